@@ -1,0 +1,30 @@
+#pragma once
+// The command table of quillon-cli. Each command lives in its own source file
+// and adds itself with a static CommandRegistrar.
+
+#include <string>
+#include <vector>
+
+namespace quillon::cli {
+
+struct Command {
+    const char* name;
+    const char* usage;    // e.g. "info [--json] FILE"
+    const char* summary;  // one line for --help
+    // Gets the arguments after the command name; returns the exit code.
+    // Failures are thrown as quillon::Error; main prints them and exits 1.
+    int (*run)(const std::vector<std::string>& args);
+};
+
+std::vector<Command>& commandTable();
+
+struct CommandRegistrar {
+    explicit CommandRegistrar(Command c) { commandTable().push_back(c); }
+};
+
+// Thrown for wrong arguments; main prints the usage of the command.
+struct UsageError {
+    std::string message;
+};
+
+} // namespace quillon::cli

@@ -1,0 +1,110 @@
+#include "package/PackageInfo.h"
+
+#include "platform/MappedFile.h"
+#include "platform/PeImage.h"
+
+namespace quillon {
+
+UnitFlagSet unitFlagSetFromByte(uint8_t f)
+{
+    UnitFlagSet s = 0;
+    if (f & 0x01) s |= 1 << 0;
+    if (f & 0x02) s |= 1 << 1;
+    if (f & 0x04) s |= 1 << 2;
+    if (f & 0x08) s |= 1 << 3;
+    if (f & 0x10) s |= 1 << 4;
+    if (f & 0x06) s |= 1 << 5;
+    return s;
+}
+
+PackageTypeSet packageTypeFromFlags(uint32_t flags)
+{
+    PackageTypeSet s = (flags & PackageFlag::NeverBuild) ? 8 : 4;
+    if (flags & PackageFlag::DesignOnly) s |= 1;
+    if (flags & PackageFlag::RunOnly) s |= 2;
+    s |= 16;
+    if (!(flags & PackageFlag::ModuleTypeMask)) s |= 32;
+    if (flags & PackageFlag::PackageModule) s |= 128;
+    if (flags & PackageFlag::LibraryModule) s |= 64;
+    return s;
+}
+
+namespace {
+
+constexpr uint64_t kMaxNameLength = 256;
+
+// The name at off (up to its NUL, or to the end of the data when the NUL is
+// missing), at most 256 bytes of it; next is the offset after the NUL.
+bool readName(ByteView data, uint64_t off, std::string_view& name, uint64_t& next)
+{
+    const auto s = data.cstr(off);
+    if (!s || !s->terminated)
+        return false;
+    name = s->text.substr(0, std::min<size_t>(s->text.size(), kMaxNameLength));
+    next = off + s->text.size() + 1;
+    return true;
+}
+
+} // namespace
+
+Result<PackageInfoTable> parsePackageInfo(ByteView data)
+{
+    PackageInfoTable t;
+    const auto flags = data.read<uint32_t>(0);
+    if (!flags)
+        return Failure{"The package information table is shorter than its flags"};
+    t.flags = *flags;
+    uint64_t off = 4;
+    const auto nReq = data.read<int32_t>(off);
+    if (!nReq) {
+        t.truncated = true;
+        return t;
+    }
+    off += 4;
+    for (int32_t i = 0; i < *nReq; ++i) {
+        std::string_view name;
+        uint64_t next = 0;
+        if (!data.has(off, 1) || !readName(data, off + 1, name, next)) {
+            t.truncated = true;
+            return t;
+        }
+        t.required.push_back(name);
+        off = next;
+    }
+    const auto nUnits = data.read<int32_t>(off);
+    if (!nUnits) {
+        t.truncated = true;
+        return t;
+    }
+    off += 4;
+    for (int32_t i = 0; i < *nUnits; ++i) {
+        std::string_view name;
+        uint64_t next = 0;
+        if (!data.has(off, 2) || !readName(data, off + 2, name, next)) {
+            t.truncated = true;
+            return t;
+        }
+        t.contains.push_back({name, data.readAt<uint8_t>(off)});
+        off = next;
+    }
+    return t;
+}
+
+PackageTypeSet GetPackageType(const std::string& fileName)
+{
+    auto file = MappedFile::open(fileName);
+    if (!file)
+        return 0;
+    const auto image = PeImage::parse(ByteView((*file)->data(), (*file)->size()));
+    if (!image)
+        return 0;
+    const auto res = image->findResource(PeImage::RT_RCDATA, "PACKAGEINFO");
+    if (!res)
+        return 0;
+    const auto flags = res->read<uint32_t>(0);
+    if (!flags)
+        return 0;
+    return packageTypeFromFlags(*flags);
+}
+
+} // namespace quillon

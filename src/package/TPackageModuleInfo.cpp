@@ -1,0 +1,258 @@
+#include "package/TPackageModuleInfo.h"
+
+#include "util/Codepage.h"
+#include "util/Error.h"
+#include "util/PathText.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace quillon {
+
+namespace {
+
+std::string absolutePath(const std::string& name)
+{
+    std::error_code ec;
+    auto p = std::filesystem::absolute(name, ec);
+    if (ec)
+        return name;
+    return p.lexically_normal().string();
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Finds an export name the way the loader does (binary search over a
+// name table that the linker sorted), falling back to a linear scan for
+// tables that are not sorted.
+bool hasExport(const PeImage& image, const PeExportDirectory& dir, std::string_view wanted)
+{
+    auto nameAt = [&](uint32_t i) -> std::optional<std::string_view> {
+        const auto v = image.rvaView(dir.names.readAt<uint32_t>(uint64_t(i) * 4));
+        if (!v)
+            return std::nullopt;
+        const auto s = v->cstr(0);
+        if (!s || !s->terminated)
+            return std::nullopt;
+        return s->text;
+    };
+    uint32_t lo = 0, hi = dir.numberOfNames;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        const auto n = nameAt(mid);
+        if (!n)
+            break;
+        const int c = n->compare(wanted);
+        if (c == 0)
+            return true;
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    for (uint32_t i = 0; i < dir.numberOfNames; ++i)
+        if (const auto n = nameAt(i); n && *n == wanted)
+            return true;
+    return false;
+}
+
+std::string loadFailure(const std::string& fileName, const std::string& reason)
+{
+    return formatMessage("Can't load package %s.\r\n%s", {fileName, reason});
+}
+
+// DESCRIPTION: NUL-terminated UTF-16LE; an odd length or a missing NUL is
+// read up to what is there.
+std::string descriptionOf(const PeImage& image)
+{
+    const auto res = image.findResource(PeImage::RT_RCDATA, "DESCRIPTION");
+    if (!res)
+        return {};
+    const uint64_t units = res->size() / 2;
+    std::u16string text;
+    text.reserve(static_cast<size_t>(units));
+    for (uint64_t i = 0; i < units; ++i) {
+        const char16_t c = res->readAt<char16_t>(i * 2);
+        if (c == 0)
+            break;
+        text.push_back(c);
+    }
+    return utf16ToAnsi(text);
+}
+
+} // namespace
+
+std::string languageAbbreviation()
+{
+    // Windows' three-letter abbreviations (language + sublanguage) for the
+    // locales most Delphi 3 installations used; other locales fall back to
+    // the language's primary form.
+    struct Row {
+        const char* locale;
+        const char* abbrev;
+    };
+    static const Row rows[] = {
+        {"en_US", "ENU"}, {"en_GB", "ENG"}, {"en_AU", "ENA"}, {"en_CA", "ENC"}, {"en_NZ", "ENZ"},
+        {"en_IE", "ENI"}, {"en", "ENU"},    {"de_DE", "DEU"}, {"de_CH", "DES"}, {"de_AT", "DEA"},
+        {"de", "DEU"},    {"fr_FR", "FRA"}, {"fr_BE", "FRB"}, {"fr_CA", "FRC"}, {"fr_CH", "FRS"},
+        {"fr", "FRA"},    {"es_ES", "ESP"}, {"es_MX", "ESM"}, {"es", "ESP"},    {"it_IT", "ITA"},
+        {"it", "ITA"},    {"nl_NL", "NLD"}, {"nl_BE", "NLB"}, {"nl", "NLD"},    {"pt_BR", "PTB"},
+        {"pt_PT", "PTG"}, {"pt", "PTG"},    {"sv", "SVE"},    {"da", "DAN"},    {"nb", "NOR"},
+        {"nn", "NON"},    {"fi", "FIN"},    {"pl", "PLK"},    {"cs", "CSY"},    {"sk", "SKY"},
+        {"hu", "HUN"},    {"ru", "RUS"},    {"ja", "JPN"},    {"ko", "KOR"},    {"zh_CN", "CHS"},
+        {"zh_TW", "CHT"}, {"zh", "CHS"},    {"tr", "TRK"},    {"el", "ELL"},
+    };
+    const std::string name = QLocale::system().name().toStdString();  // e.g. "de_DE"
+    for (const Row& r : rows)
+        if (name == r.locale)
+            return r.abbrev;
+    const std::string lang = name.substr(0, name.find('_'));
+    for (const Row& r : rows)
+        if (lang == r.locale)
+            return r.abbrev;
+    return "ENU";
+}
+
+void TPackageModuleInfo::Open(const std::string& fileName)
+{
+    Close();
+    FileName = fileName;
+    auto file = MappedFile::open(fileName);
+    if (!file)
+        throw Error(loadFailure(fileName, file.error()));
+    auto image = PeImage::parse(ByteView((*file)->data(), (*file)->size()));
+    if (!image)
+        throw Error(loadFailure(fileName, image.error()));
+    const std::string fullPath = absolutePath(fileName);
+    const auto exports = image->exportDirectory();
+    if (!exports || !hasExport(*image, *exports, "Initialize"))
+        throw Error(formatMessage("Invalid package file '%s'", {fullPath}));
+    m_file = std::move(*file);
+    m_image = std::move(*image);
+    m_fullPath = fullPath;
+    Handle = 1;
+}
+
+void TPackageModuleInfo::Close()
+{
+    m_exports.reset();
+    m_image.reset();
+    m_file.reset();
+    m_fullPath.clear();
+    Handle = 0;
+    FileName.clear();
+    ImageBase = 0;
+    Base = 0;
+    NumberOfNames = 0;
+}
+
+std::string TPackageModuleInfo::ModuleFileName() const
+{
+    return m_fullPath;
+}
+
+std::string TPackageModuleInfo::GetDescription() const
+{
+    if (!Handle)
+        return {};
+    const std::string path = ModuleFileName();
+    // A language resource file beside the package takes precedence.
+    const std::string dir(ExtractFilePath(path));
+    const std::string langFile = dir + BaseFileName(path) + "." + languageAbbreviation();
+    if (isRegularFile(langFile)) {
+        if (auto f = MappedFile::open(langFile)) {
+            if (auto img = PeImage::parse(ByteView((*f)->data(), (*f)->size())))
+                return descriptionOf(*img);
+        }
+    }
+    // The package file is opened again, as the system opens it as a data file.
+    auto f = MappedFile::open(path);
+    if (!f)
+        throw Error(loadFailure(path, f.error()));
+    auto img = PeImage::parse(ByteView((*f)->data(), (*f)->size()));
+    if (!img)
+        throw Error(loadFailure(path, img.error()));
+    return descriptionOf(*img);
+}
+
+void TPackageModuleInfo::ReadPackageInfo(const InfoProc& infoProc)
+{
+    auto fail = [this] {
+        return Error(formatMessage("Cannot access package information for package '%s'",
+                                   {std::string(ExtractFileName(ModuleFileName()))}));
+    };
+    if (!m_image)
+        throw fail();
+    const auto res = m_image->findResource(PeImage::RT_RCDATA, "PACKAGEINFO");
+    if (!res)
+        throw fail();
+    const auto table = parsePackageInfo(*res);
+    if (!table)
+        throw fail();
+    Flags = table->flags;
+    for (std::string_view name : table->required)
+        infoProc(name, NameTypeRequiredPackage, 0);
+    for (const PackageUnitEntry& u : table->contains)
+        infoProc(u.name, NameTypeContainedUnit, u.flags);
+}
+
+void TPackageModuleInfo::ReadExportDirectory()
+{
+    if (!m_image)
+        return;
+    ImageBase = static_cast<uint32_t>(m_image->imageBase());
+    BaseAddress = ImageBase;
+    auto dir = m_image->exportDirectory();
+    if (!dir) {
+        m_exports.reset();
+        Base = 0;
+        NumberOfNames = 0;
+        return;
+    }
+    m_exports = std::move(*dir);
+    Base = m_exports->base;
+    NumberOfNames = m_exports->numberOfNames;
+}
+
+std::string_view TPackageModuleInfo::exportName(uint32_t i) const
+{
+    if (!m_exports || i >= m_exports->numberOfNames)
+        return {};
+    const uint32_t rva = m_exports->names.readAt<uint32_t>(uint64_t(i) * 4);
+    const auto v = m_image->rvaView(rva);
+    if (!v)
+        return {};
+    return v->cstr(0)->text;
+}
+
+ExportEntry TPackageModuleInfo::exportEntry(uint32_t i) const
+{
+    ExportEntry e;
+    if (!m_exports || i >= m_exports->numberOfNames)
+        return e;
+    e.nameRva = m_exports->names.readAt<uint32_t>(uint64_t(i) * 4);
+    if (const auto v = m_image->rvaView(e.nameRva)) {
+        const auto s = v->cstr(0);
+        e.name = s->text;
+        e.nameState = s->terminated ? ExportNameState::Ok : ExportNameState::Unterminated;
+    } else {
+        e.nameState = ExportNameState::OutsideImage;
+    }
+    e.ordinalIndex = m_exports->ordinals.readAt<uint16_t>(uint64_t(i) * 2);
+    e.ordinal = e.ordinalIndex + Base;
+    if (e.ordinalIndex < m_exports->numberOfFunctions)
+        e.address = m_exports->functions.readAt<uint32_t>(uint64_t(e.ordinalIndex) * 4);
+    else
+        e.addressOk = false;
+    return e;
+}
+
+} // namespace quillon

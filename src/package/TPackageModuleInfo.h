@@ -1,0 +1,87 @@
+#pragma once
+// The one package module of the run. "Loading" a package maps its file
+// read-only and reads it as a PE image; none of its code runs. The export
+// view reads names and tables in place in the mapping.
+
+#include "package/PackageInfo.h"
+#include "platform/MappedFile.h"
+#include "platform/PeImage.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillon {
+
+// What became of one entry of the export view. A damaged directory still
+// gives every entry; the broken parts are flagged, never followed.
+enum class ExportNameState : uint8_t {
+    Ok,
+    OutsideImage,   // the name's RVA is not backed by file bytes
+    Unterminated,   // no NUL before the end of the name's section
+};
+
+struct ExportEntry {
+    std::string_view name;           // in the mapping; the readable bytes when damaged
+    ExportNameState nameState = ExportNameState::Ok;
+    uint32_t nameRva = 0;
+    uint32_t ordinalIndex = 0;       // AddressOfNameOrdinals[i]
+    uint32_t ordinal = 0;            // ordinalIndex + Base
+    uint32_t address = 0;            // AddressOfFunctions[ordinalIndex], an RVA
+    bool addressOk = true;           // false: ordinalIndex is outside the address table
+};
+
+class TPackageModuleInfo {
+public:
+    TPackageModuleInfo() = default;
+    ~TPackageModuleInfo() { Close(); }
+    TPackageModuleInfo(const TPackageModuleInfo&) = delete;
+    TPackageModuleInfo& operator=(const TPackageModuleInfo&) = delete;
+
+    std::string FileName;      // as passed to Open
+    uint32_t Handle = 0;       // non-zero while a module is loaded
+    uint32_t Flags = 0;        // package flags, stored by ReadPackageInfo
+    uint32_t ImageBase = 0;    // OptionalHeader.ImageBase
+    uint32_t BaseAddress = 0;  // where the module counts as loaded: its image base
+    uint32_t Base = 0;         // export ordinal base
+    uint32_t NumberOfNames = 0;
+
+    // Closes the current module, then maps FileName and checks that it is a
+    // package. Throws "Can't load package %s.\r\n%s" or "Invalid package
+    // file '%s'".
+    void Open(const std::string& fileName);
+    // Cannot fail: nothing was run, so unloading only releases the mapping.
+    void Close();
+    // The DESCRIPTION resource as ANSI bytes, from the language resource file
+    // beside the package when there is one; empty when there is none.
+    std::string GetDescription() const;
+    // Walks the package information table; throws "Cannot access package
+    // information for package '%s'" when there is none.
+    void ReadPackageInfo(const InfoProc& infoProc);
+    // Fills ImageBase, BaseAddress and the export view.
+    void ReadExportDirectory();
+
+    // The module's absolute path (what the system would report for it).
+    std::string ModuleFileName() const;
+
+    // Entry i of the export view, 0 <= i < NumberOfNames, in name-table order.
+    ExportEntry exportEntry(uint32_t i) const;
+    // Only the name of entry i; cheaper when that is all a caller needs.
+    std::string_view exportName(uint32_t i) const;
+
+    const PeImage* image() const { return m_image ? &*m_image : nullptr; }
+
+private:
+    std::unique_ptr<MappedFile> m_file;
+    std::optional<PeImage> m_image;
+    std::optional<PeExportDirectory> m_exports;
+    std::string m_fullPath;
+};
+
+// The language abbreviation Windows would give for the user's locale (e.g.
+// "ENU", "DEU"), used to find a language resource file beside a package.
+std::string languageAbbreviation();
+
+} // namespace quillon

@@ -1,0 +1,282 @@
+#include "platform/PeImage.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace quillon {
+
+namespace {
+
+std::string hex(uint64_t v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+constexpr uint32_t kMaxSections = 96;  // the loader's own limit
+constexpr uint32_t kMaxDirectories = 16;
+
+} // namespace
+
+Result<PeImage> PeImage::parse(ByteView file)
+{
+    if (file.size() < 64)
+        return Failure{"The file is not a Win32 image (too small for an MZ header)"};
+    if (file.readAt<uint16_t>(0) != 0x5A4D)
+        return Failure{"The file is not a Win32 image (no MZ signature)"};
+    const uint32_t peOff = file.readAt<uint32_t>(0x3C);
+    const auto sig = file.read<uint32_t>(peOff);
+    if (!sig || *sig != 0x00004550)
+        return Failure{"The file is not a Win32 image (no PE signature)"};
+
+    const uint64_t fh = uint64_t(peOff) + 4;
+    if (!file.has(fh, 20))
+        return Failure{"The file is not a Win32 image (truncated file header)"};
+    PeImage img;
+    img.m_file = file;
+    img.m_machine = file.readAt<uint16_t>(fh);
+    const uint16_t nSections = file.readAt<uint16_t>(fh + 2);
+    const uint16_t optSize = file.readAt<uint16_t>(fh + 16);
+    img.m_characteristics = file.readAt<uint16_t>(fh + 18);
+
+    const uint64_t oh = fh + 20;
+    const auto magic = file.read<uint16_t>(oh);
+    if (!magic)
+        return Failure{"The file is not a Win32 image (truncated optional header)"};
+    uint64_t dirOff = 0;
+    uint32_t nDirsField = 0;
+    if (*magic == 0x10B) {
+        if (optSize < 96 || !file.has(oh, 96))
+            return Failure{"The file is not a Win32 image (truncated optional header)"};
+        img.m_imageBase = file.readAt<uint32_t>(oh + 28);
+        img.m_sizeOfHeaders = file.readAt<uint32_t>(oh + 60);
+        nDirsField = file.readAt<uint32_t>(oh + 92);
+        dirOff = oh + 96;
+    } else if (*magic == 0x20B) {
+        img.m_pe32Plus = true;
+        if (optSize < 112 || !file.has(oh, 112))
+            return Failure{"The file is not a Win32 image (truncated optional header)"};
+        img.m_imageBase = file.readAt<uint64_t>(oh + 24);
+        img.m_sizeOfHeaders = file.readAt<uint32_t>(oh + 60);
+        nDirsField = file.readAt<uint32_t>(oh + 108);
+        dirOff = oh + 112;
+    } else {
+        return Failure{"The file is not a Win32 image (unknown optional header magic " + hex(*magic) + ")"};
+    }
+    // Only the directories that fit in the stated optional header count.
+    const uint64_t dirRoom = (oh + optSize > dirOff) ? (oh + optSize - dirOff) / 8 : 0;
+    const uint32_t nDirs = static_cast<uint32_t>(std::min<uint64_t>({nDirsField, kMaxDirectories, dirRoom}));
+    for (uint32_t i = 0; i < nDirs; ++i) {
+        const uint64_t at = dirOff + uint64_t(i) * 8;
+        if (!file.has(at, 8))
+            break;
+        img.m_dirs.push_back({file.readAt<uint32_t>(at), file.readAt<uint32_t>(at + 4)});
+    }
+
+    if (nSections > kMaxSections)
+        return Failure{"The file is not a Win32 image (" + std::to_string(nSections) + " sections)"};
+    const uint64_t st = oh + optSize;
+    if (!file.has(st, uint64_t(nSections) * 40))
+        return Failure{"The file is not a Win32 image (section table past the end of the file)"};
+    for (uint32_t i = 0; i < nSections; ++i) {
+        const uint64_t at = st + uint64_t(i) * 40;
+        PeSection s;
+        std::memcpy(s.name, file.data() + at, 8);
+        s.virtualSize = file.readAt<uint32_t>(at + 8);
+        s.virtualAddress = file.readAt<uint32_t>(at + 12);
+        s.rawSize = file.readAt<uint32_t>(at + 16);
+        s.rawPointer = file.readAt<uint32_t>(at + 20);
+        img.m_sections.push_back(s);
+    }
+    return img;
+}
+
+PeDataDirectory PeImage::dataDirectory(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_dirs.size())
+        return {};
+    return m_dirs[static_cast<size_t>(index)];
+}
+
+std::optional<ByteView> PeImage::rvaView(uint32_t rva) const
+{
+    for (const PeSection& s : m_sections) {
+        const uint32_t span = s.virtualSize ? s.virtualSize : s.rawSize;
+        if (rva < s.virtualAddress || rva - s.virtualAddress >= span)
+            continue;
+        const uint64_t delta = rva - s.virtualAddress;
+        // Only the part of the section that the file holds can be read.
+        const uint64_t backed = std::min<uint64_t>(span, s.rawSize);
+        if (delta >= backed)
+            return std::nullopt;
+        const uint64_t off = uint64_t(s.rawPointer) + delta;
+        if (off >= m_file.size())
+            return std::nullopt;
+        const uint64_t len = std::min<uint64_t>(backed - delta, m_file.size() - off);
+        return m_file.sub(off, len);
+    }
+    // The headers are mapped at RVA 0 up to SizeOfHeaders.
+    if (rva < m_sizeOfHeaders && rva < m_file.size())
+        return m_file.sub(rva, std::min<uint64_t>(m_sizeOfHeaders, m_file.size()) - rva);
+    return std::nullopt;
+}
+
+std::optional<ByteView> PeImage::rvaRange(uint32_t rva, uint64_t len) const
+{
+    const auto v = rvaView(rva);
+    if (!v)
+        return std::nullopt;
+    return v->sub(0, len);
+}
+
+Result<PeExportDirectory> PeImage::exportDirectory() const
+{
+    const PeDataDirectory d = dataDirectory(DirExport);
+    if (d.rva == 0)
+        return Failure{"The module has no export directory"};
+    const auto dir = rvaRange(d.rva, 40);
+    if (!dir)
+        return Failure{"RVA " + hex(d.rva) + " for the export directory lies outside the file"};
+    PeExportDirectory e;
+    e.base = dir->readAt<uint32_t>(16);
+    e.declaredNumberOfFunctions = dir->readAt<uint32_t>(20);
+    e.declaredNumberOfNames = dir->readAt<uint32_t>(24);
+    e.addressOfFunctions = dir->readAt<uint32_t>(28);
+    e.addressOfNames = dir->readAt<uint32_t>(32);
+    e.addressOfNameOrdinals = dir->readAt<uint32_t>(36);
+
+    auto table = [this](uint32_t rva, uint32_t count, uint32_t width, uint32_t& readable) {
+        readable = 0;
+        if (count == 0)
+            return ByteView();
+        const auto v = rvaView(rva);
+        if (!v)
+            return ByteView();
+        readable = static_cast<uint32_t>(std::min<uint64_t>(count, v->size() / width));
+        return *v->sub(0, uint64_t(readable) * width);
+    };
+    uint32_t nNames = 0, nOrds = 0;
+    e.functions = table(e.addressOfFunctions, e.declaredNumberOfFunctions, 4, e.numberOfFunctions);
+    e.names = table(e.addressOfNames, e.declaredNumberOfNames, 4, nNames);
+    e.ordinals = table(e.addressOfNameOrdinals, e.declaredNumberOfNames, 2, nOrds);
+    e.numberOfNames = std::min(nNames, nOrds);
+    return e;
+}
+
+namespace {
+
+bool sameAsciiIgnoringCase(std::u16string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i];
+        char y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char16_t>(x - 32);
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 32);
+        if (x != static_cast<unsigned char>(y))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Result<ByteView> PeImage::findResource(uint32_t typeId, std::string_view name) const
+{
+    // Resource directory: a three-level tree (type, name, language). Each
+    // directory is a 16-byte header with the counts of named and id entries
+    // at 12 and 14, then 8-byte entries: name or id (high bit: offset of a
+    // counted UTF-16 name), then offset of the child (high bit: another
+    // directory, else a 16-byte data entry: RVA, size). Offsets are relative
+    // to the start of the resource section. Only three levels are walked, so
+    // a directory that points back at itself cannot loop.
+    const PeDataDirectory d = dataDirectory(DirResource);
+    if (d.rva == 0)
+        return Failure{"The module has no resources"};
+    const auto rsrc = rvaView(d.rva);
+    if (!rsrc)
+        return Failure{"RVA " + hex(d.rva) + " for the resource directory lies outside the file"};
+
+    struct Entry {
+        uint32_t id;
+        uint32_t child;
+    };
+    auto entries = [&](uint32_t off, std::vector<Entry>& out) -> bool {
+        out.clear();
+        const auto hdr = rsrc->sub(off, 16);
+        if (!hdr)
+            return false;
+        const uint32_t n = uint32_t(hdr->readAt<uint16_t>(12)) + hdr->readAt<uint16_t>(14);
+        const auto list = rsrc->sub(uint64_t(off) + 16, uint64_t(n) * 8);
+        if (!list)
+            return false;
+        out.reserve(n);
+        for (uint32_t i = 0; i < n; ++i)
+            out.push_back({list->readAt<uint32_t>(uint64_t(i) * 8), list->readAt<uint32_t>(uint64_t(i) * 8 + 4)});
+        return true;
+    };
+    auto entryName = [&](uint32_t id) -> std::optional<std::u16string_view> {
+        const uint32_t off = id & 0x7FFFFFFF;
+        const auto len = rsrc->read<uint16_t>(off);
+        if (!len)
+            return std::nullopt;
+        const auto chars = rsrc->sub(uint64_t(off) + 2, uint64_t(*len) * 2);
+        if (!chars)
+            return std::nullopt;
+        return std::u16string_view(reinterpret_cast<const char16_t*>(chars->data()), *len);
+    };
+
+    std::vector<Entry> level;
+    if (!entries(0, level))
+        return Failure{"The resource directory is damaged"};
+    const Entry* type = nullptr;
+    for (const Entry& e : level)
+        if (!(e.id & 0x80000000) && e.id == typeId && (e.child & 0x80000000)) {
+            type = &e;
+            break;
+        }
+    if (!type)
+        return Failure{"No resource of type " + std::to_string(typeId)};
+    const uint32_t typeDir = type->child & 0x7FFFFFFF;
+    if (!entries(typeDir, level))
+        return Failure{"The resource directory is damaged"};
+    const Entry* named = nullptr;
+    for (const Entry& e : level) {
+        if (!(e.id & 0x80000000) || !(e.child & 0x80000000))
+            continue;
+        const auto n = entryName(e.id);
+        // The name is read in place; its memory may be unaligned, so copy it.
+        if (n) {
+            std::u16string copy(n->size(), u'\0');
+            std::memcpy(copy.data(), n->data(), n->size() * 2);
+            if (sameAsciiIgnoringCase(copy, name)) {
+                named = &e;
+                break;
+            }
+        }
+    }
+    if (!named)
+        return Failure{"No resource named " + std::string(name)};
+    if (!entries(named->child & 0x7FFFFFFF, level) || level.empty())
+        return Failure{"The resource " + std::string(name) + " has no language entry"};
+    const Entry& lang = level.front();
+    if (lang.child & 0x80000000)
+        return Failure{"The resource directory is damaged"};
+    const auto data = rsrc->sub(lang.child, 16);
+    if (!data)
+        return Failure{"The resource directory is damaged"};
+    const uint32_t dataRva = data->readAt<uint32_t>(0);
+    const uint32_t dataSize = data->readAt<uint32_t>(4);
+    if (dataSize == 0)
+        return ByteView();
+    const auto bytes = rvaRange(dataRva, dataSize);
+    if (!bytes)
+        return Failure{"The data of resource " + std::string(name) + " lies outside the file"};
+    return *bytes;
+}
+
+} // namespace quillon

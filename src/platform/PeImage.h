@@ -1,0 +1,97 @@
+#pragma once
+// Reads a 32-bit (or 64-bit) Windows PE image from its file bytes, without
+// loading or running anything.
+//
+// On-disk layout used here:
+//   0x00  "MZ"; 0x3C: u32 offset of the PE signature
+//   "PE\0\0", then the 20-byte file header (machine, section count, ...,
+//   optional header size, characteristics), then the optional header
+//   (magic 0x10B for PE32, 0x20B for PE32+; image base, size of headers,
+//   data directories), then the section table (40 bytes a section).
+// Every RVA is resolved through the section table (or the headers, which
+// the loader maps at RVA 0); every read is checked against the file.
+
+#include "platform/ByteView.h"
+#include "util/Result.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace quillon {
+
+struct PeSection {
+    char name[9] = {};
+    uint32_t virtualAddress = 0;
+    uint32_t virtualSize = 0;
+    uint32_t rawPointer = 0;
+    uint32_t rawSize = 0;
+};
+
+struct PeDataDirectory {
+    uint32_t rva = 0;
+    uint32_t size = 0;
+};
+
+// The export directory with its three tables, clamped to what lies inside
+// the file: the counts below never promise more entries than can be read.
+struct PeExportDirectory {
+    uint32_t base = 0;
+    uint32_t declaredNumberOfNames = 0;
+    uint32_t declaredNumberOfFunctions = 0;
+    uint32_t numberOfNames = 0;       // readable entries of both name tables
+    uint32_t numberOfFunctions = 0;   // readable entries of the address table
+    uint32_t addressOfFunctions = 0;  // RVAs of the three tables
+    uint32_t addressOfNames = 0;
+    uint32_t addressOfNameOrdinals = 0;
+    ByteView functions;  // u32 RVA per ordinal index
+    ByteView names;      // u32 RVA per name
+    ByteView ordinals;   // u16 ordinal index per name
+};
+
+class PeImage {
+public:
+    enum : int { DirExport = 0, DirResource = 2 };
+    static constexpr uint32_t RT_RCDATA = 10;
+
+    // Fails with a one-line reason in plain words.
+    static Result<PeImage> parse(ByteView file);
+
+    ByteView file() const { return m_file; }
+    bool isPe32Plus() const { return m_pe32Plus; }
+    uint64_t imageBase() const { return m_imageBase; }
+    uint16_t machine() const { return m_machine; }
+    uint16_t characteristics() const { return m_characteristics; }
+    bool isDll() const { return (m_characteristics & 0x2000) != 0; }
+    const std::vector<PeSection>& sections() const { return m_sections; }
+    PeDataDirectory dataDirectory(int index) const;
+
+    // The file bytes from rva to the end of the file data of the section (or
+    // header area) that holds it; nullopt when the RVA is not backed by file
+    // bytes.
+    std::optional<ByteView> rvaView(uint32_t rva) const;
+    // Exactly len bytes at rva, or nullopt.
+    std::optional<ByteView> rvaRange(uint32_t rva, uint64_t len) const;
+
+    // The export directory; fails when there is none or it lies outside the
+    // file. Tables that run past the file are clamped, not refused.
+    Result<PeExportDirectory> exportDirectory() const;
+
+    // The data of resource (type id, name) in its first language entry. The
+    // name is compared ignoring ASCII case. Fails when there is no such
+    // resource or its data is not inside the file.
+    Result<ByteView> findResource(uint32_t typeId, std::string_view name) const;
+
+private:
+    ByteView m_file;
+    bool m_pe32Plus = false;
+    uint64_t m_imageBase = 0;
+    uint16_t m_machine = 0;
+    uint16_t m_characteristics = 0;
+    uint32_t m_sizeOfHeaders = 0;
+    std::vector<PeSection> m_sections;
+    std::vector<PeDataDirectory> m_dirs;
+};
+
+} // namespace quillon

@@ -1,0 +1,44 @@
+#include "util/PathText.h"
+
+namespace quillon {
+
+static size_t lastDelimiter(std::string_view path)
+{
+    for (size_t i = path.size(); i > 0; --i)
+        if (isPathDelimiter(path[i - 1]))
+            return i - 1;
+    return std::string_view::npos;
+}
+
+std::string_view ExtractFileName(std::string_view path)
+{
+    const size_t d = lastDelimiter(path);
+    return d == std::string_view::npos ? path : path.substr(d + 1);
+}
+
+std::string_view ExtractFilePath(std::string_view path)
+{
+    const size_t d = lastDelimiter(path);
+    return d == std::string_view::npos ? std::string_view() : path.substr(0, d + 1);
+}
+
+std::string_view ExtractFileExt(std::string_view path)
+{
+    for (size_t i = path.size(); i > 0; --i) {
+        const char c = path[i - 1];
+        if (c == '.')
+            return path.substr(i - 1);
+        if (isPathDelimiter(c))
+            break;
+    }
+    return {};
+}
+
+std::string BaseFileName(std::string_view path)
+{
+    const std::string_view name = ExtractFileName(path);
+    const size_t dot = name.rfind('.');
+    return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+}
+
+} // namespace quillon

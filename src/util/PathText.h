@@ -1,0 +1,29 @@
+#pragma once
+// Path and name helpers shared by every page. Paths here may be Windows paths
+// (as stored in the IDE's registry) or POSIX paths, so "\", ":" and "/" all
+// separate a folder from a name.
+
+#include <string>
+#include <string_view>
+
+namespace quillon {
+
+constexpr bool isPathDelimiter(char c) { return c == '\\' || c == ':' || c == '/'; }
+
+// The name part of a path: the text after the last delimiter (the whole path
+// when there is none).
+std::string_view ExtractFileName(std::string_view path);
+
+// The location part: the text up to and including the last delimiter (empty
+// when there is none). Location followed by name gives the path back.
+std::string_view ExtractFilePath(std::string_view path);
+
+// The extension: the text from the last "." to the end, the "." included,
+// provided no delimiter follows it; otherwise empty.
+std::string_view ExtractFileExt(std::string_view path);
+
+// The name part without its extension: C:\Comp\My.Pkg.dpl gives My.Pkg,
+// C:\My.Dir\Pkg gives Pkg, an empty path gives an empty name.
+std::string BaseFileName(std::string_view path);
+
+} // namespace quillon
