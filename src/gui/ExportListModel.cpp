@@ -1,0 +1,155 @@
+#include "gui/ExportListModel.h"
+
+#include "package/ExportText.h"
+#include "util/ListViewCompare.h"
+
+namespace quillon::gui {
+
+ExportListModel::ExportListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int ExportListModel::columnWidth(int column)
+{
+    static const int widths[ColumnCount] = {67, 35, 337};
+    return column >= 0 && column < ColumnCount ? widths[column] : 0;
+}
+
+void ExportListModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_table = nullptr;
+    m_appendFirst = -1;
+    endResetModel();
+}
+
+void ExportListModel::beginAppend(const ExportNameTable* table, uint32_t count)
+{
+    if (m_table != table && !m_rows.empty())
+        clear();
+    m_table = table;
+    m_rows.reserve(m_rows.size() + count);
+    // The rows go in as one block; nothing looks at the list until the
+    // listing ends, so one insert notification serves them all.
+    if (count > 0) {
+        m_appendFirst = static_cast<int>(m_rows.size());
+        beginInsertRows(QModelIndex(), m_appendFirst, m_appendFirst + static_cast<int>(count) - 1);
+    }
+}
+
+void ExportListModel::appendRow(uint32_t exportIndex)
+{
+    m_rows.push_back(exportIndex);
+}
+
+void ExportListModel::endAppend()
+{
+    if (m_appendFirst >= 0) {
+        m_appendFirst = -1;
+        endInsertRows();
+    }
+}
+
+int ExportListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int ExportListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString ExportListModel::columnText(const ExportEntry& e, int column)
+{
+    switch (column) {
+    case AddrColumn: return exportAddressText(e);
+    case OrdColumn: return exportOrdinalText(e);
+    case NameColumn: return exportNameText(e);
+    }
+    return {};
+}
+
+QString ExportListModel::cellText(int row, int column) const
+{
+    if (!m_table || row < 0 || row >= static_cast<int>(m_rows.size()))
+        return {};
+    return columnText(m_table->entry(m_rows[static_cast<size_t>(row)]), column);
+}
+
+QVariant ExportListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    if (role == Qt::DisplayRole)
+        return cellText(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole && index.column() == OrdColumn)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    return {};
+}
+
+QVariant ExportListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole) {
+        static const char* const titles[ColumnCount] = {"Addr", "Ord", "Name"};
+        return QString::fromLatin1(titles[section]);
+    }
+    if (role == Qt::TextAlignmentRole && section == OrdColumn)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    return {};
+}
+
+void ExportListModel::sort(int column, Qt::SortOrder)
+{
+    sortByColumn(column);
+}
+
+void ExportListModel::sortByColumn(int column)
+{
+    if (column < 0 || column >= ColumnCount || !m_table || m_rows.size() < 2)
+        return;
+    // One key per export, made once; the merge sort then compares keys.
+    const size_t n = m_rows.size();
+    std::vector<ListViewSortKey> keys;
+    keys.reserve(n);
+    for (size_t r = 0; r < n; ++r)
+        keys.emplace_back(columnText(m_table->entry(m_rows[r]), column));
+    std::vector<uint32_t> order(n);
+    for (size_t r = 0; r < n; ++r)
+        order[r] = static_cast<uint32_t>(r);
+    sortRowsAscending(order, [&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]); });
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<uint32_t> sorted(n);
+    std::vector<int> newRowOf(n);
+    for (size_t r = 0; r < n; ++r) {
+        sorted[r] = m_rows[order[r]];
+        newRowOf[order[r]] = static_cast<int>(r);
+    }
+    m_rows.swap(sorted);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before)
+        after << (i.isValid() ? index(newRowOf[static_cast<size_t>(i.row())], i.column()) : QModelIndex());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+QString FillExportList(ExportListModel& list, const ExportNameTable& table, MeterSink* meter)
+{
+    const uint32_t n = table.count();
+    MeterProtocol progress(meter, n);
+    list.beginAppend(&table, n);
+    for (uint32_t i = 0; i < n; ++i) {
+        list.appendRow(i);
+        progress.update(i);
+    }
+    list.endAppend();
+    progress.finish();
+    return exportCountPanelText(n);
+}
+
+} // namespace quillon::gui

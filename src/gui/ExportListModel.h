@@ -1,0 +1,72 @@
+#pragma once
+// The Export page's list: a table model over the module's export view. A
+// row is only the index of a named export; its texts are made when the view
+// asks for them, so 50,000 exports cost 50,000 integers, not item objects.
+//
+// Columns: "Addr" ("$" + 8 hexadecimal digits, the RVA), "Ord" (decimal,
+// right-aligned), "Name" (the ANSI code page). Damaged entries show the
+// texts of package/ExportText.h.
+//
+// Sorting follows the list views' rule (util/ListViewCompare.h): every
+// sort() is ascending, whatever order the view asks for, so a click on a
+// header sorts ascending at every click. Connect the header's
+// sectionClicked to sortByColumn (and leave the view's own sorting off) so
+// that no descending indicator appears.
+
+#include "package/ExportNames.h"
+#include "package/MeterProtocol.h"
+
+#include <QAbstractTableModel>
+
+#include <cstdint>
+#include <vector>
+
+namespace quillon::gui {
+
+class ExportListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { AddrColumn, OrdColumn, NameColumn, ColumnCount };
+
+    explicit ExportListModel(QObject* parent = nullptr);
+
+    // The widths of the three columns: 67, 35, 337.
+    static int columnWidth(int column);
+
+    // Empties the list. Call it before the table's module is closed.
+    void clear();
+
+    // Appending, as the export listing does it: begin with the table the
+    // rows come from and how many will follow, append row indices, end.
+    // Rows of another table already in the list are dropped first.
+    void beginAppend(const ExportNameTable* table, uint32_t count);
+    void appendRow(uint32_t exportIndex);
+    void endAppend();
+
+    // The export index shown in a row, in the current order.
+    uint32_t exportIndex(int row) const { return m_rows[static_cast<size_t>(row)]; }
+    // The text of a cell (what DisplayRole gives).
+    QString cellText(int row, int column) const;
+
+    void sortByColumn(int column);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    static QString columnText(const ExportEntry& e, int column);
+
+    const ExportNameTable* m_table = nullptr;
+    std::vector<uint32_t> m_rows;
+    int m_appendFirst = -1;  // first row of an open append, -1 when none
+};
+
+// The export listing into the Export page's list: under the meter protocol
+// over NumberOfNames, every named export appended in name-table order.
+// Returns the count panel's text, "Exported Functions: N".
+QString FillExportList(ExportListModel& list, const ExportNameTable& table, MeterSink* meter);
+
+} // namespace quillon::gui

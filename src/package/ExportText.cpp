@@ -1,0 +1,59 @@
+#include "package/ExportText.h"
+
+#include "util/Codepage.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr size_t UnterminatedShown = 64;
+
+} // namespace
+
+QString hex8(uint32_t value)
+{
+    return QStringLiteral("$%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QString hex4(uint32_t value)
+{
+    return QStringLiteral("$%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString outsideAddressTableText()
+{
+    return QStringLiteral("<outside address table>");
+}
+
+QString exportAddressText(const ExportEntry& e)
+{
+    return e.addressOk ? hex8(e.address) : outsideAddressTableText();
+}
+
+QString exportOrdinalText(const ExportEntry& e)
+{
+    return QString::number(e.ordinal);
+}
+
+QString exportNameText(const ExportEntry& e)
+{
+    switch (e.nameState) {
+    case ExportNameState::Ok:
+        return fromAnsi(e.name);
+    case ExportNameState::OutsideImage:
+        return QStringLiteral("<name at RVA %1 outside the image>").arg(hex8(e.nameRva));
+    case ExportNameState::Unterminated: {
+        const bool cut = e.name.size() > UnterminatedShown;
+        return QStringLiteral("<unterminated name: %1%2>")
+            .arg(fromAnsi(e.name.substr(0, UnterminatedShown)), cut ? QStringLiteral("...") : QString());
+    }
+    }
+    return {};
+}
+
+QString exportCountPanelText(uint32_t numberOfNames)
+{
+    return QStringLiteral("Exported Functions: %1").arg(numberOfNames);
+}
+
+} // namespace quillon

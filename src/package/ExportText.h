@@ -1,0 +1,36 @@
+#pragma once
+// The texts of one export: address, ordinal and name as the Export page and
+// the command-line tool show them, including what stands in for the parts of
+// a damaged export directory that cannot be read.
+
+#include "package/TPackageModuleInfo.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace quillon {
+
+// "$" and exactly 8 uppercase hexadecimal digits.
+QString hex8(uint32_t value);
+// "$" and at least 4 uppercase hexadecimal digits (more when needed).
+QString hex4(uint32_t value);
+
+// Shown instead of an address when the name's ordinal index lies outside
+// the export address table.
+QString outsideAddressTableText();
+
+// "$0000XXXX", or outsideAddressTableText() for a damaged entry.
+QString exportAddressText(const ExportEntry& e);
+// The ordinal in decimal.
+QString exportOrdinalText(const ExportEntry& e);
+// The name in the ANSI code page, or for a damaged entry:
+//   "<name at RVA $XXXXXXXX outside the image>"
+//   "<unterminated name: TEXT>", TEXT being at most the first 64 readable
+//   bytes, followed by "..." when the name was cut there.
+QString exportNameText(const ExportEntry& e);
+
+// The count panel of the Export page: "Exported Functions: N".
+QString exportCountPanelText(uint32_t numberOfNames);
+
+} // namespace quillon
