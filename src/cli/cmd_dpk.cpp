@@ -1,0 +1,76 @@
+// quillon-cli dpk: the package source text of a package (as "Extract from
+// DPL" writes it) or of a compiled package (as "Extract from DCP" does).
+
+#include "cli/Command.h"
+#include "dpk/DpkCommands.h"
+#include "dpk/DpkWriter.h"
+#include "package/TPackageModuleInfo.h"
+#include "util/PathText.h"
+
+#include <QString>
+
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon::cli {
+
+namespace {
+
+bool isCompiledPackage(const std::string& fileName)
+{
+    return QString::fromUtf8(ExtractFileExt(fileName)).compare(QLatin1String(".dcp"), Qt::CaseInsensitive) == 0;
+}
+
+int runDpk(const std::vector<std::string>& args)
+{
+    std::optional<std::string> file, out, name;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-o" || a == "--name") {
+            if (i + 1 >= args.size())
+                throw UsageError{a + " needs a value"};
+            (a == "-o" ? out : name) = args[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            throw UsageError{"unknown option " + a};
+        } else if (!file) {
+            file = a;
+        } else {
+            throw UsageError{"one file only"};
+        }
+    }
+    if (!file)
+        throw UsageError{"no file given"};
+
+    std::string text;
+    if (isCompiledPackage(*file)) {
+        // The package line: the name given, else the output's name, else the
+        // compiled package's own.
+        const std::string packageName = name ? *name : BaseFileName(out ? *out : *file);
+        text = buildDpkFromDcpContents(ReadDCP(*file), *file, packageName);
+    } else {
+        if (name)
+            throw UsageError{"--name applies to compiled packages (.dcp) only"};
+        TPackageModuleInfo module;
+        module.Open(*file);
+        text = BuildDPKFromDPL(dplSourceInputs(module));
+    }
+
+    if (out)
+        writeDpkFile(*out, text);
+    else
+        std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return 0;
+}
+
+const CommandRegistrar reg({
+    "dpk",
+    "dpk FILE.dpl|FILE.dcp [-o OUT.dpk] [--name NAME]",
+    "write the package source of a package or a compiled package (NAME: .dcp only)",
+    runDpk,
+});
+
+} // namespace
+
+} // namespace quillon::cli

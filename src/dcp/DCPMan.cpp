@@ -1,0 +1,176 @@
+#include "dcp/DCPMan.h"
+
+#include "util/AdvString.h"
+#include "util/Codepage.h"
+#include "util/LocaleText.h"
+#include "util/PathText.h"
+#include "util/SafeFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quillon {
+
+namespace {
+
+constexpr int64_t HeaderSize = 32;
+// The header read takes in the first four bytes of the name list as well.
+constexpr int64_t HeaderReadSize = 36;
+constexpr int64_t UnitRecordFixed = 20;
+constexpr int64_t LeadBlockFixed = 20;
+
+template <class T>
+T field(const DcpHeader& h, size_t off)
+{
+    T v;
+    std::memcpy(&v, h.data() + off, sizeof v);
+    return v;
+}
+
+} // namespace
+
+uint32_t DcpContents::imageBase() const
+{
+    return field<uint32_t>(header, 20);
+}
+
+uint8_t DcpContents::buildByte() const
+{
+    return header[29];
+}
+
+int32_t ReadDCPRequires(ByteStream& stream, DcpHeader& header, std::vector<std::string>& names)
+{
+    header.fill(0);
+    const std::string_view head = stream.rest().substr(0, HeaderReadSize);
+    std::memcpy(header.data(), head.data(), std::min<size_t>(head.size(), header.size()));
+    if (static_cast<int64_t>(head.size()) < HeaderSize) {
+        stream.skip(static_cast<int64_t>(head.size()));
+        stream.fail();
+        return field<int32_t>(header, 16);
+    }
+    const int32_t areaOffset = field<int32_t>(header, 16);
+
+    int64_t running = HeaderSize;
+    stream.seek(running);
+    while (running < areaOffset) {
+        std::string name = ReadZString(stream);
+        if (stream.ended())
+            break;  // the bytes ended inside the name: it is not kept
+        running += static_cast<int64_t>(name.size()) + 1;
+        names.push_back(std::move(name));
+    }
+    return areaOffset;
+}
+
+int64_t ReadDCPUnitRecord(ByteStream& stream, uint32_t& leadOffset, std::string& name)
+{
+    name.clear();
+    uint8_t fixed[UnitRecordFixed];
+    if (!stream.read(fixed, sizeof fixed))
+        return UnitRecordFixed + 1;
+    std::memcpy(&leadOffset, fixed, sizeof leadOffset);
+    name = ReadZString(stream);
+    return UnitRecordFixed + 1 + static_cast<int64_t>(name.size());
+}
+
+int64_t ReadDCPLeadBlock(ByteStream& stream, std::string& name)
+{
+    name.clear();
+    uint8_t fixed[LeadBlockFixed + 1];
+    if (!stream.read(fixed, sizeof fixed))
+        return 27;
+    const uint8_t length = fixed[LeadBlockFixed];
+    name = ReadCountedString(stream, length);
+    return static_cast<int64_t>(length) + 27;
+}
+
+void ReadDCPFileRecord(ByteStream& stream, std::string& name, uint32_t& marker, int64_t& recordLength)
+{
+    name.clear();
+    marker = 0;
+    uint8_t length = 0;
+    recordLength = 7;
+    if (!stream.readByte(length))
+        return;
+    recordLength = static_cast<int64_t>(length) + 7;
+    name = ReadCountedString(stream, length);
+    if (stream.ended())
+        return;
+    // Read right after the consumed name bytes, which is before the
+    // record's own marker when the name held a zero byte.
+    if (const auto m = stream.read<uint32_t>())
+        marker = *m;
+}
+
+DcpContents readDcpBytes(std::string_view bytes, const QString& ownName)
+{
+    DcpContents out;
+    ByteStream stream(bytes);
+    const auto stop = [&out] {
+        out.complete = false;
+        return out;
+    };
+
+    // Header and required packages.
+    const int32_t areaOffset = ReadDCPRequires(stream, out.header, out.requiredPackages);
+    if (stream.ended())
+        return stop();
+
+    // Contained units. The end is the signed 32-bit sum, wrapping as the
+    // stored values would.
+    const int32_t areaLength = field<int32_t>(out.header, 12);
+    const int32_t areaEnd =
+        static_cast<int32_t>(static_cast<uint32_t>(areaOffset) + static_cast<uint32_t>(areaLength));
+    int64_t running = areaOffset;
+    stream.seek(running);
+    bool haveUnit = false;
+    uint32_t leadOffset = 0;
+    std::string name;
+    while (running < areaEnd) {
+        const int64_t length = ReadDCPUnitRecord(stream, leadOffset, name);
+        if (stream.ended())
+            return stop();
+        haveUnit = true;
+        if (!sameTextIgnoringCase(fromAnsi(name), ownName))
+            out.containedUnits.push_back(name);
+        running += length;
+        stream.seek(running);
+    }
+    // An empty area names no lead block, so there is no file list.
+    if (!haveUnit)
+        return out;
+
+    // Lead block, at the offset that the last unit record holds.
+    running = leadOffset;
+    stream.seek(running);
+    running += ReadDCPLeadBlock(stream, name);
+    if (stream.ended())
+        return stop();
+    stream.seek(running);
+
+    // File records up to the end marker. Each record moves the running
+    // offset on by at least 7 bytes, and a record outside the bytes ends the
+    // walk, so the loop always ends.
+    for (;;) {
+        uint32_t marker = 0;
+        int64_t length = 0;
+        ReadDCPFileRecord(stream, name, marker, length);
+        if (stream.ended())
+            return stop();
+        if (marker == DcpFileListEnd)
+            break;
+        out.files.push_back(name);
+        running += length;
+        stream.seek(running);
+    }
+    return out;
+}
+
+DcpContents ReadDCP(const std::string& fileName)
+{
+    const std::string bytes = readWholeFile(fileName);
+    return readDcpBytes(bytes, QString::fromUtf8(BaseFileName(fileName)));
+}
+
+} // namespace quillon

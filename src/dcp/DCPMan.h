@@ -1,0 +1,88 @@
+#pragma once
+// The compiled package file (.dcp) as far as a package source needs it.
+// Little-endian; offsets count from the start of the file; names are 8-bit
+// ANSI text, a zero byte ending each.
+//
+//   header, 32 bytes:
+//     +12 i32 length of the contained-unit area
+//     +16 i32 offset of the contained-unit area (the required names end there)
+//     +20 u32 image base
+//     +29 u8  build byte: 0 = may be rebuilt implicitly, else never
+//   required package names from offset 32 up to the area offset, each
+//     zero-terminated, no count
+//   contained-unit area: records until the area length is used up
+//     +0  u32 offset of the lead block (only the last record's counts)
+//     +20 unit name, zero-terminated          (record: 21 + n bytes)
+//   lead block, at the offset from the last unit record
+//     +20 u8 L, +21 L name bytes, 6 more      (block: L + 27 bytes)
+//   file records right after the lead block
+//     +0 u8 N, +1 N name bytes, then a u32 marker (FFFFFFFF ends the list)
+//     and 2 more bytes                         (record: N + 7 bytes)
+//
+// Every record is read from the position computed from the stored lengths,
+// never from where the previous read stopped, so a name with a zero byte
+// inside does not shift what follows. Nothing checks a signature or version:
+// any bytes are read by this layout. When the bytes end before the layout
+// does, the walk stops there and keeps every name it read completely.
+
+#include "util/ByteStream.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillon {
+
+using DcpHeader = std::array<uint8_t, 32>;
+
+constexpr uint32_t DcpFileListEnd = 0xFFFFFFFF;
+
+struct DcpContents {
+    DcpHeader header{};                          // as far as the file has it, zeros after
+    std::vector<std::string> requiredPackages;   // file order, ANSI bytes
+    std::vector<std::string> containedUnits;     // file order, without the unit named like the file
+    std::vector<std::string> files;              // linked file names, file order
+    // False when the bytes ended before the layout did (inside the header,
+    // a name, a record, or before the end of the file list).
+    bool complete = true;
+
+    uint32_t imageBase() const;
+    uint8_t buildByte() const;
+};
+
+// The record readers. Each starts at the stream's position, which the caller
+// has set to the start of the record. After a reader, stream.ended() tells
+// whether the bytes ran out inside the record; what it gives is then only
+// what was there.
+
+// Reads the header (and, as the header read takes 36 bytes, the first four
+// name bytes with it), then the required names from offset 32 while the
+// running offset is below the area offset, appending them to names. Returns
+// the area offset.
+int32_t ReadDCPRequires(ByteStream& stream, DcpHeader& header, std::vector<std::string>& names);
+
+// One contained-unit record: its first four bytes (the lead block offset)
+// and its unit name. Returns the record length 21 + n.
+int64_t ReadDCPUnitRecord(ByteStream& stream, uint32_t& leadOffset, std::string& name);
+
+// The lead block: its name, which nobody uses. Returns the length L + 27.
+int64_t ReadDCPLeadBlock(ByteStream& stream, std::string& name);
+
+// One file record: the name (a counted string, an early zero allowed) and
+// the four-byte marker right after the bytes the name reading consumed.
+// Sets recordLength to N + 7.
+void ReadDCPFileRecord(ByteStream& stream, std::string& name, uint32_t& marker, int64_t& recordLength);
+
+// Walks the bytes of a compiled package. ownName is the package's own name
+// (the file name without folder and extension); the contained unit of that
+// name, compared ignoring case in the user's locale, is left out.
+DcpContents readDcpBytes(std::string_view bytes, const QString& ownName);
+
+// Reads a compiled package file. Throws quillon::Error "Cannot open file %s".
+DcpContents ReadDCP(const std::string& fileName);
+
+} // namespace quillon

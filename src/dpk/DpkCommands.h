@@ -1,0 +1,112 @@
+#pragma once
+// The three package source commands of the General Info page without their
+// widgets: the settings and proposals of the file dialogs, the texts asked,
+// the current-folder rule, writing a source file and opening one in the
+// text editor. The window supplies the dialogs through DpkCommandHost and
+// shows what the commands throw in its error box.
+
+#include "dpk/DpkWriter.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quillon {
+
+// One file dialog as the window states it.
+struct DpkDialogSettings {
+    const char* name;             // the component's name
+    const char* title;            // empty: the system's own title
+    const char* filter;           // "Shown|mask", as the window states it
+    const char* initialFileName;  // replaced by a proposal before use, except DPKOpenDialog's
+    const char* defaultExt;       // appended when the user types no extension; no dot
+    bool overwritePrompt;         // ask before replacing an existing file
+    bool mustExist;               // the chosen file must exist
+};
+
+// The save dialog of both extraction commands.
+extern const DpkDialogSettings DPKSaveDialog;
+// The open dialog of "Extract from DCP".
+extern const DpkDialogSettings DCPOpenDialog;
+// The open dialog of "View"; it starts from the file chosen last.
+extern const DpkDialogSettings DPKOpenDialog;
+
+// Proposals: the name without folder and extension of ...
+// ... the loaded module's file, with ".DPK" (save dialog, "Extract from DPL");
+std::string proposeDpkForDpl(const std::string& loadedFileName);
+// ... the loaded module's file, with ".DCP" (".DCP" alone when none is loaded);
+std::string proposeDcpForDcp(const std::string& loadedFileName);
+// ... the chosen compiled package, with ".DPK" (save dialog, "Extract from DCP");
+std::string proposeDpkForDcp(const std::string& dcpFileName);
+// ... the loaded module's file, with ".dpk": the file "View" looks for in the
+// current folder.
+std::string dpkViewFileName(const std::string& loadedFileName);
+
+// The warning "View" shows when that file is not there (OK and Cancel).
+std::string locateQuestion(const std::string& viewFileName);
+// What a save dialog with overwritePrompt asks before replacing a file.
+std::string overwriteQuestion(const std::string& fileName);
+
+// The dialogs leave the process's current folder at the chosen file's
+// folder; "View" looks for its file there. Returns the chosen name made
+// absolute first, so that it still names the same file afterwards.
+std::string enterFolderOf(const std::string& chosenFile);
+
+// Stores a package source text as the complete content of fileName: the old
+// file stays as it was unless the new one is wholly written. Throws "Cannot
+// create file %s".
+void writeDpkFile(const std::string& fileName, const std::string& text);
+
+// Opens a package source in the user's text editor; false when no editor
+// could be started (nothing is shown).
+bool openDpkInEditor(const std::string& fileName);
+
+// The window's side of the commands.
+class DpkCommandHost {
+public:
+    virtual ~DpkCommandHost() = default;
+    // Runs the dialog with the proposed file name; the chosen file, or
+    // nothing when the user cancels. A dialog with overwritePrompt asks
+    // overwriteQuestion before accepting an existing file.
+    virtual std::optional<std::string> askFile(const DpkDialogSettings& dialog, const std::string& proposal) = 0;
+    // The warning with OK and Cancel; true for OK.
+    virtual bool confirmWarning(const std::string& text) = 0;
+};
+
+enum class DpkCommandOutcome {
+    Cancelled,  // a dialog or the warning was not answered: nothing happened
+    Written,    // a package source file was written
+    Opened,     // the editor was started
+    NotOpened,  // no editor could be started
+};
+
+// The three commands. Their only state is the file chosen last in
+// DPKOpenDialog, which its next use starts from. Failures (reading, writing)
+// are thrown as quillon::Error; no file is written then.
+class DpkCommands {
+public:
+    explicit DpkCommands(DpkCommandHost& host) : m_host(host) {}
+
+    // "Extract from DPL". inputs is asked only after the save dialog was
+    // answered; it is where the window runs the pending listing pass and
+    // reads its pages.
+    DpkCommandOutcome DPKFromDPLBtnClick(const std::string& loadedFileName,
+                                         const std::function<DplSourceInputs()>& inputs);
+    // "Extract from DCP"; works with or without a loaded package.
+    DpkCommandOutcome DPKFromDCPBtnClick(const std::string& loadedFileName);
+    // "View".
+    DpkCommandOutcome DPKViewBtnClick(const std::string& loadedFileName);
+
+    // The last file written or opened.
+    const std::string& lastFile() const { return m_lastFile; }
+
+private:
+    std::optional<std::string> ask(const DpkDialogSettings& dialog, const std::string& proposal);
+    DpkCommandOutcome open(const std::string& fileName);
+
+    DpkCommandHost& m_host;
+    std::string m_dpkOpenFileName = DPKOpenDialog.initialFileName;
+    std::string m_lastFile;
+};
+
+} // namespace quillon

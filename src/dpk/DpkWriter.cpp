@@ -1,0 +1,222 @@
+#include "dpk/DpkWriter.h"
+
+#include "package/ExportNames.h"
+#include "package/PackageInfo.h"
+#include "package/SortedTextList.h"
+#include "package/TPackageModuleInfo.h"
+#include "util/AdvString.h"
+#include "util/Codepage.h"
+#include "util/LocaleText.h"
+#include "util/PathText.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+namespace quillon {
+
+namespace {
+
+constexpr std::string_view LineEnd = "\r\n";
+
+// The directives every generated source carries, in this order.
+constexpr const char* DirectiveBlock[] = {
+    "{$ALIGN ON}",          "{$ASSERTIONS OFF}",   "{$BOOLEVAL OFF}",       "{$DEBUGINFO OFF}",
+    "{$EXTENDEDSYNTAX ON}", "{$IMPORTEDDATA ON}",  "{$IOCHECKS OFF}",       "{$LOCALSYMBOLS OFF}",
+    "{$LONGSTRINGS ON}",    "{$OPENSTRINGS ON}",   "{$OPTIMIZATION ON}",    "{$OVERFLOWCHECKS OFF}",
+    "{$RANGECHECKS OFF}",   "{$REFERENCEINFO OFF}", "{$SAFEDIVIDE OFF}",    "{$STACKFRAMES OFF}",
+    "{$TYPEDADDRESS OFF}",  "{$VARSTRINGCHECKS ON}", "{$WRITEABLECONST ON}", "{$MINENUMSIZE 1}",
+};
+
+void line(std::string& text, std::string_view content = {})
+{
+    text.append(content);
+    text.append(LineEnd);
+}
+
+// File and package names come as the file system spells them (UTF-8); the
+// text is in the ANSI code page.
+std::string ansiFromUtf8(std::string_view utf8)
+{
+    return toAnsi(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+std::string hex8(uint32_t value)
+{
+    char buf[9];
+    std::snprintf(buf, sizeof buf, "%08X", static_cast<unsigned>(value));
+    return buf;
+}
+
+// "package NAME;", an empty line.
+void packageLine(std::string& text, const std::string& packageNameUtf8)
+{
+    line(text, "package " + ansiFromUtf8(packageNameUtf8) + ";");
+    line(text);
+}
+
+// The directive block, then the image base and an empty line.
+void directivesAndImageBase(std::string& text, uint32_t imageBase)
+{
+    for (const char* d : DirectiveBlock)
+        line(text, d);
+    line(text, "{$IMAGEBASE $" + hex8(imageBase) + "}");
+    line(text);
+}
+
+void buildLine(std::string& text, bool implicitBuild)
+{
+    line(text, implicitBuild ? "{$IMPLICITBUILD ON}" : "{$IMPLICITBUILD OFF}");
+}
+
+// An empty line, the keyword, then " name," for every entry but the last and
+// " name;" for the last.
+void nameList(std::string& text, std::string_view keyword, const std::vector<std::string>& names)
+{
+    line(text);
+    line(text, keyword);
+    for (size_t i = 0; i < names.size(); ++i) {
+        text += ' ';
+        text += names[i];
+        text += i + 1 < names.size() ? ',' : ';';
+        text.append(LineEnd);
+    }
+}
+
+void listsAndEnd(std::string& text, const std::vector<std::string>& required, const std::vector<std::string>& contained)
+{
+    nameList(text, "requires", required);
+    nameList(text, "contains", contained);
+    line(text);
+    line(text, "end.");
+}
+
+} // namespace
+
+QString dpkDateFormat(const QLocale& locale)
+{
+    return locale.dateFormat(QLocale::ShortFormat);
+}
+
+QString dpkTimeFormat(const QLocale& locale)
+{
+    // Drop every unquoted run of "t" (the time zone) with the blanks and
+    // commas that part it from the rest ("HH:mm:ss, t", "t HH:mm:ss"), and
+    // brackets left empty ("H:mm:ss (t)"); quoted literal text stays.
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    const auto separator = [](QChar c) { return c.isSpace() || c == u','; };
+    QString out;
+    bool quoted = false;
+    bool dropping = false;  // after a zone at the start: drop what parts it
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (!quoted && c == u't') {
+            while (!out.isEmpty() && separator(out.back()))
+                out.chop(1);
+            while (i + 1 < format.size() && format[i + 1] == u't')
+                ++i;
+            dropping = out.isEmpty();
+            continue;
+        }
+        if (dropping && !quoted && separator(c))
+            continue;
+        dropping = false;
+        if (c == u'\'')
+            quoted = !quoted;
+        out += c;
+    }
+    out.remove(QStringLiteral("()"));
+    out.remove(QStringLiteral("[]"));
+    return out.trimmed();
+}
+
+std::string buildDpkHeaderAt(const std::string& sourceFileName, const QDate& date, const QTime& time,
+                             const QLocale& locale)
+{
+    std::string text;
+    line(text, DpkHeaderTitle);
+    line(text, DpkHeaderCredit);
+    line(text, "// ");
+    line(text, "// Source File : " + ansiFromUtf8(sourceFileName));
+    line(text, "//        Date : " + toAnsi(locale.toString(date, dpkDateFormat(locale))));
+    line(text, "//        Time : " + toAnsi(locale.toString(time, dpkTimeFormat(locale))));
+    line(text);
+    return text;
+}
+
+std::string BuildDPKHeader(const std::string& sourceFileName)
+{
+    const QDate date = QDate::currentDate();
+    const QTime time = QTime::currentTime();
+    return buildDpkHeaderAt(sourceFileName, date, time, QLocale::system());
+}
+
+std::string BuildDPKFromDPL(const DplSourceInputs& in)
+{
+    std::string text = BuildDPKHeader(in.sourceFileName);
+    packageLine(text, BaseFileName(in.sourceFileName));
+    directivesAndImageBase(text, in.baseAddress);
+    if (!in.description.empty())
+        line(text, "{$DESCRIPTION '" + EscapeQuotes(in.description) + "' }");
+    if (in.designOnly)
+        line(text, "{$DESIGNONLY}");
+    if (in.runOnly)
+        line(text, "{$RUNONLY}");
+    buildLine(text, !in.neverBuild);
+    listsAndEnd(text, in.requiredPackages, in.containedUnits);
+    return text;
+}
+
+DplSourceInputs dplSourceInputs(TPackageModuleInfo& module)
+{
+    DplSourceInputs in;
+    in.sourceFileName = module.FileName;
+    in.description = module.GetDescription();
+
+    // The required packages as their sorted list box shows them; the units
+    // as the Classes page's unit list does.
+    struct Item {
+        QString text;
+        std::string name;
+    };
+    std::vector<Item> required;
+    std::vector<ContainedUnit> units;
+    module.ReadPackageInfo([&](std::string_view name, int nameType, uint8_t unitFlags) {
+        if (nameType == NameTypeRequiredPackage)
+            sortedInsert(required, Item{fromAnsi(name), std::string(name)});
+        else
+            units.push_back({std::string(name), unitFlagSetFromByte(unitFlags)});
+    });
+    for (Item& r : required)
+        in.requiredPackages.push_back(std::move(r.name));
+    for (NameItem& u : FillPureUnits(units).items)
+        in.containedUnits.push_back(std::move(u.name));
+
+    in.designOnly = module.Flags & PackageFlag::DesignOnly;
+    in.runOnly = module.Flags & PackageFlag::RunOnly;
+    in.neverBuild = module.Flags & PackageFlag::NeverBuild;
+    module.ReadExportDirectory();
+    in.baseAddress = module.BaseAddress;
+    return in;
+}
+
+std::string buildDpkFromDcpContents(const DcpContents& contents, const std::string& dcpFileName,
+                                    const std::string& packageName)
+{
+    std::string text = BuildDPKHeader(dcpFileName);
+    packageLine(text, packageName);
+    for (const std::string& file : contents.files)
+        line(text, "{$R " + file + "}");
+    directivesAndImageBase(text, contents.imageBase());
+    buildLine(text, contents.buildByte() == 0);
+    listsAndEnd(text, contents.requiredPackages, contents.containedUnits);
+    return text;
+}
+
+std::string BuildDPKFromDCP(const std::string& dcpFileName, const std::string& dpkFileName)
+{
+    const DcpContents contents = ReadDCP(dcpFileName);
+    return buildDpkFromDcpContents(contents, dcpFileName, BaseFileName(dpkFileName));
+}
+
+} // namespace quillon

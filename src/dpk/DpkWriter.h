@@ -1,0 +1,78 @@
+#pragma once
+// Package source text (.dpk) as the Delphi 3 compiler reads it: a header
+// comment, the package line, a fixed block of compiler directives, the image
+// base, the description and usage and build directives, the requires and
+// contains lists, and "end.". The text is 8-bit in the ANSI code page, every
+// line ended by CR LF (the last one too), without byte-order mark.
+//
+// Two sources: the loaded package, from what the window holds for it
+// (DplSourceInputs), and a compiled package file (.dcp).
+
+#include "dcp/DCPMan.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTime>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+class TPackageModuleInfo;
+
+// The first header line and the credit line after it.
+inline constexpr const char* DpkHeaderTitle = "// Rebuilt by Quillon v0.3beta";
+inline constexpr const char* DpkHeaderCredit = "// Written by Quillon, the Delphi 3 package inspector for Linux";
+
+// The locale's short date format and its long time format without any time
+// zone part (both in Qt's format syntax).
+QString dpkDateFormat(const QLocale& locale);
+QString dpkTimeFormat(const QLocale& locale);
+
+// The seven header lines (the last one empty), each ended by CR LF, with the
+// date and time given. sourceFileName is a path as the file system gives it
+// (UTF-8); it is written unchanged apart from the code page.
+std::string buildDpkHeaderAt(const std::string& sourceFileName, const QDate& date, const QTime& time,
+                             const QLocale& locale);
+
+// The same with today's date and the current time (the clock is read once
+// for each) in the formats of the user's locale.
+std::string BuildDPKHeader(const std::string& sourceFileName);
+
+// What the package source of the loaded package is made from: what the
+// General Info and Classes pages hold at the moment of the call.
+struct DplSourceInputs {
+    std::string sourceFileName;  // the loaded module's file name, as loaded (UTF-8)
+    uint32_t baseAddress = 0;    // the module's base address
+    std::string description;     // ANSI bytes; empty: no description line
+    bool designOnly = false;
+    bool runOnly = false;
+    bool neverBuild = false;
+    std::vector<std::string> requiredPackages;  // ANSI bytes, in the list's order
+    std::vector<std::string> containedUnits;    // ANSI bytes, in the list's order
+};
+
+// The whole package source of the loaded package. The package name is the
+// source file name without folder and extension.
+std::string BuildDPKFromDPL(const DplSourceInputs& inputs);
+
+// The inputs as the window would hold them for a loaded module: its
+// description, its flags, the required packages and the pure units (without
+// the main unit and SysInit), both in the order of their sorted list boxes.
+// Reads the package information table and the export directory; throws what
+// those throw.
+DplSourceInputs dplSourceInputs(TPackageModuleInfo& module);
+
+// The package source of a compiled package that was read already.
+// dcpFileName goes into the header; packageName (UTF-8) into the package line.
+std::string buildDpkFromDcpContents(const DcpContents& contents, const std::string& dcpFileName,
+                                    const std::string& packageName);
+
+// Reads the compiled package dcpFileName and returns the package source to
+// be saved as dpkFileName, whose name without folder and extension is the
+// package name. Writes nothing. Throws "Cannot open file %s".
+std::string BuildDPKFromDCP(const std::string& dcpFileName, const std::string& dpkFileName);
+
+} // namespace quillon
