@@ -1,9 +1,14 @@
+// Quillon: an inspector for Delphi 3 packages.
+
+#include "gui/TPackageForm.h"
+
 #include <QApplication>
-#include <QLabel>
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QLabel l("Quillon");
-    l.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("Quillon"));
+    quillon::gui::TPackageForm form;
+    form.show();
+    return QApplication::exec();
 }

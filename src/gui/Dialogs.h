@@ -1,0 +1,85 @@
+#pragma once
+// Every dialog and message box of the window goes through this interface,
+// so tests can answer them. QtDialogs shows real ones; ScriptedDialogs
+// answers from a queue and records what was asked.
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+
+class QWidget;
+
+namespace quillon::gui {
+
+struct FileDialogRequest {
+    QString title;             // empty: the toolkit's own
+    QString filter;            // "Shown|mask|Shown|mask" as the window states it
+    int filterIndex = 1;       // 1-based, the preselected filter
+    QString initialDir;
+    QString fileName;          // proposed name
+    QString defaultExt;        // without dot
+    bool mustExist = false;    // open dialogs: folder and file must exist
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual std::optional<QString> openFile(QWidget* parent, const FileDialogRequest& request) = 0;
+    virtual std::optional<QString> saveFile(QWidget* parent, const FileDialogRequest& request) = 0;
+    virtual std::optional<QString> chooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
+    // A warning box with OK and Cancel; true for OK.
+    virtual bool confirmWarning(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // The application's error box: modal, caption "Quillon", error icon, OK.
+    virtual void showError(QWidget* parent, const QString& text) = 0;
+};
+
+// Turns "Shown|mask|..." into Qt's name filters. Masks are matched on a
+// case-sensitive file system here, so each gets its lower-case twin.
+QStringList qtNameFilters(const QString& filter);
+
+class QtDialogs : public Dialogs {
+public:
+    std::optional<QString> openFile(QWidget* parent, const FileDialogRequest& request) override;
+    std::optional<QString> saveFile(QWidget* parent, const FileDialogRequest& request) override;
+    std::optional<QString> chooseFolder(QWidget* parent, const QString& title, const QString& start) override;
+    bool confirmWarning(QWidget* parent, const QString& caption, const QString& text) override;
+    void showError(QWidget* parent, const QString& text) override;
+};
+
+class ScriptedDialogs : public Dialogs {
+public:
+    // Answers in the order the dialogs are shown; std::nullopt cancels.
+    std::deque<std::optional<QString>> fileAnswers;
+    std::deque<bool> confirmAnswers;
+    // What was asked.
+    std::vector<FileDialogRequest> fileRequests;
+    QStringList confirmTexts;
+    QStringList errors;
+
+    std::optional<QString> openFile(QWidget*, const FileDialogRequest& request) override { return nextFile(request); }
+    std::optional<QString> saveFile(QWidget*, const FileDialogRequest& request) override { return nextFile(request); }
+    std::optional<QString> chooseFolder(QWidget*, const QString& title, const QString& start) override
+    {
+        FileDialogRequest r;
+        r.title = title;
+        r.initialDir = start;
+        return nextFile(r);
+    }
+    bool confirmWarning(QWidget*, const QString&, const QString& text) override
+    {
+        confirmTexts << text;
+        if (confirmAnswers.empty())
+            return false;
+        const bool a = confirmAnswers.front();
+        confirmAnswers.pop_front();
+        return a;
+    }
+    void showError(QWidget*, const QString& text) override { errors << text; }
+
+private:
+    std::optional<QString> nextFile(const FileDialogRequest& request);
+};
+
+} // namespace quillon::gui

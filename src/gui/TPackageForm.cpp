@@ -1,0 +1,131 @@
+#include "gui/TPackageForm.h"
+
+#include "gui/Dialogs.h"
+#include "util/Error.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace quillon::gui {
+
+TPackageForm::TPackageForm(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
+    : QWidget(parent), m_dialogs(dialogs ? std::move(dialogs) : std::make_shared<QtDialogs>())
+{
+    setObjectName(QStringLiteral("PackageForm"));
+    setWindowTitle(QStringLiteral("Quillon"));
+    QFont f = font();
+    f.setPixelSize(11);
+    setFont(f);
+
+    MainPageControl = new QTabWidget(this);
+    MainPageControl->setObjectName(QStringLiteral("MainPageControl"));
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(MainPageControl);
+
+    auto addPage = [this](QWidget*& page, const char* name, const char* caption) {
+        page = new QWidget(MainPageControl);
+        page->setObjectName(QLatin1String(name));
+        MainPageControl->addTab(page, QLatin1String(caption));
+    };
+    addPage(GenInfoTabSheet, "GenInfoTabSheet", "General Info");
+    addPage(ExportTabSheet, "ExportTabSheet", "Export");
+    addPage(ClassesTabSheet, "ClassesTabSheet", "Classes");
+    addPage(FindTabSheet, "FindTabSheet", "SmartFind");
+    addPage(SystemTabSheet, "SystemTabSheet", "System");
+    addPage(AboutTabSheet, "AboutTabSheet", "About");
+
+    buildGenInfoPage();
+    buildExportPage();
+    buildClassesPage();
+    buildFindPage();
+    buildSystemPage();
+    buildAboutPage();
+
+    setActivePage(AboutTabSheet);
+    connect(MainPageControl, &QTabWidget::currentChanged, this, [this] { guarded([this] { MainPageControlChange(); }); });
+
+    // A small window of fixed size, as the IDE's own tool windows are.
+    resize(451, 354);
+    setFixedSize(sizeHint().expandedTo(QSize(451, 354)));
+    move(114, 60);
+
+    // The window's own creation: a failure is shown at once and start-up goes on.
+    guarded([this] { FormCreate(); });
+}
+
+TPackageForm::~TPackageForm()
+{
+    FormDestroy();
+}
+
+void TPackageForm::showFailure(const QString& message)
+{
+    QString text = QString::fromUtf8(errorBoxText(message.toStdString()));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_dialogs->showError(this, text);
+}
+
+void TPackageForm::setActivePage(QWidget* page)
+{
+    const QSignalBlocker block(MainPageControl);
+    MainPageControl->setCurrentWidget(page);
+}
+
+void TPackageForm::FormCreate()
+{
+    PackageModule = std::make_unique<TPackageModuleInfo>();
+    ListingPending = true;
+    SharedPackages.clear();
+    FillSystemPage();
+}
+
+void TPackageForm::FormDestroy()
+{
+    SharedPackages.clear();
+    PackageModule.reset();
+}
+
+void TPackageForm::MainPageControlChange()
+{
+    const QWidget* page = MainPageControl->currentWidget();
+    if (!page)
+        return;
+    const QString name = page->objectName();
+    if ((name == QLatin1String("ExportTabSheet") || name == QLatin1String("ClassesTabSheet")) && ListingPending &&
+        PackageModule && PackageModule->Handle != 0)
+        ShowNamesBtnClick();
+}
+
+void TPackageForm::BackAboutBtnClick()
+{
+    setActivePage(GenInfoTabSheet);
+}
+
+bool TPackageForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // Enter on the keypad counts as the Enter key too.
+        const int code = (key == Qt::Key_Return || key == Qt::Key_Enter) ? 13 : key;
+        if (watched == FileNameEdit) {
+            guarded([&] { FileNameEditKeyDown(code); });
+            return code == 13;
+        }
+        if (watched == PackSearchMaskEdit) {
+            guarded([&] { PackSearchMaskEditKeyDown(code); });
+            return code == 13;
+        }
+        if (watched == static_cast<QObject*>(FindPackageListView)) {
+            guarded([&] { FindPackageListViewKeyDown(code); });
+            return false;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace quillon::gui

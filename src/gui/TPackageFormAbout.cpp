@@ -1,0 +1,76 @@
+// The About page.
+
+#include "gui/AboutPicture.h"
+#include "gui/TPackageForm.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
+namespace quillon::gui {
+
+namespace {
+
+// The button's glyph: a small arrow, dark when idle and white under the mouse.
+QIcon twoStateGlyph()
+{
+    auto draw = [](QColor c) {
+        QPixmap pm(12, 12);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawPolygon(QPolygonF({QPointF(3, 1), QPointF(10, 6), QPointF(3, 11)}));
+        return pm;
+    };
+    QIcon icon;
+    icon.addPixmap(draw(QColor(60, 60, 60)), QIcon::Normal);
+    icon.addPixmap(draw(Qt::white), QIcon::Active);
+    return icon;
+}
+
+} // namespace
+
+void TPackageForm::buildAboutPage()
+{
+    QWidget* p = AboutTabSheet;
+    // A grey panel offset by a few pixels gives the picture's shadow.
+    Panel2 = new QFrame(p);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setGeometry(62, 10, 328, 320);
+    Panel2->setAutoFillBackground(true);
+    QPalette shadow = Panel2->palette();
+    shadow.setColor(QPalette::Window, QColor(128, 128, 128));
+    Panel2->setPalette(shadow);
+
+    Panel1 = new QFrame(p);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(58, 6, 328, 320);
+    Panel1->setFrameShape(QFrame::Panel);
+    Panel1->setFrameShadow(QFrame::Sunken);
+    Panel1->setLineWidth(1);
+
+    Image1 = new QLabel(Panel1);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(2, 2, 324, 316);
+    Image1->setScaledContents(true);
+    Image1->setPixmap(QPixmap::fromImage(makeAboutPicture()));
+
+    BackAboutBtn = new QToolButton(Image1);
+    BackAboutBtn->setObjectName(QStringLiteral("BackAboutBtn"));
+    BackAboutBtn->setText(QStringLiteral("Quillon !"));
+    BackAboutBtn->setAutoRaise(true);
+    BackAboutBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    BackAboutBtn->setIcon(twoStateGlyph());
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSize(8);
+    f.setBold(true);
+    BackAboutBtn->setFont(f);
+    BackAboutBtn->setStyleSheet(QStringLiteral("QToolButton { color: white; }"));
+    BackAboutBtn->setGeometry(228, 282, 86, 24);
+    connect(BackAboutBtn, &QToolButton::clicked, this, [this] { guarded([this] { BackAboutBtnClick(); }); });
+}
+
+} // namespace quillon::gui

@@ -1,0 +1,49 @@
+#include "gui/TSStatusBar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace quillon::gui {
+
+TSStatusBar::TSStatusBar(const QList<int>& widths, const QStringList& texts, QWidget* parent)
+    : QFrame(parent), m_layout(new QHBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 1, 0, 0);
+    m_layout->setSpacing(2);
+    for (int i = 0; i < widths.size(); ++i) {
+        auto* l = new QLabel(i < texts.size() ? texts[i] : QString(), this);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setObjectName(QStringLiteral("panel%1").arg(i));
+        if (widths[i] > 0 && i + 1 < widths.size())
+            l->setFixedWidth(widths[i]);
+        else
+            l->setMinimumWidth(widths[i]);
+        m_layout->addWidget(l, i + 1 == widths.size() ? 1 : 0);
+        m_panels << l;
+    }
+    setFixedHeight(fontMetrics().height() + 6);
+}
+
+QString TSStatusBar::panelText(int i) const
+{
+    return i >= 0 && i < m_panels.size() ? m_panels[i]->text() : QString();
+}
+
+void TSStatusBar::setPanelText(int i, const QString& text)
+{
+    if (i >= 0 && i < m_panels.size())
+        m_panels[i]->setText(text);
+}
+
+void TSStatusBar::embed(int i, QWidget* w)
+{
+    if (i < 0 || i >= m_panels.size())
+        return;
+    auto* inner = new QHBoxLayout(m_panels[i]);
+    inner->setContentsMargins(2, 1, 2, 1);
+    inner->addStretch(1);
+    inner->addWidget(w);
+}
+
+} // namespace quillon::gui

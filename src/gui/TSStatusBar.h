@@ -1,0 +1,28 @@
+#pragma once
+// A status bar with fixed panels whose texts the window sets.
+
+#include <QFrame>
+#include <QList>
+
+class QLabel;
+class QHBoxLayout;
+
+namespace quillon::gui {
+
+class TSStatusBar : public QFrame {
+    Q_OBJECT
+public:
+    // One panel per width; a width of 0 lets the panel take the rest.
+    TSStatusBar(const QList<int>& widths, const QStringList& texts, QWidget* parent = nullptr);
+    int panelCount() const { return static_cast<int>(m_panels.size()); }
+    QString panelText(int i) const;
+    void setPanelText(int i, const QString& text);
+    // Puts a widget (e.g. a meter) into panel i, beside its text.
+    void embed(int i, QWidget* w);
+
+private:
+    QList<QLabel*> m_panels;
+    QHBoxLayout* m_layout;
+};
+
+} // namespace quillon::gui

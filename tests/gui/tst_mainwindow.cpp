@@ -1,0 +1,267 @@
+// The main window and the General Info page, driven through their widgets.
+
+#include "gui/Dialogs.h"
+#include "gui/TPackageForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace quillon::gui;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(QUILLON_FIXTURES_DIR);
+
+template <class T>
+T* named(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QLatin1String(name));
+    if (!c)
+        qFatal("no control named %s", name);
+    return c;
+}
+
+QStringList items(QListWidget* l)
+{
+    QStringList out;
+    for (int i = 0; i < l->count(); ++i)
+        out << l->item(i)->text();
+    return out;
+}
+
+// Checked boxes among the eight package flag boxes, by caption.
+QStringList checkedFlags(QWidget* w)
+{
+    QStringList out;
+    for (const char* n : {"DesignCheck", "RunTimeCheck", "RebAlwaysCheck", "RebNeverCheck", "ModTypeUndefinedCheck",
+                          "ModTypeEXECheck", "ModTypePackageCheck", "ModTypeLibraryCheck"})
+        if (named<QCheckBox>(w, n)->isChecked())
+            out << named<QCheckBox>(w, n)->text();
+    return out;
+}
+
+QStringList checkedUnitFlags(QWidget* w)
+{
+    QStringList out;
+    for (const char* n : {"MainUnitCheck", "PackageUnitCheck", "WeakUnitCheck", "OrgWeakUnitCheck",
+                          "ImplicitUnitCheck", "WeakPackageUnitCheck"})
+        if (named<QCheckBox>(w, n)->isChecked())
+            out << named<QCheckBox>(w, n)->text();
+    return out;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::shared_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<TPackageForm> m_form;
+
+    void typeAndEnter(const QString& fileName)
+    {
+        auto* edit = named<QLineEdit>(m_form.get(), "FileNameEdit");
+        edit->setText(fileName);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+private slots:
+    void init()
+    {
+        m_dialogs = std::make_shared<ScriptedDialogs>();
+        m_form = std::make_unique<TPackageForm>(m_dialogs);
+    }
+    void cleanup() { m_form.reset(); }
+
+    void startsOnAboutWithEveryPage()
+    {
+        auto* tabs = named<QTabWidget>(m_form.get(), "MainPageControl");
+        QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("AboutTabSheet"));
+        QStringList captions;
+        for (int i = 0; i < tabs->count(); ++i)
+            captions << tabs->tabText(i);
+        QCOMPARE(captions, (QStringList{"General Info", "Export", "Classes", "SmartFind", "System", "About"}));
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Quillon"));
+        QVERIFY(m_dialogs->errors.isEmpty());
+    }
+
+    void initialStates()
+    {
+        QWidget* w = m_form.get();
+        for (const char* g : {"GroupBox1", "BuildGroup", "ModTypeGroup", "GroupBox2"})
+            QVERIFY2(!named<QGroupBox>(w, g)->isEnabled(), g);
+        QVERIFY(!named<QPushButton>(w, "FindReqDPLBtn")->isEnabled());
+        QVERIFY(!named<QPushButton>(w, "DPKViewBtn")->isEnabled());
+        QVERIFY(!named<QPushButton>(w, "DPKFromDPLBtn")->isEnabled());
+        QVERIFY(named<QPushButton>(w, "DPKFromDCPBtn")->isEnabled());
+        QVERIFY(named<QLineEdit>(w, "DescriptionEdit")->isReadOnly());
+        QCOMPARE(named<QLineEdit>(w, "PackSearchMaskEdit")->text(), QStringLiteral("*.dpl"));
+        QCOMPARE(named<QComboBox>(w, "PackSearchFilterCombo")->count(), 9);
+        QCOMPARE(named<QComboBox>(w, "PackSearchFilterCombo")->currentText(),
+                 QStringLiteral("Package Library (*.DPL)"));
+        QVERIFY(named<QCheckBox>(w, "AutoClearReportCheck")->isChecked());
+        QVERIFY(!named<QPushButton>(w, "FindPackStartStopBTN")->isEnabled());
+        QVERIFY(!named<QPushButton>(w, "LoadKnownPackBtn")->isEnabled());
+        for (const char* hidden : {"AddKnownPackBtn", "ModifyKnownPackBtn", "RemoveKnownPackBtn"})
+            QVERIFY2(named<QPushButton>(w, hidden)->isHidden(), hidden);
+        QVERIFY(checkedFlags(w).isEmpty());
+    }
+
+    void aboutButtonLandsOnGeneralInfo()
+    {
+        QTest::mouseClick(named<QToolButton>(m_form.get(), "BackAboutBtn"), Qt::LeftButton);
+        QCOMPARE(named<QTabWidget>(m_form.get(), "MainPageControl")->currentWidget()->objectName(),
+                 QStringLiteral("GenInfoTabSheet"));
+    }
+
+    void loadsPackageByEnter()
+    {
+        QWidget* w = m_form.get();
+        typeAndEnter(kFixtures + "/DemoPkg.dpl");
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
+        QCOMPARE(named<QLineEdit>(w, "DescriptionEdit")->text(), QStringLiteral("Demo Components"));
+        QCOMPARE(checkedFlags(w), (QStringList{"Design", "Run-Time", "Rebuild Always (Implicit)", "Package DLL"}));
+        QCOMPARE(items(named<QListWidget>(w, "ContainListBox")),
+                 (QStringList{"DemoPkg", "SysInit", "DemoEdit", "DemoReg"}));
+        QCOMPARE(items(named<QListWidget>(w, "RequireListBox")), QStringList{"vcl30"});
+        QVERIFY(named<QPushButton>(w, "DPKViewBtn")->isEnabled());
+        QVERIFY(named<QPushButton>(w, "DPKFromDPLBtn")->isEnabled());
+        QVERIFY(m_form->ListingPending);
+        QVERIFY(m_form->PackageModule->Handle != 0);
+        QVERIFY(m_form->PackageModule->NumberOfNames > 0);
+    }
+
+    void unitFlagsFollowSelection()
+    {
+        QWidget* w = m_form.get();
+        typeAndEnter(kFixtures + "/DemoPkg.dpl");
+        auto* units = named<QListWidget>(w, "ContainListBox");
+        units->setCurrentRow(3);  // DemoReg, unit flags 0x04
+        QCOMPARE(checkedUnitFlags(w), (QStringList{"Weak Unit", "WeakPackage Unit"}));
+        units->setCurrentRow(0);  // DemoPkg, main unit
+        QCOMPARE(checkedUnitFlags(w), QStringList{"Main Unit"});
+    }
+
+    void missingFileChangesNothing()
+    {
+        QWidget* w = m_form.get();
+        typeAndEnter(kFixtures + "/DemoPkg.dpl");
+        typeAndEnter(kFixtures + "/NoSuchPackage.dpl");
+        QVERIFY(m_dialogs->errors.isEmpty());
+        QCOMPARE(named<QListWidget>(w, "ContainListBox")->count(), 4);
+        QVERIFY(m_form->PackageModule->Handle != 0);
+        // A folder is not a file either.
+        typeAndEnter(kFixtures);
+        QVERIFY(m_dialogs->errors.isEmpty());
+        QVERIFY(m_form->PackageModule->Handle != 0);
+    }
+
+    void failedLoadLeavesResetPage_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no Initialize") << "Plain.dll"
+                                       << "Invalid package file '" + kFixtures + "/Plain.dll'";
+        QTest::newRow("not a module") << "build.sh"
+                                      << "Can't load package " + kFixtures +
+                                             "/build.sh.\nThe file is not a Win32 image (no MZ signature)";
+    }
+    void failedLoadLeavesResetPage()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        QWidget* w = m_form.get();
+        typeAndEnter(kFixtures + "/DemoPkg.dpl");
+        typeAndEnter(kFixtures + "/" + file);
+        QCOMPARE(m_dialogs->errors, QStringList{message});
+        QCOMPARE(checkedFlags(w), QStringList{"Undefined"});
+        QCOMPARE(named<QListWidget>(w, "ContainListBox")->count(), 0);
+        QCOMPARE(named<QListWidget>(w, "RequireListBox")->count(), 0);
+        QCOMPARE(m_form->PackageModule->Handle, 0u);
+        QCOMPARE(m_form->PackageModule->FileName, (kFixtures + "/" + file).toStdString());
+        // The edit and the description stay as they were before the attempt.
+        QCOMPARE(named<QLineEdit>(w, "DescriptionEdit")->text(), QStringLiteral("Demo Components"));
+    }
+
+    void moduleWithoutTableShowsDescriptionOnly()
+    {
+        QWidget* w = m_form.get();
+        typeAndEnter(kFixtures + "/NoInfo.dpl");
+        QCOMPARE(m_dialogs->errors, QStringList{"Cannot access package information for package 'NoInfo.dpl'"});
+        QCOMPARE(checkedFlags(w), QStringList{"Undefined"});
+        QCOMPARE(named<QLineEdit>(w, "FileNameEdit")->text(), kFixtures + "/NoInfo.dpl");
+    }
+
+    void openDialogLoadsChosenFile()
+    {
+        m_dialogs->fileAnswers.push_back(kFixtures + "/DemoPkg.dpl");
+        m_dialogs->fileAnswers.push_back(std::nullopt);
+        QTest::mouseClick(named<QPushButton>(m_form.get(), "LoadBtn"), Qt::LeftButton);
+        QCOMPARE(m_dialogs->fileRequests.size(), size_t(1));
+        QCOMPARE(m_dialogs->fileRequests[0].filterIndex, 1);
+        QVERIFY(m_dialogs->fileRequests[0].filter.startsWith("Delphi Package (*.DPL)|*.DPL|"));
+        QCOMPARE(named<QLineEdit>(m_form.get(), "FileNameEdit")->text(), kFixtures + "/DemoPkg.dpl");
+        // Cancelling changes nothing.
+        QTest::mouseClick(named<QPushButton>(m_form.get(), "LoadBtn"), Qt::LeftButton);
+        QVERIFY(m_form->PackageModule->Handle != 0);
+    }
+
+    void findRequiredPreparesSearch()
+    {
+        QWidget* w = m_form.get();
+        auto* combo = named<QComboBox>(w, "PackSearchFilterCombo");
+        auto* system = named<QCheckBox>(w, "FindPackSYSTEMOnlyCheck");
+        combo->setCurrentIndex(3);
+        system->setChecked(true);
+        typeAndEnter(kFixtures + "/DemoPkg.dpl");
+        auto* req = named<QListWidget>(w, "RequireListBox");
+        auto* find = named<QPushButton>(w, "FindReqDPLBtn");
+        QVERIFY(!find->isEnabled());
+        req->item(0)->setSelected(true);
+        QVERIFY(find->isEnabled());
+        QTest::mouseClick(find, Qt::LeftButton);
+        QCOMPARE(named<QTabWidget>(w, "MainPageControl")->currentWidget()->objectName(),
+                 QStringLiteral("FindTabSheet"));
+        QCOMPARE(combo->currentIndex(), 0);
+        QVERIFY(!system->isChecked());
+        QCOMPARE(named<QLineEdit>(w, "PackSearchMaskEdit")->text(), QStringLiteral("vcl30.DPL"));
+    }
+
+    void pageChangeWithoutPackageDoesNothing()
+    {
+        auto* tabs = named<QTabWidget>(m_form.get(), "MainPageControl");
+        tabs->setCurrentIndex(1);
+        tabs->setCurrentIndex(2);
+        QVERIFY(m_form->ListingPending);
+        QVERIFY(m_dialogs->errors.isEmpty());
+    }
+
+    void errorBoxAppendsFullStop_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Failed" << "Failed.";
+        QTest::newRow("full stop") << "Done." << "Done.";
+        QTest::newRow("parenthesis") << "x)" << "x)";
+        QTest::newRow("quote") << "file 'a'" << "file 'a'";
+        QTest::newRow("line break") << "a\r\nb" << "a\nb.";
+    }
+    void errorBoxAppendsFullStop()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        m_form->showFailure(message);
+        QCOMPARE(m_dialogs->errors, QStringList{shown});
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
