@@ -206,8 +206,10 @@ void TPackageModuleInfo::ReadPackageInfo(const InfoProc& infoProc)
 
 void TPackageModuleInfo::ReadExportDirectory()
 {
+    // Our record of the mapped module stands in for the system's module
+    // table: with nothing loaded there is no entry, and no field changes.
     if (!m_image)
-        return;
+        throw Error("PModule is nil!");
     ImageBase = static_cast<uint32_t>(m_image->imageBase());
     BaseAddress = ImageBase;
     auto dir = m_image->exportDirectory();

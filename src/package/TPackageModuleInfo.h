@@ -60,7 +60,8 @@ public:
     // Walks the package information table; throws "Cannot access package
     // information for package '%s'" when there is none.
     void ReadPackageInfo(const InfoProc& infoProc);
-    // Fills ImageBase, BaseAddress and the export view.
+    // Fills ImageBase, BaseAddress and the export view. Throws "PModule is
+    // nil!" when no module is loaded.
     void ReadExportDirectory();
 
     // The module's absolute path (what the system would report for it).

@@ -87,6 +87,11 @@ Result<PeImage> PeImage::parse(ByteView file)
         s.virtualAddress = file.readAt<uint32_t>(at + 12);
         s.rawSize = file.readAt<uint32_t>(at + 16);
         s.rawPointer = file.readAt<uint32_t>(at + 20);
+        // The loader refuses an image whose section data the file does not
+        // hold in full; so do we, rather than show half a module.
+        if (s.rawSize != 0 && !file.has(s.rawPointer, s.rawSize))
+            return Failure{"The file is not a Win32 image (the data of section " + std::to_string(i + 1) +
+                           " lies past the end of the file)"};
         img.m_sections.push_back(s);
     }
     return img;
@@ -166,20 +171,16 @@ Result<PeExportDirectory> PeImage::exportDirectory() const
 
 namespace {
 
-bool sameAsciiIgnoringCase(std::u16string_view a, std::string_view b)
+// A counted UTF-16LE resource name (units read from its bytes, which may lie
+// at any alignment) against an ASCII name, ignoring ASCII letter case.
+bool sameAsciiIgnoringCase(ByteView units, std::string_view b)
 {
-    if (a.size() != b.size())
+    if (units.size() != uint64_t(b.size()) * 2)
         return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i];
-        char y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char16_t>(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 32);
-        if (x != static_cast<unsigned char>(y))
+    auto upper = [](uint32_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; };
+    for (size_t i = 0; i < b.size(); ++i)
+        if (upper(units.readAt<uint16_t>(uint64_t(i) * 2)) != upper(static_cast<unsigned char>(b[i])))
             return false;
-    }
     return true;
 }
 
@@ -219,49 +220,39 @@ Result<ByteView> PeImage::findResource(uint32_t typeId, std::string_view name) c
             out.push_back({list->readAt<uint32_t>(uint64_t(i) * 8), list->readAt<uint32_t>(uint64_t(i) * 8 + 4)});
         return true;
     };
-    auto entryName = [&](uint32_t id) -> std::optional<std::u16string_view> {
+    auto entryName = [&](uint32_t id) -> std::optional<ByteView> {
         const uint32_t off = id & 0x7FFFFFFF;
         const auto len = rsrc->read<uint16_t>(off);
         if (!len)
             return std::nullopt;
-        const auto chars = rsrc->sub(uint64_t(off) + 2, uint64_t(*len) * 2);
-        if (!chars)
-            return std::nullopt;
-        return std::u16string_view(reinterpret_cast<const char16_t*>(chars->data()), *len);
+        return rsrc->sub(uint64_t(off) + 2, uint64_t(*len) * 2);
     };
 
     std::vector<Entry> level;
     if (!entries(0, level))
         return Failure{"The resource directory is damaged"};
-    const Entry* type = nullptr;
+    std::optional<uint32_t> typeDir;
     for (const Entry& e : level)
         if (!(e.id & 0x80000000) && e.id == typeId && (e.child & 0x80000000)) {
-            type = &e;
+            typeDir = e.child & 0x7FFFFFFF;
             break;
         }
-    if (!type)
+    if (!typeDir)
         return Failure{"No resource of type " + std::to_string(typeId)};
-    const uint32_t typeDir = type->child & 0x7FFFFFFF;
-    if (!entries(typeDir, level))
+    if (!entries(*typeDir, level))
         return Failure{"The resource directory is damaged"};
-    const Entry* named = nullptr;
+    std::optional<uint32_t> nameDir;
     for (const Entry& e : level) {
         if (!(e.id & 0x80000000) || !(e.child & 0x80000000))
             continue;
-        const auto n = entryName(e.id);
-        // The name is read in place; its memory may be unaligned, so copy it.
-        if (n) {
-            std::u16string copy(n->size(), u'\0');
-            std::memcpy(copy.data(), n->data(), n->size() * 2);
-            if (sameAsciiIgnoringCase(copy, name)) {
-                named = &e;
-                break;
-            }
+        if (const auto n = entryName(e.id); n && sameAsciiIgnoringCase(*n, name)) {
+            nameDir = e.child & 0x7FFFFFFF;
+            break;
         }
     }
-    if (!named)
+    if (!nameDir)
         return Failure{"No resource named " + std::string(name)};
-    if (!entries(named->child & 0x7FFFFFFF, level) || level.empty())
+    if (!entries(*nameDir, level) || level.empty())
         return Failure{"The resource " + std::string(name) + " has no language entry"};
     const Entry& lang = level.front();
     if (lang.child & 0x80000000)

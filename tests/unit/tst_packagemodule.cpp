@@ -1,0 +1,790 @@
+// The package module against modules built by a real linker (tests/fixtures)
+// and against damaged images from the in-test builder.
+
+#include "package/PackageInfo.h"
+#include "package/TPackageModuleInfo.h"
+#include "support/PeBuilder.h"
+#include "util/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quillon;
+using namespace quillon::test;
+
+using Damage = std::function<void(PeFile&)>;
+Q_DECLARE_METATYPE(Damage)
+
+namespace {
+
+std::string fixture(const char* name)
+{
+    return std::string(QUILLON_FIXTURES_DIR) + "/" + name;
+}
+
+QByteArray readAll(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", path.c_str());
+    return f.readAll();
+}
+
+void writeBytes(const std::string& path, const QByteArray& bytes)
+{
+    // A new file each time: rewriting a file in place after truncating it
+    // makes some file systems flush it on close, which is slow in a loop.
+    QFile::remove(QString::fromStdString(path));
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", path.c_str());
+}
+
+// The message of the Error that fn throws; a failure when it throws none.
+std::string errorOf(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+std::string loadFailure(const std::string& file, const std::string& reason)
+{
+    return "Can't load package " + file + ".\r\n" + reason;
+}
+
+struct InfoCall {
+    std::string name;
+    int nameType;
+    int flags;
+    bool operator==(const InfoCall& o) const = default;
+};
+
+std::vector<InfoCall> walk(TPackageModuleInfo& m)
+{
+    std::vector<InfoCall> calls;
+    m.ReadPackageInfo([&](std::string_view name, int type, uint8_t flags) {
+        calls.push_back({std::string(name), type, flags});
+    });
+    return calls;
+}
+
+// A small, healthy package image to damage.
+PeBuilder healthyPackage()
+{
+    PeBuilder b;
+    b.moduleName("Damaged.dpl")
+        .addExport("Alpha.Beta@qqrv", 3)
+        .addExport("Initialize", 1)
+        .addExport("Finalize", 2)
+        .addExport("Zulu.Yankee@qqrv", 4)
+        .packageInfo({0x40000002, {"vcl30"}, {{"Damaged", 0x01}, {"SysInit", 0x00}}})
+        .description(u"Damaged on purpose");
+    return b;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::vector<InfoCall>)
+
+class TestPackageModule : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tmp;
+    std::string tmpPath(const char* name) const { return (m_tmp.path() + "/" + name).toStdString(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+    }
+
+    void openFixtures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("isPackage");
+        QTest::newRow("package") << "DemoPkg.dpl" << true;
+        QTest::newRow("ordinal base 3") << "OrdBase.dpl" << true;
+        QTest::newRow("package without table") << "NoInfo.dpl" << true;
+        QTest::newRow("library without Initialize") << "Plain.dll" << false;
+        QTest::newRow("library exporting nothing") << "NoExports.dll" << false;
+        QTest::newRow("program with a table") << "DemoApp.exe" << false;
+    }
+    void openFixtures()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, isPackage);
+        const std::string path = fixture(file.toUtf8().constData());
+        TPackageModuleInfo m;
+        const std::string err = errorOf([&] { m.Open(path); });
+        QCOMPARE(m.FileName, path);
+        if (isPackage) {
+            QCOMPARE(err, std::string("(no error)"));
+            QVERIFY(m.Handle != 0);
+            QCOMPARE(m.ModuleFileName(), path);
+        } else {
+            QCOMPARE(err, "Invalid package file '" + path + "'");
+            QCOMPARE(m.Handle, 0u);
+        }
+    }
+
+    // Files that are no readable image: the name as given, then the reason.
+    void openLoadErrors_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray demo = readAll(fixture("DemoPkg.dpl"));
+        const QString notWin32 = "The file is not a Win32 image (%1)";
+        QTest::newRow("empty") << QByteArray() << notWin32.arg("too small for an MZ header");
+        QTest::newRow("text") << QByteArray("package DemoPkg;\r\n\r\nrequires\r\n  vcl30;\r\n\r\ncontains\r\n  DemoEdit;\r\n\r\nend.\r\n")
+                              << notWin32.arg("no MZ signature");
+        QByteArray mzOnly = demo.left(0x80);
+        mzOnly[0x3C] = char(0xF0);
+        QTest::newRow("PE offset past the end") << mzOnly << notWin32.arg("no PE signature");
+        QTest::newRow("cut in the PE signature") << demo.left(0x82) << notWin32.arg("no PE signature");
+        QTest::newRow("cut in the file header") << demo.left(0x90) << notWin32.arg("truncated file header");
+        QTest::newRow("cut before the optional header") << demo.left(0x98) << notWin32.arg("truncated optional header");
+        QTest::newRow("cut in the optional header") << demo.left(0xC0) << notWin32.arg("truncated optional header");
+        QTest::newRow("cut in the section table") << demo.left(0x1A0)
+                                                  << notWin32.arg("section table past the end of the file");
+        QTest::newRow("last section past the end") << demo.left(demo.size() - 1)
+                                                   << notWin32.arg("the data of section 5 lies past the end of the file");
+        QByteArray magic = demo;
+        magic[0x98] = 0x07;
+        magic[0x99] = 0x01;
+        QTest::newRow("unknown optional header") << magic << notWin32.arg("unknown optional header magic 0x107");
+        QByteArray many = demo;
+        many[0x86] = char(200);
+        QTest::newRow("too many sections") << many << notWin32.arg("200 sections");
+    }
+    void openLoadErrors()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const std::string path = tmpPath("broken.dpl");
+        writeBytes(path, bytes);
+        TPackageModuleInfo m;
+        QCOMPARE(errorOf([&] { m.Open(path); }), loadFailure(path, reason.toStdString()));
+        QCOMPARE(m.Handle, 0u);
+        QCOMPARE(m.FileName, path);
+        QCOMPARE(GetPackageType(path), PackageTypeSet(0));
+    }
+
+    void openSystemErrors()
+    {
+        TPackageModuleInfo m;
+        const std::string missing = tmpPath("missing.dpl");
+        QCOMPARE(errorOf([&] { m.Open(missing); }), loadFailure(missing, "No such file or directory"));
+        QCOMPARE(errorOf([&] { m.Open(m_tmp.path().toStdString()); }),
+                 loadFailure(m_tmp.path().toStdString(), "Is a directory"));
+
+        if (geteuid() == 0)
+            QSKIP("running as root: file permissions do not apply");
+        const std::string locked = tmpPath("locked.dpl");
+        QVERIFY(QFile::copy(QString::fromStdString(fixture("DemoPkg.dpl")), QString::fromStdString(locked)));
+        QCOMPARE(::chmod(locked.c_str(), 0), 0);
+        QCOMPARE(errorOf([&] { m.Open(locked); }), loadFailure(locked, "Permission denied"));
+    }
+
+    // "Can't load" keeps the name as given; "Invalid package file" shows
+    // the full path.
+    void openRelativeName()
+    {
+        const QString old = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_tmp.path()));
+        QFile::remove("Plain.dll");
+        QVERIFY(QFile::copy(QString::fromStdString(fixture("Plain.dll")), "Plain.dll"));
+        TPackageModuleInfo m;
+        const std::string missing = errorOf([&] { m.Open("nothere.dpl"); });
+        const std::string plain = errorOf([&] { m.Open("./Plain.dll"); });
+        QDir::setCurrent(old);
+        QCOMPARE(missing, loadFailure("nothere.dpl", "No such file or directory"));
+        QCOMPARE(plain, "Invalid package file '" + tmpPath("Plain.dll") + "'");
+    }
+
+    // Every prefix of a real package is refused with a load failure, never a
+    // crash or a read past the end.
+    void openEveryTruncation()
+    {
+        const QByteArray demo = readAll(fixture("DemoPkg.dpl"));
+        const std::string path = tmpPath("cut.dpl");
+        TPackageModuleInfo m;
+        for (qsizetype len = 0; len < demo.size(); ++len) {
+            writeBytes(path, demo.left(len));
+            const std::string err = errorOf([&] { m.Open(path); });
+            QVERIFY2(err.rfind("Can't load package " + path + ".\r\nThe file is not a Win32 image (", 0) == 0,
+                     err.c_str());
+        }
+    }
+
+    void stateAfterOpenAndClose()
+    {
+        TPackageModuleInfo m;
+        m.Close();  // nothing loaded: nothing to do
+        QCOMPARE(m.Handle, 0u);
+        QCOMPARE(errorOf([&] { m.ReadExportDirectory(); }), std::string("PModule is nil!"));
+
+        m.Open(fixture("DemoPkg.dpl"));
+        QCOMPARE(m.NumberOfNames, 0u);  // the view is filled by ReadExportDirectory only
+        walk(m);
+        m.ReadExportDirectory();
+        QCOMPARE(m.ImageBase, 0x51F00000u);
+        QCOMPARE(m.BaseAddress, 0x51F00000u);
+        QCOMPARE(m.Base, 1u);
+        QCOMPARE(m.NumberOfNames, 14u);
+
+        m.Close();
+        QCOMPARE(m.Handle, 0u);
+        QCOMPARE(m.FileName, std::string());
+        QCOMPARE(m.ImageBase, 0u);
+        QCOMPARE(m.Base, 0u);
+        QCOMPARE(m.NumberOfNames, 0u);
+        QVERIFY(!m.image());
+        QCOMPARE(m.exportName(0), std::string_view());
+        // Flags and BaseAddress keep their last values.
+        QCOMPARE(m.Flags, 0x40000006u);
+        QCOMPARE(m.BaseAddress, 0x51F00000u);
+
+        // A failed Open has already unloaded the previous module.
+        m.Open(fixture("DemoPkg.dpl"));
+        const std::string missing = tmpPath("gone.dpl");
+        errorOf([&] { m.Open(missing); });
+        QCOMPARE(m.Handle, 0u);
+        QCOMPARE(m.FileName, missing);
+        QVERIFY(!m.image());
+        QCOMPARE(m.GetDescription(), std::string());
+    }
+
+    void readPackageInfo_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<uint>("flags");
+        QTest::addColumn<std::vector<InfoCall>>("calls");
+        QTest::newRow("DemoPkg") << "DemoPkg.dpl" << 0x40000006u
+                                 << std::vector<InfoCall>{{"vcl30", 1, 0},
+                                                          {"DemoPkg", 0, 0x01},
+                                                          {"SysInit", 0, 0x00},
+                                                          {"DemoEdit", 0, 0x00},
+                                                          {"DemoReg", 0, 0x04}};
+        QTest::newRow("no required packages") << "OrdBase.dpl" << 0xC0000000u
+                                              << std::vector<InfoCall>{{"OrdBase", 0, 0x01}, {"SysInit", 0, 0}};
+        // Names are bytes, in the order of the table.
+        QTest::newRow("8-bit names") << "Umlaut.dpl" << 0x40000004u
+                                     << std::vector<InfoCall>{{"vcl30", 1, 0},
+                                                              {"vclx30", 1, 0},
+                                                              {"Umlaut", 0, 0x01},
+                                                              {"SysInit", 0, 0},
+                                                              {"Gr\xF6\xDF" "e", 0, 0}};
+        // Five units promised, the third cut before its NUL: the two whole
+        // ones are reported.
+        QTest::newRow("truncated") << "Truncated.dpl" << 0x40000004u
+                                   << std::vector<InfoCall>{{"vcl30", 1, 0}, {"Trunc", 0, 0x01}, {"SysInit", 0, 0}};
+    }
+    void readPackageInfo()
+    {
+        QFETCH(QString, file);
+        QFETCH(uint, flags);
+        QFETCH(std::vector<InfoCall>, calls);
+        TPackageModuleInfo m;
+        m.Open(fixture(file.toUtf8().constData()));
+        QCOMPARE(walk(m), calls);
+        QCOMPARE(m.Flags, flags);
+    }
+
+    void readPackageInfoMissing()
+    {
+        TPackageModuleInfo m;
+        m.Open(fixture("NoInfo.dpl"));
+        m.Flags = 0x1234;
+        int calls = 0;
+        QCOMPARE(errorOf([&] { m.ReadPackageInfo([&](std::string_view, int, uint8_t) { ++calls; }); }),
+                 std::string("Cannot access package information for package 'NoInfo.dpl'"));
+        QCOMPARE(calls, 0);
+        QCOMPARE(m.Flags, 0x1234u);
+    }
+
+    // The table walk on its own, including tables a linker would never
+    // write.
+    void parseTable_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QStringList>("required");
+        QTest::addColumn<QStringList>("contains");
+        QTest::addColumn<bool>("truncated");
+        auto bytes = [](const std::vector<uint8_t>& v) {
+            return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
+        };
+        auto le32 = [](int32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+        const QByteArray flags = le32(0x40000000);
+        QTest::newRow("three bytes") << QByteArray("\x06\x00\x00", 3) << false << QStringList() << QStringList() << false;
+        QTest::newRow("flags only") << flags << true << QStringList() << QStringList() << true;
+        QTest::newRow("no contains count") << flags + le32(0) << true << QStringList() << QStringList() << true;
+        QTest::newRow("empty lists") << flags + le32(0) + le32(0) << true << QStringList() << QStringList() << false;
+        QTest::newRow("negative counts") << flags + le32(-5) + le32(-1) << true << QStringList() << QStringList() << false;
+        QTest::newRow("requires count past the end")
+            << flags + le32(1000) + QByteArray("\x01" "vcl30\0", 7) << true << QStringList{"vcl30"} << QStringList() << true;
+        QTest::newRow("hash byte without name") << flags + le32(2) + QByteArray("\x01" "vcl30\0\x02", 8) << true
+                                                << QStringList{"vcl30"} << QStringList() << true;
+        QTest::newRow("contains count past the end")
+            << flags + le32(0) + le32(0x7FFFFFFF) + QByteArray("\x01\x02Main\0\x00\x03", 9) << true << QStringList()
+            << QStringList{"Main"} << true;
+        const std::string longName(300, 'L');
+        QTest::newRow("name over 256 bytes")
+            << bytes(packageInfoBytes({0, {}, {{longName, 0}, {"Next", 0}}})) << true << QStringList()
+            << QStringList{QString(256, 'L'), "Next"} << false;
+    }
+    void parseTable()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(bool, readable);
+        QFETCH(QStringList, required);
+        QFETCH(QStringList, contains);
+        QFETCH(bool, truncated);
+        // A copy of exactly the table's size, so that any read past its end
+        // is caught by the sanitizers.
+        std::vector<uint8_t> data(table.begin(), table.end());
+        const auto t = parsePackageInfo(ByteView(data.data(), data.size()));
+        QCOMPARE(t.ok(), readable);
+        if (!readable)
+            return;
+        QStringList req, con;
+        for (std::string_view n : t->required)
+            req << QString::fromLatin1(n.data(), qsizetype(n.size()));
+        for (const PackageUnitEntry& u : t->contains)
+            con << QString::fromLatin1(u.name.data(), qsizetype(u.name.size()));
+        QCOMPARE(req, required);
+        QCOMPARE(con, contains);
+        QCOMPARE(t->truncated, truncated);
+    }
+
+    void unitFlagSets_data()
+    {
+        QTest::addColumn<int>("unitFlags");
+        QTest::addColumn<int>("set");
+        QTest::newRow("0x04") << 0x04 << ((1 << 2) | (1 << 5));
+        QTest::newRow("0x08") << 0x08 << (1 << 3);
+        QTest::newRow("0x06") << 0x06 << ((1 << 1) | (1 << 2) | (1 << 5));
+        QTest::newRow("0x1C") << 0x1C << ((1 << 2) | (1 << 3) | (1 << 4) | (1 << 5));
+        QTest::newRow("0x01") << 0x01 << 1;
+        QTest::newRow("0xE0") << 0xE0 << 0;
+        QTest::newRow("0x00") << 0x00 << 0;
+    }
+    void unitFlagSets()
+    {
+        QFETCH(int, unitFlags);
+        QFETCH(int, set);
+        QCOMPARE(int(unitFlagSetFromByte(uint8_t(unitFlags))), set);
+    }
+
+    void packageType_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("type");
+        QTest::newRow("0x40000006") << "DemoPkg.dpl" << 151;
+        QTest::newRow("0xC0000000") << "OrdBase.dpl" << 212;
+        QTest::newRow("0x00000001 in a program") << "DemoApp.exe" << 56;
+        QTest::newRow("no table") << "Plain.dll" << 0;
+        QTest::newRow("package without table") << "NoInfo.dpl" << 0;
+        QTest::newRow("text file") << "build.sh" << 0;
+        QTest::newRow("missing file") << "none.dpl" << 0;
+        QTest::newRow("folder") << "src" << 0;
+    }
+    void packageType()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, type);
+        QCOMPARE(int(GetPackageType(fixture(file.toUtf8().constData()))), type);
+    }
+
+    void description_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("package") << "DemoPkg.dpl" << QByteArray("Demo Components");
+        QTest::newRow("none") << "OrdBase.dpl" << QByteArray();
+        // Windows-1252 bytes; the Greek capital omega has none and becomes "?".
+        QTest::newRow("non-ASCII") << "Umlaut.dpl" << QByteArray("Pr\xFC" "fkomponenten f\xFC" "r Gr\xF6\xDF" "en \x96 5 \x80 ?");
+        // Seven bytes without NUL: three characters and half of a fourth.
+        QTest::newRow("odd length, no NUL") << "Truncated.dpl" << QByteArray("Odd");
+        // LangPkg.ENU beside the package wins (C.UTF-8 gives "ENU").
+        QTest::newRow("language file") << "LangPkg.dpl" << QByteArray("English description");
+    }
+    void description()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, text);
+        TPackageModuleInfo m;
+        m.Open(fixture(file.toUtf8().constData()));
+        QCOMPARE(QByteArray::fromStdString(m.GetDescription()), text);
+    }
+
+    void descriptionLanguageFile()
+    {
+        QCOMPARE(languageAbbreviation(), std::string("ENU"));
+        const QString dir = m_tmp.path() + "/lang";
+        QVERIFY(QDir().mkpath(dir));
+        const QString pkg = dir + "/LangPkg.dpl";
+        QVERIFY(QFile::copy(QString::fromStdString(fixture("LangPkg.dpl")), pkg));
+        // Only a German language file: the package's own text.
+        QVERIFY(QFile::copy(QString::fromStdString(fixture("LangPkg.DEU")), dir + "/LangPkg.DEU"));
+        TPackageModuleInfo m;
+        m.Open(pkg.toStdString());
+        QCOMPARE(m.GetDescription(), std::string("Neutral description"));
+        // A language file that is no image is passed over.
+        writeBytes((dir + "/LangPkg.ENU").toStdString(), "not an image");
+        QCOMPARE(m.GetDescription(), std::string("Neutral description"));
+        // A language file without DESCRIPTION gives none, as it is read first.
+        QFile::remove(dir + "/LangPkg.ENU");
+        QVERIFY(QFile::copy(QString::fromStdString(fixture("NoExports.dll")), dir + "/LangPkg.ENU"));
+        QCOMPARE(m.GetDescription(), std::string());
+    }
+
+    void descriptionShapes_data()
+    {
+        QTest::addColumn<QByteArray>("resource");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("only a NUL") << QByteArray("\0\0", 2) << QByteArray();
+        QTest::newRow("empty resource") << QByteArray() << QByteArray();
+        QTest::newRow("even length, no NUL") << QByteArray("A\0B\0", 4) << QByteArray("AB");
+        QTest::newRow("stops at the first NUL") << QByteArray("A\0\0\0B\0\0\0", 8) << QByteArray("A");
+        QTest::newRow("one byte") << QByteArray("A", 1) << QByteArray();
+    }
+    void descriptionShapes()
+    {
+        QFETCH(QByteArray, resource);
+        QFETCH(QByteArray, text);
+        const std::string path = tmpPath("Shapes.dpl");
+        PeBuilder()
+            .packageExports()
+            .addResource(RT_RCDATA, "DESCRIPTION", std::vector<uint8_t>(resource.begin(), resource.end()))
+            .build()
+            .writeTo(path);
+        TPackageModuleInfo m;
+        m.Open(path);
+        QCOMPARE(QByteArray::fromStdString(m.GetDescription()), text);
+    }
+
+    void exportView()
+    {
+        struct Row {
+            const char* name;
+            uint32_t ordinal;
+            uint32_t address;
+        };
+        // In name-table order, as the linker sorted them (byte order).
+        const Row expected[] = {
+            {"@Demoedit@TDemoEdit@Create$qqrp18Classes@TComponent", 14, 0x101E},
+            {"DemoEdit..TDemoEdit", 3, 0x2000},
+            {"DemoEdit..TDemoEditList", 9, 0x2010},
+            {"DemoEdit.TDemoEdit.Create@qqrp18Classes@TComponent", 4, 0x100E},
+            {"DemoEdit.TDemoEdit.Destroy@qqrv", 5, 0x1010},
+            {"DemoEdit.TDemoEdit.SetText@qqrx17System@AnsiString", 6, 0x1012},
+            {"DemoEdit.TDemoEdit.Text.Get@qqrv", 7, 0x1014},
+            {"DemoEdit.UpperText@qqrx17System@AnsiString", 8, 0x1016},
+            {"DemoReg..TDemoEditor", 10, 0x2020},
+            {"DemoReg.Register@qqrv", 13, 0x101C},
+            {"DemoReg.TDemoEditor.Edit@qqrv", 11, 0x1018},
+            {"DemoReg.TDemoEditor.GetVerbCount@qqrv", 12, 0x101A},
+            {"Finalize", 2, 0x100D},
+            {"Initialize", 1, 0x100C},
+        };
+        TPackageModuleInfo m;
+        m.Open(fixture("DemoPkg.dpl"));
+        m.ReadExportDirectory();
+        QCOMPARE(m.NumberOfNames, uint32_t(std::size(expected)));  // "Hidden" has no name
+        const ByteView file = m.image()->file();
+        for (uint32_t i = 0; i < m.NumberOfNames; ++i) {
+            const ExportEntry e = m.exportEntry(i);
+            QCOMPARE(e.name, std::string_view(expected[i].name));
+            QCOMPARE(m.exportName(i), e.name);
+            QCOMPARE(e.ordinal, expected[i].ordinal);
+            QCOMPARE(e.ordinalIndex, expected[i].ordinal - 1);
+            QCOMPARE(e.address, expected[i].address);
+            QCOMPARE(e.nameState, ExportNameState::Ok);
+            QVERIFY(e.addressOk);
+            // Read in place in the mapping, not copied.
+            QVERIFY(reinterpret_cast<const uint8_t*>(e.name.data()) >= file.data() &&
+                    reinterpret_cast<const uint8_t*>(e.name.data()) + e.name.size() < file.data() + file.size());
+        }
+        QCOMPARE(m.exportEntry(m.NumberOfNames).name, std::string_view());
+    }
+
+    void exportViewOrdinalBase()
+    {
+        TPackageModuleInfo m;
+        m.Open(fixture("OrdBase.dpl"));
+        m.ReadExportDirectory();
+        QCOMPARE(m.Base, 3u);
+        QCOMPARE(m.ImageBase, 0x52000000u);
+        QCOMPARE(m.NumberOfNames, 4u);
+        const ExportEntry fifth = m.exportEntry(2);
+        QCOMPARE(fifth.name, std::string_view("OrdBase.Fifth@qqrv"));
+        QCOMPARE(fifth.ordinalIndex, 5u);
+        QCOMPARE(fifth.ordinal, 8u);
+        QCOMPARE(fifth.address, 0x100Fu);
+        const ExportEntry init = m.exportEntry(1);
+        QCOMPARE(init.name, std::string_view("Initialize"));
+        QCOMPARE(init.ordinal, 3u);
+    }
+
+    // Broken entries are reported as such, and nothing they point at is
+    // followed. Initialize stays sound, so the module still opens.
+    void exportViewDamaged_data()
+    {
+        QTest::addColumn<Damage>("damage");
+        QTest::addColumn<int>("entry");  // name-table index of the damaged entry
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("addressOk");
+        // Name table: Alpha.Beta@qqrv, Finalize, Initialize, Zulu.Yankee@qqrv.
+        QTest::newRow("name RVA outside the image")
+            << Damage([](PeFile& f) { f.put32(f.layout.namePointerTable + 0, 0x7FFFFFF0); }) << 0
+            << int(ExportNameState::OutsideImage) << QByteArray() << true;
+        QTest::newRow("name RVA in a gap between sections")
+            << Damage([](PeFile& f) { f.put32(f.layout.namePointerTable + 4, f.layout.sections[0].rva + 0x800); })
+            << 1 << int(ExportNameState::OutsideImage) << QByteArray() << true;
+        QTest::newRow("last name without NUL")
+            << Damage([](PeFile& f) {
+                   // The export section ends right before the last name's NUL.
+                   const PeLayout::Section& ed = f.layout.sections[1];
+                   const size_t end = f.layout.nameOffsets.back() + f.layout.names.back().size();
+                   f.put32(ed.header + SectionField::VirtualSize, uint32_t(end - ed.fileOffset));
+               })
+            << 3 << int(ExportNameState::Unterminated) << QByteArray("Zulu.Yankee@qqrv") << true;
+        QTest::newRow("ordinal index outside the address table")
+            << Damage([](PeFile& f) { f.put16(f.layout.ordinalTable + 0, 0xFFFF); }) << 0
+            << int(ExportNameState::Ok) << QByteArray("Alpha.Beta@qqrv") << false;
+        QTest::newRow("address table cut to one slot")
+            << Damage([](PeFile& f) { f.put32(f.layout.exportDirectory + ExportDirField::NumberOfFunctions, 1); })
+            << 3 << int(ExportNameState::Ok) << QByteArray("Zulu.Yankee@qqrv") << false;
+    }
+    void exportViewDamaged()
+    {
+        QFETCH(Damage, damage);
+        QFETCH(int, entry);
+        QFETCH(int, state);
+        QFETCH(QByteArray, name);
+        QFETCH(bool, addressOk);
+        PeFile f = healthyPackage().build();
+        damage(f);
+        const std::string path = tmpPath("Damaged.dpl");
+        f.writeTo(path);
+        TPackageModuleInfo m;
+        m.Open(path);
+        m.ReadExportDirectory();
+        QCOMPARE(m.NumberOfNames, 4u);
+        const ExportEntry e = m.exportEntry(uint32_t(entry));
+        QCOMPARE(int(e.nameState), state);
+        QCOMPARE(QByteArray::fromStdString(std::string(e.name)), name);
+        QCOMPARE(m.exportName(uint32_t(entry)), e.name);
+        QCOMPARE(e.addressOk, addressOk);
+        if (!addressOk)
+            QCOMPARE(e.address, 0u);
+        QCOMPARE(m.exportEntry(2).name, std::string_view("Initialize"));
+    }
+
+    // Counts that promise more than the file holds are cut to what it holds.
+    void exportCountsClamped()
+    {
+        PeFile f = healthyPackage().build();
+        f.put32(f.layout.exportDirectory + ExportDirField::NumberOfNames, 0xFFFFFFFF);
+        f.put32(f.layout.exportDirectory + ExportDirField::NumberOfFunctions, 0xFFFFFFFF);
+        const std::string path = tmpPath("Counts.dpl");
+        f.writeTo(path);
+        TPackageModuleInfo m;
+        m.Open(path);
+        m.ReadExportDirectory();
+        const PeLayout::Section& ed = f.layout.sections[1];
+        const uint32_t end = ed.fileOffset + ed.size;
+        QCOMPARE(m.NumberOfNames, std::min((end - uint32_t(f.layout.namePointerTable)) / 4,
+                                           (end - uint32_t(f.layout.ordinalTable)) / 2));
+        for (uint32_t i = 0; i < m.NumberOfNames; ++i)
+            m.exportEntry(i);
+        QCOMPARE(m.exportEntry(2).name, std::string_view("Initialize"));
+    }
+
+    void openWithoutExportDirectory()
+    {
+        const std::string path = tmpPath("Bare.dll");
+        PeBuilder().packageInfo({0x40000000, {}, {}}).build().writeTo(path);
+        TPackageModuleInfo m;
+        QCOMPARE(errorOf([&] { m.Open(path); }), "Invalid package file '" + path + "'");
+        // The probe needs no Initialize.
+        QCOMPARE(int(GetPackageType(path)), 4 + 16 + 128);
+    }
+
+    void openExportDirectoryOutside_data()
+    {
+        QTest::addColumn<Damage>("damage");
+        QTest::newRow("directory outside")
+            << Damage([](PeFile& f) { f.put32(f.layout.dataDirectories, 0x00F00000); });
+        QTest::newRow("name table outside")
+            << Damage([](PeFile& f) { f.put32(f.layout.exportDirectory + ExportDirField::AddressOfNames, 0x00F00000); });
+        QTest::newRow("ordinal table outside")
+            << Damage([](PeFile& f) { f.put32(f.layout.exportDirectory + ExportDirField::AddressOfNameOrdinals, 0xFFFFFFFF); });
+        QTest::newRow("no names")
+            << Damage([](PeFile& f) { f.put32(f.layout.exportDirectory + ExportDirField::NumberOfNames, 0); });
+    }
+    void openExportDirectoryOutside()
+    {
+        QFETCH(Damage, damage);
+        PeFile f = healthyPackage().build();
+        damage(f);
+        const std::string path = tmpPath("Outside.dpl");
+        f.writeTo(path);
+        TPackageModuleInfo m;
+        QCOMPARE(errorOf([&] { m.Open(path); }), "Invalid package file '" + path + "'");
+        QCOMPARE(int(GetPackageType(path)), 1 + 4 + 16 + 128);  // 0x40000002
+    }
+
+    // Damaged resource trees: the table and the description are not found,
+    // and nothing hangs or reads outside the file.
+    void resourceDamage_data()
+    {
+        QTest::addColumn<Damage>("damage");
+        QTest::addColumn<bool>("infoFound");
+        QTest::addColumn<QByteArray>("description");
+        auto res = [](PeFile& f, const char* name) -> const PeLayout::Resource& {
+            for (const PeLayout::Resource& r : f.layout.resources)
+                if (r.name == name)
+                    return r;
+            qFatal("no resource %s", name);
+        };
+        QTest::newRow("sound") << Damage([](PeFile&) {}) << true << QByteArray("Damaged on purpose");
+        QTest::newRow("type points back at the root")
+            << Damage([=](PeFile& f) { f.put32(res(f, "PACKAGEINFO").typeEntry + 4, 0x80000000); }) << false
+            << QByteArray();
+        QTest::newRow("name points back at its type directory")
+            << Damage([=](PeFile& f) {
+                   const PeLayout::Resource& r = res(f, "PACKAGEINFO");
+                   f.put32(r.nameEntry + 4, 0x80000000 | f.layout.resourceOffset(r.nameEntry - 16));  // first name of its type
+               })
+            << false << QByteArray("Damaged on purpose");
+        QTest::newRow("language entry is a directory (too deep)")
+            << Damage([=](PeFile& f) {
+                   const PeLayout::Resource& r = res(f, "DESCRIPTION");
+                   f.put32(r.langEntry + 4, 0x80000000);
+               })
+            << true << QByteArray();
+        QTest::newRow("data entry outside the section")
+            << Damage([=](PeFile& f) { f.put32(res(f, "PACKAGEINFO").langEntry + 4, 0x7FFFFF00); }) << false
+            << QByteArray("Damaged on purpose");
+        QTest::newRow("data outside the file")
+            << Damage([=](PeFile& f) { f.put32(res(f, "DESCRIPTION").dataEntry, 0x7FFF0000); }) << true << QByteArray();
+        QTest::newRow("data size past the section")
+            << Damage([=](PeFile& f) { f.put32(res(f, "DESCRIPTION").dataEntry + 4, 0x10000); }) << true << QByteArray();
+        QTest::newRow("name string outside")
+            << Damage([=](PeFile& f) { f.put32(res(f, "PACKAGEINFO").nameEntry, 0xFFFFFFFF); }) << false
+            << QByteArray("Damaged on purpose");
+        QTest::newRow("name length past the end")
+            << Damage([=](PeFile& f) {
+                   const PeLayout::Resource& r = res(f, "DESCRIPTION");
+                   const uint32_t nameOff = f.get32(r.nameEntry) & 0x7FFFFFFF;
+                   f.put16(f.layout.resourceDirectory + nameOff, 0xFFFF);
+               })
+            << true << QByteArray();
+        QTest::newRow("entry counts past the end")
+            << Damage([](PeFile& f) { f.put16(f.layout.resourceDirectory + 14, 0xFFFF); }) << false << QByteArray();
+        QTest::newRow("directory outside the file")
+            << Damage([](PeFile& f) { f.put32(f.layout.dataDirectories + 2 * 8, 0x00F00000); }) << false << QByteArray();
+        QTest::newRow("no resource directory")
+            << Damage([](PeFile& f) { f.put32(f.layout.dataDirectories + 2 * 8, 0); }) << false << QByteArray();
+    }
+    void resourceDamage()
+    {
+        QFETCH(Damage, damage);
+        QFETCH(bool, infoFound);
+        QFETCH(QByteArray, description);
+        PeFile f = healthyPackage().build();
+        damage(f);
+        const std::string path = tmpPath("Damaged.dpl");
+        f.writeTo(path);
+        TPackageModuleInfo m;
+        m.Open(path);
+        const std::string err = errorOf([&] { walk(m); });
+        if (infoFound) {
+            QCOMPARE(err, std::string("(no error)"));
+            QCOMPARE(m.Flags, 0x40000002u);
+        } else {
+            QCOMPARE(err, std::string("Cannot access package information for package 'Damaged.dpl'"));
+        }
+        QCOMPARE(QByteArray::fromStdString(m.GetDescription()), description);
+        QCOMPARE(int(GetPackageType(path)), infoFound ? 1 + 4 + 16 + 128 : 0);
+    }
+
+    // Resource names are compared ignoring case; the first language wins.
+    void resourceLookup()
+    {
+        const std::string path = tmpPath("Lookup.dpl");
+        PeBuilder()
+            .packageExports()
+            .addResource(RT_RCDATA, "packageInfo", packageInfoBytes({0x40000001, {}, {}}), 0x0409)
+            .addResource(RT_RCDATA, "packageInfo", packageInfoBytes({0x40000004, {}, {}}), 0x0407)
+            .addResource(6, "DESCRIPTION", descriptionBytes(u"a string table, not RCDATA"))
+            .build()
+            .writeTo(path);
+        TPackageModuleInfo m;
+        m.Open(path);
+        walk(m);
+        QCOMPARE(m.Flags, 0x40000001u);
+        QCOMPARE(m.GetDescription(), std::string());
+    }
+
+    void pe32Plus()
+    {
+        const std::string path = tmpPath("Wide.dpl");
+        PeBuilder()
+            .pe32Plus()
+            .imageBase(0x10000000)
+            .addExport("Wide.Routine@qqrv", 5, 0x1234)
+            .packageExports()
+            .packageInfo({0x40000004, {"rtl"}, {{"Wide", 0x01}}})
+            .description(u"64-bit")
+            .build()
+            .writeTo(path);
+        TPackageModuleInfo m;
+        m.Open(path);
+        QVERIFY(m.image()->isPe32Plus());
+        QCOMPARE(walk(m), (std::vector<InfoCall>{{"rtl", 1, 0}, {"Wide", 0, 1}}));
+        QCOMPARE(m.GetDescription(), std::string("64-bit"));
+        m.ReadExportDirectory();
+        QCOMPARE(m.ImageBase, 0x10000000u);
+        QCOMPARE(m.Base, 5u);
+        QCOMPARE(m.NumberOfNames, 3u);
+        QCOMPARE(m.exportEntry(2).name, std::string_view("Wide.Routine@qqrv"));
+        QCOMPARE(m.exportEntry(2).address, 0x1234u);
+        QCOMPARE(int(GetPackageType(path)), 2 + 4 + 16 + 128);
+    }
+
+    // Unsorted name tables (which no linker writes) still find Initialize.
+    void unsortedNameTable()
+    {
+        const std::string path = tmpPath("Unsorted.dpl");
+        PeBuilder()
+            .keepNameOrder()
+            .addExport("Zulu", 1)
+            .addExport("Initialize", 2)
+            .addExport("Alpha", 3)
+            .addExport("Finalize", 4)
+            .build()
+            .writeTo(path);
+        TPackageModuleInfo m;
+        m.Open(path);
+        m.ReadExportDirectory();
+        QCOMPARE(m.exportName(0), std::string_view("Zulu"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPackageModule)
+#include "tst_packagemodule.moc"
