@@ -1,0 +1,873 @@
+#include "platform/WineRegistry.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillon {
+
+// One value line of a section (with its continuation lines), as offsets
+// into the file's bytes. Nothing is decoded until it is asked for.
+struct RegistryHive::ValueLine {
+    size_t begin = 0;      // first byte of the line
+    size_t nameBegin = 0;  // the escaped name, between its quotes
+    size_t nameEnd = 0;
+    bool isDefault = false;  // "@="
+    size_t dataBegin = 0;  // first byte after "=" and the blanks around it
+    size_t end = 0;        // end of the value's last line, before its CR LF or LF
+};
+
+struct RegistryHive::Section {
+    size_t begin = 0;        // first byte of the header line
+    size_t contentNext = 0;  // first byte after the section's last header, option or value line
+    QString path;            // key names joined by single "\", empty names dropped
+    std::vector<ValueLine> values;
+};
+
+namespace {
+
+constexpr size_t kNone = std::string::npos;
+// A hive larger than this is taken for damaged rather than read.
+constexpr off_t kMaxHiveSize = off_t(512) << 20;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+unsigned hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return unsigned(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return unsigned(c - 'a' + 10);
+    return unsigned(c - 'A' + 10);
+}
+
+// The lines of the file as Wine's loader sees them: up to LF, and a NUL byte
+// ends the line's text early (the loader works on C strings).
+struct Line {
+    size_t begin = 0;
+    size_t textEnd = 0;  // end of the text: the LF, the end of the file or a NUL
+    size_t end = 0;      // the LF or the end of the file
+};
+
+Line lineAt(const std::string& s, size_t pos)
+{
+    Line l;
+    l.begin = pos;
+    const void* nl = std::memchr(s.data() + pos, '\n', s.size() - pos);
+    l.end = nl ? size_t(static_cast<const char*>(nl) - s.data()) : s.size();
+    const void* nul = std::memchr(s.data() + pos, '\0', l.end - pos);
+    l.textEnd = nul ? size_t(static_cast<const char*>(nul) - s.data()) : l.end;
+    return l;
+}
+
+size_t skipBlanks(const std::string& s, size_t p, size_t end)
+{
+    while (p < end && isBlank(s[p]))
+        ++p;
+    return p;
+}
+
+// Skips an escaped text from p up to its unescaped end character and returns
+// the position of that character, or kNone when the line ends first. The
+// character after a backslash never ends the text.
+size_t skipEscaped(const std::string& s, size_t p, size_t end, char endChar)
+{
+    while (p < end && s[p] != endChar) {
+        if (s[p] == '\\') {
+            ++p;
+            if (p >= end)
+                return kNone;
+        }
+        ++p;
+    }
+    return p < end ? p : kNone;
+}
+
+// Appends the UTF-16 form of one code point.
+void appendCodePoint(std::u16string& out, char32_t cp)
+{
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out += char16_t(0xD800 + (cp >> 10));
+        out += char16_t(0xDC00 + (cp & 0x3FF));
+    } else {
+        out += char16_t(cp);
+    }
+}
+
+// Decodes one UTF-8 sequence at p (a byte of 0x80 or above); a broken
+// sequence gives U+FFFD for its first byte.
+size_t decodeUtf8(const std::string& s, size_t p, size_t end, std::u16string& out)
+{
+    const unsigned char c = static_cast<unsigned char>(s[p]);
+    int extra = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        extra = 1;
+        cp = c & 0x1F;
+        min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        extra = 2;
+        cp = c & 0x0F;
+        min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        extra = 3;
+        cp = c & 0x07;
+        min = 0x10000;
+    } else {
+        out += char16_t(0xFFFD);
+        return p + 1;
+    }
+    if (end - p <= size_t(extra)) {
+        out += char16_t(0xFFFD);
+        return p + 1;
+    }
+    for (int i = 1; i <= extra; ++i) {
+        const unsigned char cc = static_cast<unsigned char>(s[p + size_t(i)]);
+        if ((cc & 0xC0) != 0x80) {
+            out += char16_t(0xFFFD);
+            return p + 1;
+        }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        out += char16_t(0xFFFD);
+        return p + 1;
+    }
+    appendCodePoint(out, cp);
+    return p + size_t(extra) + 1;
+}
+
+// Decodes an escaped text from p up to its end character (see the header
+// comment for the escapes). Returns the position after the end character,
+// or kNone when the line ends first.
+size_t decodeEscaped(const std::string& s, size_t p, size_t end, char endChar, std::u16string& out)
+{
+    while (p < end && s[p] != endChar) {
+        if (s[p] == '\\') {
+            ++p;
+            if (p >= end)
+                return kNone;
+            const char e = s[p];
+            char16_t simple = 0;
+            switch (e) {
+            case 'a': simple = u'\a'; break;
+            case 'b': simple = u'\b'; break;
+            case 'e': simple = 0x1B; break;
+            case 'f': simple = u'\f'; break;
+            case 'n': simple = u'\n'; break;
+            case 'r': simple = u'\r'; break;
+            case 't': simple = u'\t'; break;
+            case 'v': simple = u'\v'; break;
+            default: break;
+            }
+            if (simple) {
+                out += simple;
+                ++p;
+                continue;
+            }
+            if (e == 'x') {
+                ++p;
+                if (p >= end || !isHexDigit(s[p])) {
+                    out += u'x';
+                    continue;
+                }
+                unsigned v = 0;
+                for (int i = 0; i < 4 && p < end && isHexDigit(s[p]); ++i)
+                    v = v * 16 + hexValue(s[p++]);
+                out += char16_t(v);
+                continue;
+            }
+            if (e >= '0' && e <= '7') {
+                unsigned v = 0;
+                for (int i = 0; i < 3 && p < end && s[p] >= '0' && s[p] <= '7'; ++i)
+                    v = v * 8 + unsigned(s[p++] - '0');
+                out += char16_t(v);
+                continue;
+            }
+            // Any other escaped character stands for itself.
+        }
+        if (static_cast<unsigned char>(s[p]) < 0x80)
+            out += char16_t(static_cast<unsigned char>(s[p++]));
+        else
+            p = decodeUtf8(s, p, end, out);
+    }
+    return p < end ? p + 1 : kNone;
+}
+
+QString toQString(const std::u16string& u)
+{
+    return QString(reinterpret_cast<const QChar*>(u.data()), qsizetype(u.size()));
+}
+
+// Key names joined by single backslashes, empty names dropped, as Wine
+// splits a key path.
+QString normalizeKeyPath(const std::u16string& raw)
+{
+    QString out;
+    out.reserve(qsizetype(raw.size()));
+    bool pendingSeparator = false;
+    for (char16_t c : raw) {
+        if (c == u'\\') {
+            pendingSeparator = !out.isEmpty();
+            continue;
+        }
+        if (pendingSeparator) {
+            out += u'\\';
+            pendingSeparator = false;
+        }
+        out += QChar(c);
+    }
+    return out;
+}
+
+QString joinKeyPath(const QStringList& path)
+{
+    QString out;
+    for (const QString& name : path) {
+        const QString n = normalizeKeyPath(name.toStdU16String());
+        if (n.isEmpty())
+            continue;
+        if (!out.isEmpty())
+            out += u'\\';
+        out += n;
+    }
+    return out;
+}
+
+// How the data after "=" is written.
+enum class DataForm { String, Dword, Hex };
+struct DataType {
+    uint32_t type;
+    DataForm form;
+    size_t length;  // of the type prefix, the opening quote of a text included
+};
+
+std::optional<DataType> dataTypeAt(const std::string& s, size_t p, size_t end)
+{
+    const std::string_view rest(s.data() + p, end - p);
+    struct Known {
+        std::string_view prefix;
+        uint32_t type;
+        DataForm form;
+    };
+    static const Known known[] = {
+        {"\"", RegType::Sz, DataForm::String},         {"str:\"", RegType::Sz, DataForm::String},
+        {"str(2):\"", RegType::ExpandSz, DataForm::String}, {"str(7):\"", RegType::MultiSz, DataForm::String},
+        {"hex:", RegType::Binary, DataForm::Hex},        {"dword:", RegType::Dword, DataForm::Dword},
+    };
+    for (const Known& k : known)
+        if (rest.substr(0, k.prefix.size()) == k.prefix)
+            return DataType{k.type, k.form, k.prefix.size()};
+    if (rest.substr(0, 4) == "hex(") {
+        // hex(N): N in hexadecimal, any number of digits, kept modulo 2^32.
+        size_t q = 4;
+        uint32_t type = 0;
+        while (q < rest.size() && isHexDigit(rest[q]))
+            type = type * 16 + hexValue(rest[q++]);
+        if (q + 1 < rest.size() && rest[q] == ')' && rest[q + 1] == ':')
+            return DataType{type, DataForm::Hex, q + 2};
+    }
+    return std::nullopt;
+}
+
+// A list of hex bytes "01,02, 03" on one line; stops at the first character
+// that cannot continue it. kNone for a number above 0xFF.
+size_t parseHexList(const std::string& s, size_t p, size_t end, QByteArray* out)
+{
+    while (p < end && isHexDigit(s[p])) {
+        if (s[p] == '0' && p + 2 < end && (s[p + 1] == 'x' || s[p + 1] == 'X') && isHexDigit(s[p + 2]))
+            p += 2;
+        unsigned v = 0;
+        while (p < end && isHexDigit(s[p])) {
+            v = v * 16 + hexValue(s[p++]);
+            if (v > 0xFF)
+                return kNone;
+        }
+        if (out)
+            out->append(char(v));
+        p = skipBlanks(s, p, end);
+        if (p < end && s[p] == ',')
+            ++p;
+        p = skipBlanks(s, p, end);
+    }
+    return p;
+}
+
+struct HexScan {
+    bool ok = false;
+    size_t end = 0;   // end of the last line taken, before CR LF or LF
+    size_t next = 0;  // first byte after the last line taken
+};
+
+// Hex data from p on the line l, continued on following lines while a list
+// ends in "\".
+HexScan scanHexData(const std::string& s, size_t p, Line l, QByteArray* out)
+{
+    HexScan r;
+    for (;;) {
+        const size_t q = parseHexList(s, p, l.textEnd, out);
+        r.next = l.end < s.size() ? l.end + 1 : s.size();
+        r.end = (l.end > l.begin && s[l.end - 1] == '\r') ? l.end - 1 : l.end;
+        if (q == kNone)
+            return r;
+        if (q < l.textEnd && s[q] == '\\') {
+            if (l.end >= s.size())
+                return r;  // continued at the end of the file
+            l = lineAt(s, l.end + 1);
+            p = skipBlanks(s, l.begin, l.textEnd);
+            continue;
+        }
+        r.ok = true;
+        return r;
+    }
+}
+
+uint32_t parseDword(const std::string& s, size_t p, size_t end)
+{
+    // As strtoul(p, 16): blanks, a sign, "0x", digits; kept modulo 2^32.
+    p = skipBlanks(s, p, end);
+    bool negative = false;
+    if (p < end && (s[p] == '+' || s[p] == '-'))
+        negative = s[p++] == '-';
+    if (p + 2 < end && s[p] == '0' && (s[p + 1] == 'x' || s[p + 1] == 'X') && isHexDigit(s[p + 2]))
+        p += 2;
+    uint64_t v = 0;
+    bool overflow = false;
+    while (p < end && isHexDigit(s[p])) {
+        if (v > (UINT64_MAX >> 4))
+            overflow = true;
+        v = v * 16 + hexValue(s[p++]);
+    }
+    if (overflow)
+        return 0xFFFFFFFFu;
+    if (negative)
+        v = ~v + 1;
+    return uint32_t(v);
+}
+
+QByteArray utf16Bytes(const std::u16string& u)
+{
+    QByteArray b;
+    b.reserve(qsizetype(u.size() * 2));
+    for (char16_t c : u) {
+        b.append(char(c & 0xFF));
+        b.append(char(c >> 8));
+    }
+    return b;
+}
+
+// Name and data of one recorded value line; nullopt when the data is
+// malformed, as Wine then skips the line.
+std::optional<std::pair<QString, RegistryValue>> decodeValue(const std::string& s,
+                                                           const RegistryHive::ValueLine& v)
+{
+    std::u16string name;
+    if (!v.isDefault && decodeEscaped(s, v.nameBegin, v.nameEnd + 1, '"', name) == kNone)
+        return std::nullopt;
+    const Line l = lineAt(s, v.dataBegin);
+    const auto type = dataTypeAt(s, v.dataBegin, l.textEnd);
+    if (!type)
+        return std::nullopt;
+    RegistryValue value;
+    value.type = type->type;
+    const size_t p = v.dataBegin + type->length;
+    switch (type->form) {
+    case DataForm::String: {
+        std::u16string text;
+        if (decodeEscaped(s, p, l.textEnd, '"', text) == kNone)
+            return std::nullopt;
+        text += u'\0';
+        value.data = utf16Bytes(text);
+        break;
+    }
+    case DataForm::Dword: {
+        const uint32_t dw = parseDword(s, p, l.textEnd);
+        for (int i = 0; i < 4; ++i)
+            value.data.append(char((dw >> (8 * i)) & 0xFF));
+        break;
+    }
+    case DataForm::Hex:
+        if (!scanHexData(s, p, l, &value.data).ok)
+            return std::nullopt;
+        break;
+    }
+    return std::make_pair(toQString(name), value);
+}
+
+// Wine's order of value names: UTF-16 units compared in upper case, then
+// the shorter name first.
+int compareValueNames(const QString& a, const QString& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].toUpper().unicode();
+        const char16_t y = b[i].toUpper().unicode();
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+bool isAsciiHexDigit(char16_t c)
+{
+    return c < 128 && isHexDigit(char(c));
+}
+
+// A name or text escaped as Wine writes it; quote1 and quote2 are the
+// characters that need a backslash besides the backslash itself.
+std::string escapeText(const QString& text, char quote1, char quote2)
+{
+    static const char escapes[33] = ".......abtnvfr.............e....";
+    std::string out;
+    out.reserve(size_t(text.size()) + 8);
+    char buf[16];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char16_t next = i + 1 < text.size() ? text[i + 1].unicode() : 0;
+        if (c > 127) {
+            std::snprintf(buf, sizeof buf, isAsciiHexDigit(next) ? "\\x%04x" : "\\x%x", unsigned(c));
+            out += buf;
+        } else if (c < 32) {
+            if (escapes[c] != '.') {
+                out += '\\';
+                out += escapes[c];
+            } else {
+                std::snprintf(buf, sizeof buf, (next >= u'0' && next <= u'7') ? "\\%03o" : "\\%o", unsigned(c));
+                out += buf;
+            }
+        } else {
+            if (c == '\\' || c == quote1 || c == quote2)
+                out += '\\';
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+bool samePath(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// True when key is path itself or one of its leading parts.
+bool keyLeads(const QString& key, const QString& path)
+{
+    if (key.isEmpty())
+        return true;
+    if (path.size() < key.size())
+        return false;
+    if (path.size() > key.size() && path[key.size()] != u'\\')
+        return false;
+    return QStringView(path).left(key.size()).compare(key, Qt::CaseInsensitive) == 0;
+}
+
+bool readWholeFile(const std::string& path, std::string& out)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxHiveSize) {
+        ::close(fd);
+        return false;
+    }
+    out.clear();
+    out.resize(size_t(st.st_size));
+    size_t got = 0;
+    // The file may grow or shrink while it is read; read to its real end.
+    for (;;) {
+        if (got == out.size())
+            out.resize(std::max<size_t>(out.size() * 2, 4096));
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += size_t(n);
+        if (off_t(got) > kMaxHiveSize) {
+            ::close(fd);
+            return false;
+        }
+    }
+    ::close(fd);
+    out.resize(got);
+    return true;
+}
+
+} // namespace
+
+QString RegistryValue::text() const
+{
+    const qsizetype units = data.size() / 2;
+    QString out;
+    out.reserve(units);
+    for (qsizetype i = 0; i < units; ++i) {
+        const char16_t c = char16_t(uint8_t(data[2 * i]) | (uint8_t(data[2 * i + 1]) << 8));
+        if (c == 0)
+            break;
+        out += QChar(c);
+    }
+    return out;
+}
+
+std::optional<RegistryHive> RegistryHive::load(const std::string& path)
+{
+    std::string bytes;
+    if (!readWholeFile(path, bytes))
+        return std::nullopt;
+    return parse(std::move(bytes));
+}
+
+std::optional<RegistryHive> RegistryHive::parse(std::string bytes)
+{
+    RegistryHive hive;
+    hive.m_bytes = std::move(bytes);
+    const std::string& s = hive.m_bytes;
+    auto sections = std::make_shared<std::vector<Section>>();
+
+    Line first = lineAt(s, 0);
+    std::string_view header(s.data(), first.textEnd);
+    if (!header.empty() && header.back() == '\r') {
+        header.remove_suffix(1);
+        hive.m_crlf = true;
+    }
+    if (header != "WINE REGISTRY Version 2")
+        return std::nullopt;
+
+    Section* current = nullptr;  // the section that the lines belong to, if any
+    sections->reserve(64);
+    size_t pos = first.end < s.size() ? first.end + 1 : s.size();
+    while (pos < s.size()) {
+        const Line l = lineAt(s, pos);
+        size_t next = l.end < s.size() ? l.end + 1 : s.size();
+        const size_t p = skipBlanks(s, l.begin, l.textEnd);
+        const char c = p < l.textEnd ? s[p] : '\0';
+        if (c == '[') {
+            // A new key. A header that cannot be read drops the values
+            // after it, up to the next good header.
+            current = nullptr;
+            std::u16string raw;
+            if (decodeEscaped(s, p + 1, l.textEnd, ']', raw) != kNone) {
+                Section sec;
+                sec.begin = l.begin;
+                sec.contentNext = next;
+                sec.path = normalizeKeyPath(raw);
+                sections->push_back(std::move(sec));
+                current = &sections->back();
+            }
+        } else if ((c == '"' || c == '@') && current) {
+            ValueLine v;
+            v.begin = l.begin;
+            size_t q = kNone;
+            if (c == '@') {
+                v.isDefault = true;
+                v.nameBegin = v.nameEnd = p;
+                q = p + 1;
+            } else {
+                const size_t close = skipEscaped(s, p + 1, l.textEnd, '"');
+                if (close != kNone) {
+                    v.nameBegin = p + 1;
+                    v.nameEnd = close;
+                    q = close + 1;
+                }
+            }
+            if (q != kNone) {
+                q = skipBlanks(s, q, l.textEnd);
+                if (q < l.textEnd && s[q] == '=') {
+                    v.dataBegin = skipBlanks(s, q + 1, l.textEnd);
+                    v.end = (l.end > l.begin && s[l.end - 1] == '\r') ? l.end - 1 : l.end;
+                    const auto type = dataTypeAt(s, v.dataBegin, l.textEnd);
+                    bool ok = type.has_value();
+                    if (type && type->form == DataForm::Hex) {
+                        // Continuation lines belong to the value even when
+                        // the data turns out to be malformed.
+                        const HexScan h = scanHexData(s, v.dataBegin + type->length, l, nullptr);
+                        ok = h.ok;
+                        v.end = h.end;
+                        next = h.next;
+                    }
+                    if (ok) {
+                        current->values.push_back(v);
+                        current->contentNext = next;
+                    }
+                }
+            }
+        } else if (c == '#' && current) {
+            current->contentNext = next;
+        }
+        pos = next;
+    }
+    hive.m_sections = std::move(sections);
+    return hive;
+}
+
+std::vector<const RegistryHive::Section*> RegistryHive::sectionsOf(const QString& key) const
+{
+    std::vector<const Section*> out;
+    for (const Section& sec : *m_sections)
+        if (samePath(sec.path, key))
+            out.push_back(&sec);
+    return out;
+}
+
+bool RegistryHive::keyExists(const QStringList& path) const
+{
+    const QString key = joinKeyPath(path);
+    if (key.isEmpty())
+        return true;
+    for (const Section& sec : *m_sections)
+        if (keyLeads(key, sec.path))
+            return true;
+    return false;
+}
+
+QStringList RegistryHive::valueNames(const QStringList& path) const
+{
+    QStringList names;
+    const QString key = joinKeyPath(path);
+    if (key.isEmpty())
+        return names;
+    for (const Section* sec : sectionsOf(key))
+        for (const ValueLine& v : sec->values) {
+            const auto decoded = decodeValue(m_bytes, v);
+            if (!decoded)
+                continue;
+            const bool seen = std::any_of(names.cbegin(), names.cend(), [&](const QString& n) {
+                return n.size() == decoded->first.size() && n.compare(decoded->first, Qt::CaseInsensitive) == 0;
+            });
+            if (!seen)
+                names.append(decoded->first);
+        }
+    return names;
+}
+
+std::optional<RegistryValue> RegistryHive::value(const QStringList& path, const QString& name) const
+{
+    std::optional<RegistryValue> found;
+    const QString key = joinKeyPath(path);
+    if (key.isEmpty())
+        return found;
+    for (const Section* sec : sectionsOf(key))
+        for (const ValueLine& v : sec->values) {
+            auto decoded = decodeValue(m_bytes, v);
+            if (decoded && decoded->first.size() == name.size() &&
+                decoded->first.compare(name, Qt::CaseInsensitive) == 0)
+                found = std::move(decoded->second);
+        }
+    return found;
+}
+
+std::optional<std::string> RegistryHive::withStringValue(const QStringList& path, const QString& name,
+                                                         const QString& text, std::time_t now) const
+{
+    const QString key = joinKeyPath(path);
+    if (key.isEmpty())
+        return std::nullopt;
+    const std::string& s = m_bytes;
+    const std::string nl = m_crlf ? "\r\n" : "\n";
+    const std::string data = "\"" + escapeText(text, '"', '"') + "\"";
+    const std::string line = (name.isEmpty() ? std::string("@") : "\"" + escapeText(name, '"', '"') + "\"") + "=" + data;
+
+    const auto sections = sectionsOf(key);
+    if (!sections.empty()) {
+        // The value's last good line, when it has one, gets the new data.
+        const ValueLine* target = nullptr;
+        for (const Section* sec : sections)
+            for (const ValueLine& v : sec->values) {
+                const auto decoded = decodeValue(s, v);
+                if (decoded && decoded->first.size() == name.size() &&
+                    decoded->first.compare(name, Qt::CaseInsensitive) == 0)
+                    target = &v;
+            }
+        if (target)
+            return s.substr(0, target->dataBegin) + data + s.substr(target->end);
+
+        // Otherwise a new line in the last section of the key, where Wine's
+        // order of names puts it.
+        const Section* sec = sections.back();
+        size_t at = sec->contentNext;
+        for (const ValueLine& v : sec->values) {
+            const auto decoded = decodeValue(s, v);
+            if (decoded && compareValueNames(decoded->first, name) > 0) {
+                at = v.begin;
+                break;
+            }
+        }
+        if (at >= s.size() && !s.empty() && s.back() != '\n')
+            return s + nl + line;
+        return s.substr(0, at) + line + nl + s.substr(at);
+    }
+
+    // A key that exists only as the leading part of its subkeys' paths gets a
+    // section of its own, placed before its first subkey's section.
+    for (const Section& sec : *m_sections) {
+        if (!keyLeads(key, sec.path))
+            continue;
+        const QString stored = sec.path.left(key.size());
+        const unsigned long long filetime =
+            (static_cast<unsigned long long>(now) + 11644473600ull) * 10000000ull;
+        char stamp[64];
+        std::snprintf(stamp, sizeof stamp, "] %u", static_cast<unsigned>(now));
+        char time[64];
+        std::snprintf(time, sizeof time, "#time=%x%08x", static_cast<unsigned>(filetime >> 32),
+                      static_cast<unsigned>(filetime & 0xFFFFFFFFu));
+        const std::string block = "[" + escapeText(stored, '[', ']') + stamp + nl + time + nl + line + nl + nl;
+        return s.substr(0, sec.begin) + block + s.substr(sec.begin);
+    }
+    return std::nullopt;
+}
+
+RegistryContext::RegistryContext(const WinePrefix& prefix, RegistryRoot root, RegistryView view)
+    : m_prefix(prefix), m_root(root)
+{
+    m_redirect = root == RegistryRoot::LocalMachine && view == RegistryView::Wow64 &&
+                 prefix.arch() == WinePrefix::Arch::Win64;
+}
+
+const RegistryHive* RegistryContext::hive() const
+{
+    if (!m_loaded) {
+        m_hive = RegistryHive::load(m_root == RegistryRoot::CurrentUser ? m_prefix.userRegPath()
+                                                                      : m_prefix.systemRegPath());
+        m_loaded = true;
+    }
+    return m_hive ? &*m_hive : nullptr;
+}
+
+QStringList RegistryContext::filePath() const
+{
+    QStringList path = m_path;
+    if (m_redirect && path.size() >= 2 && path[0].compare(u"Software", Qt::CaseInsensitive) == 0 &&
+        path[1].compare(u"Wow6432Node", Qt::CaseInsensitive) != 0)
+        path.insert(1, QStringLiteral("Wow6432Node"));
+    return path;
+}
+
+QString RegistryContext::keyPath() const
+{
+    return m_open ? filePath().join(u'\\') : QString();
+}
+
+bool RegistryContext::openKey(const QString& name)
+{
+    QStringList path = m_open ? m_path : QStringList();
+    for (const QString& part : name.split(u'\\', Qt::SkipEmptyParts))
+        path.append(part);
+    m_path = path;
+    const RegistryHive* h = hive();
+    m_open = h && h->keyExists(filePath());
+    if (!m_open)
+        m_path.clear();
+    return m_open;
+}
+
+void RegistryContext::closeKey()
+{
+    m_open = false;
+    m_path.clear();
+}
+
+QStringList RegistryContext::valueNames() const
+{
+    const RegistryHive* h = m_open ? hive() : nullptr;
+    return h ? h->valueNames(filePath()) : QStringList();
+}
+
+std::optional<RegistryValue> RegistryContext::queryValue(const QString& name) const
+{
+    const RegistryHive* h = m_open ? hive() : nullptr;
+    return h ? h->value(filePath(), name) : std::nullopt;
+}
+
+bool RegistryContext::setStringValue(const QString& name, const QString& text)
+{
+    if (!m_open || m_path.isEmpty())
+        return false;
+    // A running wineserver would write its own copy of the registry over
+    // the change.
+    if (m_prefix.serverRunning())
+        return false;
+    const std::string file = m_root == RegistryRoot::CurrentUser ? m_prefix.userRegPath() : m_prefix.systemRegPath();
+    const auto fresh = RegistryHive::load(file);
+    if (!fresh)
+        return false;
+    const auto bytes = fresh->withStringValue(filePath(), name, text, std::time(nullptr));
+    if (!bytes || !replaceFileAtomically(file, *bytes))
+        return false;
+    // Later reads in this context see the file as written.
+    m_hive.reset();
+    m_loaded = false;
+    return true;
+}
+
+bool replaceFileAtomically(const std::string& path, const std::string& bytes)
+{
+    char real[PATH_MAX];
+    if (!::realpath(path.c_str(), real))
+        return false;
+    const std::string target = real;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += size_t(n);
+    }
+    if (ok && ::fchmod(fd, st.st_mode & 07777) != 0)
+        ok = false;
+    if (ok && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+        // Keeping another owner needs rights this process may lack; the
+        // file is still the user's to read and write then.
+        [[maybe_unused]] const int ignored = ::fchown(fd, st.st_uid, st.st_gid);
+    }
+    if (ok && ::fsync(fd) != 0)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const std::string dir = target.substr(0, std::max<size_t>(target.rfind('/'), 1));
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+} // namespace quillon

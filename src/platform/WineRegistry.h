@@ -1,0 +1,160 @@
+#pragma once
+// The registry of a Wine prefix, read from and written to its files.
+//
+// A hive file (user.reg for HKEY_CURRENT_USER, system.reg for
+// HKEY_LOCAL_MACHINE) is 7-bit text in lines ended by LF:
+//   WINE REGISTRY Version 2
+//   ;; All keys relative to ...
+//   (blank)
+//   #arch=win32 | #arch=win64
+//   then per key, usually after a blank line:
+//   [Software\\Borland\\Delphi\\3.0\\Known Packages] 1797303749
+//   #time=1d9a2b3c4d5e6f7           (options of the key start with "#")
+//   "name"="text"                   REG_SZ
+//   @="text"                        the default value (no name)
+//   "name"=str(2):"text"            REG_EXPAND_SZ; str(7): REG_MULTI_SZ
+//   "name"=dword:0000002a           REG_DWORD
+//   "name"=hex:01,02,\              REG_BINARY; hex(N): any type N (hex),
+//     03,04                         continued after a trailing "\"
+// The key path is relative to the hive, its names joined by "\" (written
+// "\\"). Names and texts escape "\\", "\"", "\a \b \t \n \v \f \r \e", "\0"
+// and octal (up to 3 digits), "\x" with up to 4 hex digits of a UTF-16 unit;
+// key paths also escape "[" and "]"; raw bytes of 0x80 and above are UTF-8.
+// A key with only subkeys has no section of its own: it exists because some
+// section's path starts with it. Keys and values are found ignoring case.
+//
+// Reading mirrors Wine's loader: a malformed line is skipped, a header that
+// is not exactly "WINE REGISTRY Version 2" makes the whole file unreadable
+// (no keys), and no input makes the parser read outside the file or loop.
+//
+// Writing changes the bytes of one value line (or adds one line, escaped as
+// Wine escapes) and keeps every other byte; the new file replaces the old one
+// atomically (a temporary file in the same folder, then rename) with the old
+// file's mode. While a wineserver runs for the prefix it would overwrite the
+// change, so a write is refused then.
+
+#include "platform/WinePrefix.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+namespace RegType {
+constexpr uint32_t None = 0;
+constexpr uint32_t Sz = 1;
+constexpr uint32_t ExpandSz = 2;
+constexpr uint32_t Binary = 3;
+constexpr uint32_t Dword = 4;
+constexpr uint32_t MultiSz = 7;
+} // namespace RegType
+
+struct RegistryValue {
+    uint32_t type = RegType::None;
+    // The data as Windows holds it: string types in UTF-16LE with their
+    // terminating zero unit, a REG_DWORD in 4 little-endian bytes.
+    QByteArray data;
+
+    // The data read as UTF-16LE units up to the first zero unit (all of
+    // them when there is none; an odd last byte is dropped).
+    QString text() const;
+};
+
+// One hive file, parsed. Immutable; building it reads the whole file once.
+class RegistryHive {
+public:
+    // nullopt when the file cannot be read or is not a registry file.
+    static std::optional<RegistryHive> load(const std::string& path);
+    static std::optional<RegistryHive> parse(std::string bytes);
+
+    // path: key names from the top of the hive ("Software", "Borland", ...).
+    bool keyExists(const QStringList& path) const;
+    // The names of the key's values in the order of the file, each once
+    // (the default value as the empty name). Empty when the key is absent.
+    QStringList valueNames(const QStringList& path) const;
+    // nullopt when the key or the value is absent. Of repeated values the
+    // last one counts, as when Wine loads the file.
+    std::optional<RegistryValue> value(const QStringList& path, const QString& name) const;
+    // The file's bytes with the value name of key path set to the REG_SZ
+    // text: the value's line changed, or a line added to the key's section
+    // (a section added when the key has none). nullopt when the key does not
+    // exist or path is empty. now stamps a section that had to be added.
+    std::optional<std::string> withStringValue(const QStringList& path, const QString& name, const QString& text,
+                                               std::time_t now) const;
+
+    const std::string& bytes() const { return m_bytes; }
+
+    struct ValueLine;
+    struct Section;
+
+private:
+    RegistryHive() = default;
+    std::vector<const Section*> sectionsOf(const QString& key) const;
+
+    std::string m_bytes;
+    std::shared_ptr<const std::vector<Section>> m_sections;
+    bool m_crlf = false;
+};
+
+enum class RegistryRoot { CurrentUser, LocalMachine };
+
+// Which view of HKEY_LOCAL_MACHINE\Software a context sees: the native one,
+// or the one of a 32-bit program, which in a 64-bit prefix lies below
+// Software\Wow6432Node. HKEY_CURRENT_USER is the same in both views.
+enum class RegistryView { Native, Wow64 };
+
+// A root key plus one current key, the way the settings store walks the
+// registry: each open goes one step below the current key and replaces it;
+// a failed open leaves no key open (the next open starts at the root again).
+// Keys are opened only if they exist; nothing is ever created. The hive file
+// is read once, when the first key is opened, and kept for the life of the
+// context (one operation of the store); a write reads the file again.
+class RegistryContext {
+public:
+    RegistryContext(const WinePrefix& prefix, RegistryRoot root, RegistryView view = RegistryView::Native);
+
+    bool openKey(const QString& name);
+    void closeKey();
+    bool isOpen() const { return m_open; }
+    // The current key's path inside its hive file (after the Wow6432Node
+    // redirection), e.g. "Software\Borland\Delphi\3.0".
+    QString keyPath() const;
+
+    // Of the current key; empty / nullopt when no key is open.
+    QStringList valueNames() const;
+    std::optional<RegistryValue> queryValue(const QString& name) const;
+    // Stores text as a REG_SZ value of the current key, creating the value
+    // when it is missing. False when the write failed: no key open, the key
+    // is gone from the file, a wineserver runs for the prefix, or the file
+    // could not be replaced. A failed write leaves the file as it was.
+    bool setStringValue(const QString& name, const QString& text);
+
+private:
+    QStringList filePath() const;
+    const RegistryHive* hive() const;
+
+    WinePrefix m_prefix;
+    RegistryRoot m_root;
+    bool m_redirect = false;
+    QStringList m_path;
+    bool m_open = true;  // the root counts as open
+    mutable std::optional<RegistryHive> m_hive;
+    mutable bool m_loaded = false;
+};
+
+// Replaces the file at path with bytes: a temporary file in the same folder
+// (named after the file, with a random suffix), written in full, given the old
+// file's mode and owner and flushed, then renamed over the old file (over the
+// target when path is a symbolic link). False on any failure, the old file
+// then being untouched and the temporary file removed.
+bool replaceFileAtomically(const std::string& path, const std::string& bytes);
+
+} // namespace quillon

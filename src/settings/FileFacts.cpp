@@ -1,0 +1,170 @@
+#include "settings/FileFacts.h"
+
+#include "util/LocaleText.h"
+#include "util/PathText.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillon {
+
+namespace {
+
+FileTime fromStatx(const statx_timestamp& t)
+{
+    return FileTime{t.tv_sec, t.tv_nsec};
+}
+
+// The user's long time format without its time-zone part ("t" runs outside
+// quotes, with the blanks before them).
+QString longTimeFormat()
+{
+    const QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == u'\'') {
+            quoted = !quoted;
+            out += c;
+            continue;
+        }
+        if (!quoted && c == u't') {
+            while (i + 1 < format.size() && format[i + 1] == u't')
+                ++i;
+            while (!out.isEmpty() && out.back().isSpace())
+                out.chop(1);
+            continue;
+        }
+        out += c;
+    }
+    return out.trimmed();
+}
+
+} // namespace
+
+int FindInList(const QStringList& list, const QString& text)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        // Texts that differ ignoring case can never compare equal, so the
+        // locale's comparison runs only for the few that might.
+        if (list[i].compare(text, Qt::CaseInsensitive) != 0)
+            continue;
+        if (sameTextIgnoringCase(list[i], text))
+            return int(i);
+    }
+    return -1;
+}
+
+std::optional<PackageFileFacts> ReadFileFacts(const std::string& path)
+{
+    // Only regular files are opened: opening a device or a pipe may wait or
+    // have effects of its own.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct statx sx {};
+    const int r = ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx);
+    ::close(fd);
+    if (r != 0 || !S_ISREG(sx.stx_mode))
+        return std::nullopt;
+    PackageFileFacts f;
+    f.size = sx.stx_size;
+    f.modified = fromStatx(sx.stx_mtime);
+    f.created = (sx.stx_mask & STATX_BTIME) ? fromStatx(sx.stx_btime) : fromStatx(sx.stx_ctime);
+    f.lastAccess = fromStatx(sx.stx_atime);
+    f.links = sx.stx_nlink;
+    return f;
+}
+
+LocalDateTime FileTimeToDateTime(FileTime time)
+{
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(time.seconds, Qt::LocalTime);
+    const QTime t = local.time();
+    return LocalDateTime{local.date(), QTime(t.hour(), t.minute(), t.second() & ~1)};
+}
+
+QString DateTimeText(const LocalDateTime& dateTime)
+{
+    static const QLocale locale = QLocale::system();
+    static const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    static const QString timeFormat = longTimeFormat();
+    QString text = locale.toString(dateTime.date, dateFormat);
+    if (dateTime.time != QTime(0, 0, 0))
+        text += u' ' + locale.toString(dateTime.time, timeFormat);
+    return text;
+}
+
+QString SizeText(uint64_t size)
+{
+    return QString::number(size);
+}
+
+QString LinksText(uint64_t links)
+{
+    return QString::number(links);
+}
+
+QString SharedText(const QStringList& sharedPackages, const QString& path)
+{
+    return FindInList(sharedPackages, path) >= 0 ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+QString PackageTypeText(PackageTypeSet type)
+{
+    const bool design = type & 1;
+    const bool run = type & 2;
+    if (design && run)
+        return QStringLiteral("Run/Dsgn");
+    if (run)
+        return QStringLiteral("Run");
+    if (design)
+        return QStringLiteral("Design");
+    return QStringLiteral("Unknown");
+}
+
+QString PackageTypeSuffix(PackageTypeSet type)
+{
+    const bool design = type & 1;
+    const bool run = type & 2;
+    if (design && run)
+        return QStringLiteral("-Run/Dsgn");
+    if (run)
+        return QStringLiteral("-Run");
+    if (design)
+        return QStringLiteral("-Dsgn");
+    return QStringLiteral("-Unk.");
+}
+
+QString PathName(const QString& path)
+{
+    for (qsizetype i = path.size(); i > 0; --i)
+        if (path[i - 1].unicode() < 128 && isPathDelimiter(char(path[i - 1].unicode())))
+            return path.mid(i);
+    return path;
+}
+
+QString PathLocation(const QString& path)
+{
+    return path.left(path.size() - PathName(path).size());
+}
+
+FileFactTexts FactTexts(const PackageFileFacts& facts)
+{
+    FileFactTexts t;
+    t.size = SizeText(facts.size);
+    t.modified = DateTimeText(FileTimeToDateTime(facts.modified));
+    t.created = DateTimeText(FileTimeToDateTime(facts.created));
+    t.lastAccess = DateTimeText(FileTimeToDateTime(facts.lastAccess));
+    t.links = LinksText(facts.links);
+    return t;
+}
+
+} // namespace quillon
