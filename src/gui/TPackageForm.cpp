@@ -4,11 +4,14 @@
 #include "util/Error.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quillon::gui {
 
@@ -49,9 +52,9 @@ TPackageForm::TPackageForm(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
     setActivePage(AboutTabSheet);
     connect(MainPageControl, &QTabWidget::currentChanged, this, [this] { guarded([this] { MainPageControlChange(); }); });
 
-    // A small window of fixed size, as the IDE's own tool windows are.
-    resize(451, 354);
-    setFixedSize(sizeHint().expandedTo(QSize(451, 354)));
+    // A small window of fixed size, as the IDE's own tool windows are: 451 x
+    // 354, or what the pages need at least with this system's fonts.
+    setFixedSize(minimumSizeHint().expandedTo(QSize(451, 354)));
     move(114, 60);
 
     // The window's own creation: a failure is shown at once and start-up goes on.
@@ -108,6 +111,13 @@ void TPackageForm::BackAboutBtnClick()
 
 bool TPackageForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == AboutTabSheet && event->type() == QEvent::Resize) {
+        // The picture stays centred on its page, its shadow 4 pixels off.
+        const int x = std::max(0, (AboutTabSheet->width() - Panel1->width() - 4) / 2);
+        const int y = std::max(0, (AboutTabSheet->height() - Panel1->height() - 4) / 2);
+        Panel1->move(x, y);
+        Panel2->move(x + 4, y + 4);
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         // Enter on the keypad counts as the Enter key too.

@@ -39,7 +39,7 @@ void TPackageForm::buildAboutPage()
     // A grey panel offset by a few pixels gives the picture's shadow.
     Panel2 = new QFrame(p);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setGeometry(62, 10, 328, 320);
+    Panel2->setGeometry(4, 4, 328, 320);
     Panel2->setAutoFillBackground(true);
     QPalette shadow = Panel2->palette();
     shadow.setColor(QPalette::Window, QColor(128, 128, 128));
@@ -47,7 +47,7 @@ void TPackageForm::buildAboutPage()
 
     Panel1 = new QFrame(p);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(58, 6, 328, 320);
+    Panel1->setGeometry(0, 0, 328, 320);
     Panel1->setFrameShape(QFrame::Panel);
     Panel1->setFrameShadow(QFrame::Sunken);
     Panel1->setLineWidth(1);
@@ -70,6 +70,7 @@ void TPackageForm::buildAboutPage()
     BackAboutBtn->setFont(f);
     BackAboutBtn->setStyleSheet(QStringLiteral("QToolButton { color: white; }"));
     BackAboutBtn->setGeometry(228, 282, 86, 24);
+    AboutTabSheet->installEventFilter(this);
     connect(BackAboutBtn, &QToolButton::clicked, this, [this] { guarded([this] { BackAboutBtnClick(); }); });
 }
 

@@ -38,7 +38,7 @@ QGroupBox* group(QWidget* parent, const char* name, const char* caption)
     auto* g = new QGroupBox(QLatin1String(caption), parent);
     g->setObjectName(QLatin1String(name));
     auto* l = new QVBoxLayout(g);
-    l->setContentsMargins(4, 2, 4, 2);
+    l->setContentsMargins(3, 0, 3, 1);
     l->setSpacing(0);
     return g;
 }
@@ -56,9 +56,9 @@ void TPackageForm::buildGenInfoPage()
 {
     QWidget* p = GenInfoTabSheet;
     auto* grid = new QGridLayout(p);
-    grid->setContentsMargins(6, 6, 6, 6);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(3);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
 
     FileNameEdit = new QLineEdit(p);
     FileNameEdit->setObjectName(QStringLiteral("FileNameEdit"));
@@ -84,12 +84,13 @@ void TPackageForm::buildGenInfoPage()
     auto* flagsFrame = new QFrame(p);
     flagsFrame->setFrameShape(QFrame::StyledPanel);
     auto* flagsLay = new QVBoxLayout(flagsFrame);
-    flagsLay->setContentsMargins(4, 2, 4, 4);
-    flagsLay->setSpacing(2);
+    flagsLay->setContentsMargins(2, 0, 2, 2);
+    flagsLay->setSpacing(0);
     auto* heading = new QLabel(QStringLiteral("Package Flags"), flagsFrame);
     heading->setAlignment(Qt::AlignCenter);
     flagsLay->addWidget(heading);
     auto* groupsRow = new QHBoxLayout;
+    groupsRow->setSpacing(3);
     flagsLay->addLayout(groupsRow);
     GroupBox1 = group(flagsFrame, "GroupBox1", "Usage:");
     DesignCheck = check(GroupBox1, "DesignCheck", "Design", GroupBox1->layout());
@@ -119,7 +120,7 @@ void TPackageForm::buildGenInfoPage()
 
     // Units, their flags, required packages and the package source buttons.
     auto* lower = new QHBoxLayout;
-    lower->setSpacing(6);
+    lower->setSpacing(4);
     auto* unitsCol = new QVBoxLayout;
     unitsCol->setSpacing(1);
     unitsCol->addWidget(new QLabel(QStringLiteral("Contained Units:"), p));
@@ -154,7 +155,7 @@ void TPackageForm::buildGenInfoPage()
     GroupBox6 = new QGroupBox(QStringLiteral("Package Source (DPK):"), p);
     GroupBox6->setObjectName(QStringLiteral("GroupBox6"));
     auto* srcRow = new QHBoxLayout(GroupBox6);
-    srcRow->setContentsMargins(4, 2, 4, 2);
+    srcRow->setContentsMargins(3, 0, 3, 2);
     DPKViewBtn = button(GroupBox6, "DPKViewBtn", "View");
     DPKFromDPLBtn = button(GroupBox6, "DPKFromDPLBtn", "Extract from DPL");
     DPKFromDCPBtn = button(GroupBox6, "DPKFromDCPBtn", "Extract from DCP");
