@@ -100,10 +100,14 @@ QString dpkDateFormat(const QLocale& locale)
 
 QString dpkTimeFormat(const QLocale& locale)
 {
+    return withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+}
+
+QString withoutTimeZone(const QString& format)
+{
     // Drop every unquoted run of "t" (the time zone) with the blanks and
     // commas that part it from the rest ("HH:mm:ss, t", "t HH:mm:ss"), and
     // brackets left empty ("H:mm:ss (t)"); quoted literal text stays.
-    const QString format = locale.timeFormat(QLocale::LongFormat);
     const auto separator = [](QChar c) { return c.isSpace() || c == u','; };
     QString out;
     bool quoted = false;

@@ -30,6 +30,9 @@ inline constexpr const char* DpkHeaderCredit = "// Written by Quillon, the Delph
 // zone part (both in Qt's format syntax).
 QString dpkDateFormat(const QLocale& locale);
 QString dpkTimeFormat(const QLocale& locale);
+// A time format without its time zone fields (unquoted runs of "t"), the
+// blanks and commas that part them from the rest and brackets left empty.
+QString withoutTimeZone(const QString& format);
 
 // The seven header lines (the last one empty), each ended by CR LF, with the
 // date and time given. sourceFileName is a path as the file system gives it

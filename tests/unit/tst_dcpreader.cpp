@@ -1,0 +1,376 @@
+// The compiled package reader: the string readers it is built on, the walk
+// of a compiled package by its stored offsets and lengths, and where it stops
+// when the bytes end early.
+
+#include "dcp/DCPMan.h"
+#include "util/AdvString.h"
+#include "util/ByteStream.h"
+#include "util/Error.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace quillon;
+
+namespace {
+
+QByteArray u32(uint32_t v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+// A compiled package laid out from its parts: header, required names, one
+// unit record per name (the last one holding the lead block offset), the
+// lead block right after the area, the file records and the end record.
+struct DcpLayout {
+    QByteArray bytes;
+    int areaOffset = 0;
+    int lastUnitRecord = 0;
+    int leadBlock = 0;
+    int fileRecords = 0;
+};
+
+DcpLayout layOut(const std::vector<QByteArray>& required, const std::vector<QByteArray>& units,
+                 const std::vector<QByteArray>& files, uint32_t imageBase = 0x00400000, uint8_t build = 0)
+{
+    DcpLayout l;
+    QByteArray names;
+    for (const QByteArray& r : required)
+        names += r + '\0';
+    l.areaOffset = 32 + int(names.size());
+    QByteArray area;
+    int areaLength = 0;
+    for (const QByteArray& u : units)
+        areaLength += 21 + int(u.size());
+    l.leadBlock = l.areaOffset + areaLength;
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (i + 1 == units.size())
+            l.lastUnitRecord = l.areaOffset + int(area.size());
+        area += u32(i + 1 == units.size() ? uint32_t(l.leadBlock) : 0x11111111u) + QByteArray(16, '\x22') + units[i] + '\0';
+    }
+    QByteArray lead = QByteArray(20, '\x33') + char(11) + "DemoPkg.dcp" + QByteArray(6, '\x44');
+    l.fileRecords = l.leadBlock + int(lead.size());
+    QByteArray records;
+    for (const QByteArray& f : files)
+        records += char(f.size()) + f + u32(0) + QByteArray(2, '\0');
+    records += char(0) + u32(0xFFFFFFFF) + QByteArray(2, '\0');
+
+    QByteArray header(32, '\0');
+    header.replace(12, 4, u32(uint32_t(areaLength)));
+    header.replace(16, 4, u32(uint32_t(l.areaOffset)));
+    header.replace(20, 4, u32(imageBase));
+    header[29] = char(build);
+    l.bytes = header + names + area + lead + records;
+    return l;
+}
+
+// The standard package of the tables below:
+//   32 "vcl30"; area 38..123: DemoEdit (29), DemoReg (28), DemoPkg (28);
+//   lead block 123..161 (name at 144..154); DemoPkg.res 161..179 (name at
+//   162..172), Extra.res 179..195, end record 195..202 (marker 196..199).
+DcpLayout standard()
+{
+    return layOut({"vcl30"}, {"DemoEdit", "DemoReg", "DemoPkg"}, {"DemoPkg.res", "Extra.res"});
+}
+
+QStringList toList(const std::vector<std::string>& v)
+{
+    QStringList out;
+    for (const std::string& s : v)
+        out << QString::fromLatin1(s.data(), qsizetype(s.size()));
+    return out;
+}
+
+void put32(QByteArray& b, int off, uint32_t v)
+{
+    b.replace(off, 4, u32(v));
+}
+
+} // namespace
+
+class TestDcpReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void escapeQuotes_data();
+    void escapeQuotes();
+    void stringReaders_data();
+    void stringReaders();
+    void byteStreamNeverLeavesTheBytes();
+    void workedExample();
+    void layouts_data();
+    void layouts();
+    void earlyEnds_data();
+    void earlyEnds();
+    void unreadableFile();
+};
+
+void TestDcpReader::escapeQuotes_data()
+{
+    QTest::addColumn<QByteArray>("in");
+    QTest::addColumn<QByteArray>("out");
+    QTest::newRow("apostrophe") << QByteArray("It's mine") << QByteArray("It''s mine");
+    QTest::newRow("only quotes") << QByteArray("''") << QByteArray("''''");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("double quotes and ANSI bytes untouched") << QByteArray("\"Gr\xF6\xDF" "e\"") << QByteArray("\"Gr\xF6\xDF" "e\"");
+}
+
+void TestDcpReader::escapeQuotes()
+{
+    QFETCH(QByteArray, in);
+    QFETCH(QByteArray, out);
+    QCOMPARE(QByteArray::fromStdString(EscapeQuotes(in.toStdString())), out);
+}
+
+void TestDcpReader::stringReaders_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("count");  // -1: zero-terminated reader
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("ended");
+
+    QTest::newRow("z: stops at zero, consumes it") << QByteArray("abc\0def", 7) << -1 << QByteArray("abc") << 4 << false;
+    QTest::newRow("z: empty name") << QByteArray("\0x", 2) << -1 << QByteArray() << 1 << false;
+    QTest::newRow("z: bytes end first") << QByteArray("abc") << -1 << QByteArray("abc") << 3 << true;
+    QTest::newRow("z: nothing left") << QByteArray() << -1 << QByteArray() << 0 << true;
+    QTest::newRow("counted: whole count") << QByteArray("abcdef") << 3 << QByteArray("abc") << 3 << false;
+    QTest::newRow("counted: early zero counts as read") << QByteArray("ab\0cd", 5) << 5 << QByteArray("ab") << 3 << false;
+    QTest::newRow("counted: zero right after the count is not read") << QByteArray("ab\0", 3) << 2 << QByteArray("ab") << 2 << false;
+    QTest::newRow("counted: count 0 reads nothing") << QByteArray("abc") << 0 << QByteArray() << 0 << false;
+    QTest::newRow("counted: bytes end first") << QByteArray("ab") << 5 << QByteArray("ab") << 2 << true;
+    QTest::newRow("counted: high bytes kept") << QByteArray("\xF6\xFF") << 2 << QByteArray("\xF6\xFF") << 2 << false;
+}
+
+void TestDcpReader::stringReaders()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, count);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, position);
+    QFETCH(bool, ended);
+    ByteStream s(std::string_view(bytes.constData(), size_t(bytes.size())));
+    const std::string got = count < 0 ? ReadZString(s) : ReadCountedString(s, count);
+    QCOMPARE(QByteArray::fromStdString(got), expected);
+    QCOMPARE(s.position(), int64_t(position));
+    QCOMPARE(s.ended(), ended);
+}
+
+void TestDcpReader::byteStreamNeverLeavesTheBytes()
+{
+    const std::string bytes = "abcd";
+    ByteStream s(bytes);
+    for (int64_t pos : {int64_t(-1), int64_t(-100000), int64_t(4), int64_t(1) << 40}) {
+        ByteStream t(bytes);
+        t.seek(pos);
+        uint8_t b = 0;
+        QVERIFY(!t.readByte(b));
+        QVERIFY(t.ended());
+        ByteStream u(bytes);
+        u.seek(pos);
+        QCOMPARE(ReadZString(u), std::string());
+        QVERIFY(u.ended());
+        ByteStream w(bytes);
+        w.seek(pos);
+        QCOMPARE(ReadCountedString(w, 3), std::string());
+        QVERIFY(w.ended());
+    }
+    s.seek(2);
+    QVERIFY(!s.read<uint32_t>());  // two bytes left: nothing read
+    QCOMPARE(s.position(), int64_t(2));
+    QVERIFY(s.ended());
+}
+
+void TestDcpReader::workedExample()
+{
+    const DcpContents c = ReadDCP(QUILLON_FIXTURES_DIR "/dpk/DemoPkg.dcp");
+    QCOMPARE(toList(c.requiredPackages), QStringList{"vcl30"});
+    QCOMPARE(toList(c.containedUnits), (QStringList{"DemoEdit", "DemoReg"}));
+    QCOMPARE(toList(c.files), QStringList{"DemoPkg.res"});
+    QCOMPARE(c.imageBase(), 0x00400000u);
+    QCOMPARE(c.buildByte(), uint8_t(0));
+    QVERIFY(c.complete);
+}
+
+void TestDcpReader::layouts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("required");
+    QTest::addColumn<QStringList>("contains");
+    QTest::addColumn<QStringList>("files");
+
+    const QStringList units{"DemoEdit", "DemoReg"};
+    QTest::newRow("standard") << standard().bytes << QStringList{"vcl30"} << units << QStringList{"DemoPkg.res", "Extra.res"};
+    QTest::newRow("area offset 32: no required package")
+        << layOut({}, {"DemoEdit"}, {"DemoPkg.res"}).bytes << QStringList() << QStringList{"DemoEdit"} << QStringList{"DemoPkg.res"};
+    QTest::newRow("two zero bytes: an empty required name")
+        << layOut({"vcl30", "", "vclx30"}, {"DemoEdit"}, {}).bytes << QStringList{"vcl30", "", "vclx30"}
+        << QStringList{"DemoEdit"} << QStringList();
+    QTest::newRow("own name ignoring case left out, SysInit kept")
+        << layOut({}, {"demopkg", "SysInit", "DemoEdit", "DEMOPKG"}, {}).bytes << QStringList()
+        << QStringList{"SysInit", "DemoEdit"} << QStringList();
+    QTest::newRow("duplicates kept, not sorted")
+        << layOut({"vclx30", "vcl30", "vcl30"}, {"Zeta", "Alpha", "Zeta"}, {"b.res", "a.res"}).bytes
+        << QStringList{"vclx30", "vcl30", "vcl30"} << QStringList{"Zeta", "Alpha", "Zeta"} << QStringList{"b.res", "a.res"};
+    QTest::newRow("end record first: no file") << layOut({"vcl30"}, {"DemoEdit"}, {}).bytes << QStringList{"vcl30"}
+                                               << QStringList{"DemoEdit"} << QStringList();
+    QTest::newRow("names with bytes above 0x7F")
+        << layOut({"Gr\xF6\xDF" "e"}, {"\xC4nderung"}, {"\xE9t\xE9.res"}).bytes << QStringList{QString::fromLatin1("Gr\xF6\xDF" "e")}
+        << QStringList{QString::fromLatin1("\xC4nderung")} << QStringList{QString::fromLatin1("\xE9t\xE9.res")};
+
+    {
+        QByteArray b = standard().bytes;
+        put32(b, 12, 0);
+        QTest::newRow("area length 0: no unit, no lead block, no file") << b << QStringList{"vcl30"} << QStringList() << QStringList();
+        put32(b, 12, uint32_t(-85));
+        QTest::newRow("area length negative") << b << QStringList{"vcl30"} << QStringList() << QStringList();
+        put32(b, 12, 0x7FFFFFFF);
+        QTest::newRow("area end wraps to a negative sum") << b << QStringList{"vcl30"} << QStringList() << QStringList();
+    }
+    {
+        // The first records' lead block offsets point nowhere; only the last
+        // one's counts.
+        DcpLayout l = standard();
+        put32(l.bytes, l.areaOffset, 0xFFFFFF00);
+        put32(l.bytes, l.areaOffset + 29, 7);
+        QTest::newRow("only the last unit record's lead offset counts")
+            << l.bytes << QStringList{"vcl30"} << units << QStringList{"DemoPkg.res", "Extra.res"};
+    }
+    {
+        // File records: "ab", zero, "cd" in a five-byte name. The name reads
+        // as "ab"; the marker is read right after the three bytes consumed
+        // ("cd" and two bytes of the real marker), and the next record still
+        // starts N + 7 bytes on.
+        DcpLayout l = layOut({}, {"DemoEdit"}, {});
+        QByteArray b = l.bytes.left(l.fileRecords);
+        b += char(5) + QByteArray("ab\0cd", 5) + u32(0) + QByteArray(2, '\0');
+        b += char(5) + QByteArray("x.res") + u32(0) + QByteArray(2, '\0');
+        b += char(0) + u32(0xFFFFFFFF);
+        QTest::newRow("zero inside a file name") << b << QStringList() << QStringList{"DemoEdit"} << QStringList{"ab", "x.res"};
+
+        QByteArray m = l.bytes.left(l.fileRecords);
+        m += char(8) + QByteArray("ab\0", 3) + u32(0xFFFFFFFF) + QByteArray("z") + u32(0) + QByteArray(2, '\0');
+        m += char(5) + QByteArray("x.res") + u32(0) + QByteArray(2, '\0');
+        m += char(0) + u32(0xFFFFFFFF);
+        QTest::newRow("marker read from inside a name ends the list") << m << QStringList() << QStringList{"DemoEdit"} << QStringList();
+    }
+    {
+        // A required name that runs over the area offset ends the list there.
+        QByteArray b = layOut({"vcl30", "vclx30"}, {"DemoEdit"}, {}).bytes;
+        put32(b, 16, 36);  // inside "vcl30"
+        put32(b, 12, 0);
+        QTest::newRow("required name across the area offset") << b << QStringList{"vcl30"} << QStringList() << QStringList();
+    }
+}
+
+void TestDcpReader::layouts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, required);
+    QFETCH(QStringList, contains);
+    QFETCH(QStringList, files);
+    const DcpContents c = readDcpBytes(std::string_view(bytes.constData(), size_t(bytes.size())), QStringLiteral("DemoPkg"));
+    QCOMPARE(toList(c.requiredPackages), required);
+    QCOMPARE(toList(c.containedUnits), contains);
+    QCOMPARE(toList(c.files), files);
+    QVERIFY(c.complete);
+}
+
+void TestDcpReader::earlyEnds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("required");
+    QTest::addColumn<QStringList>("contains");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("complete");
+
+    const DcpLayout l = standard();
+    const QStringList req{"vcl30"};
+    const QStringList units{"DemoEdit", "DemoReg"};
+    const QStringList both{"DemoPkg.res", "Extra.res"};
+    struct Cut {
+        const char* name;
+        int size;
+        QStringList required, contains, files;
+        bool complete;
+    };
+    const Cut cuts[] = {
+        {"empty file", 0, {}, {}, {}, false},
+        {"inside the header", 20, {}, {}, {}, false},
+        {"header only, names missing", 32, {}, {}, {}, false},
+        {"inside a required name: not kept", 35, {}, {}, {}, false},
+        {"inside a unit record's fixed bytes", 50, req, {}, {}, false},
+        {"inside a unit name: not kept", 62, req, {}, {}, false},
+        {"before the lead block", 123, req, units, {}, false},
+        {"inside the lead block's name", 150, req, units, {}, false},
+        {"inside a file name: not kept", 170, req, units, {}, false},
+        {"after a file record, no end record", 179, req, units, {"DemoPkg.res"}, false},
+        {"inside the end marker", 197, req, units, both, false},
+        {"end record without its two unused bytes", 200, req, units, both, true},
+    };
+    for (const Cut& c : cuts)
+        QTest::newRow(c.name) << l.bytes.left(c.size) << c.required << c.contains << c.files << c.complete;
+
+    QByteArray b = l.bytes;
+    put32(b, l.lastUnitRecord, 0xFFFFFFF0);
+    QTest::newRow("lead block offset past the end") << b << req << units << QStringList() << false;
+    b = l.bytes;
+    put32(b, l.lastUnitRecord, 0x80000000);
+    QTest::newRow("lead block offset negative as signed") << b << req << units << QStringList() << false;
+    b = l.bytes.left(32) + QByteArray("vcl30\0\0abc", 10);
+    put32(b, 16, 0x7FFFFFFF);
+    QTest::newRow("area offset past the end: names read to the end")
+        << b << QStringList{"vcl30", ""} << QStringList() << QStringList() << false;
+    b = l.bytes;
+    put32(b, 16, uint32_t(-8));
+    put32(b, 12, 100);
+    QTest::newRow("area offset negative") << b << QStringList() << QStringList() << QStringList() << false;
+    b = l.bytes;
+    b[l.leadBlock + 20] = char(200);
+    QTest::newRow("lead block name longer than the file") << b << req << units << QStringList() << false;
+}
+
+void TestDcpReader::earlyEnds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, required);
+    QFETCH(QStringList, contains);
+    QFETCH(QStringList, files);
+    QFETCH(bool, complete);
+    // A copy of exactly the bytes, so that a read past them shows under the
+    // sanitizers.
+    const std::vector<char> exact(bytes.begin(), bytes.end());
+    const DcpContents c = readDcpBytes(std::string_view(exact.data(), exact.size()), QStringLiteral("DemoPkg"));
+    QCOMPARE(toList(c.requiredPackages), required);
+    QCOMPARE(toList(c.containedUnits), contains);
+    QCOMPARE(toList(c.files), files);
+    QCOMPARE(c.complete, complete);
+}
+
+void TestDcpReader::unreadableFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string missing = (dir.path() + "/Missing.dcp").toStdString();
+    const std::string folder = (dir.path() + "/Folder.dcp").toStdString();
+    QVERIFY(QDir().mkdir(QString::fromStdString(folder)));
+    for (const std::string& path : {missing, folder}) {
+        try {
+            ReadDCP(path);
+            QFAIL("no error");
+        } catch (const Error& e) {
+            QCOMPARE(std::string(e.what()), "Cannot open file " + path);
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDcpReader)
+#include "tst_dcpreader.moc"
