@@ -31,6 +31,22 @@ class Dialogs;
 class TBrowseEdit;
 class TSStatusBar;
 
+// Each page may keep state of its own, defined in its page file.
+struct ExportPageState;
+struct FindPageState;
+struct SystemPageState;
+struct SourcePageState;
+template <class T>
+struct PageStateDeleter {
+    void operator()(T* p) const;
+};
+template <class T>
+using PageState = std::unique_ptr<T, PageStateDeleter<T>>;
+template <> void PageStateDeleter<ExportPageState>::operator()(ExportPageState*) const;
+template <> void PageStateDeleter<FindPageState>::operator()(FindPageState*) const;
+template <> void PageStateDeleter<SystemPageState>::operator()(SystemPageState*) const;
+template <> void PageStateDeleter<SourcePageState>::operator()(SourcePageState*) const;
+
 class TPackageForm : public QWidget {
     Q_OBJECT
 public:
@@ -75,12 +91,16 @@ public:
     void DPKViewBtnClick();
     void DPKFromDPLBtnClick();
     void DPKFromDCPBtnClick();
+    // --- package source commands: additions
+
 
     // --- Export and Classes pages
     void ShowNamesBtnClick();
     void ClassUnitListBoxClick();
     void ClassDefListBoxClick();
     void ClassMemberListBoxClick();
+    // --- Export and Classes pages: additions
+
 
     // --- SmartFind page
     void PackSearchFilterComboChange();
@@ -93,12 +113,18 @@ public:
     void FindPackLoadPackageBtnClick();
     void FindPackageListViewDblClick();
     void FindPackageListViewKeyDown(int key);
+    void FindPackageFileAddFile(const QString& fileName);
+    void FindPackageFileEndSearch();
+    // --- SmartFind page: additions
+
 
     // --- System page
     void FillSystemPage();
     void KnownPackListViewChange();
     void LoadKnownPackBtnClick();
     void AddKnownPackBtnClick();
+    // --- System page: additions
+
 
     // --- controls, named as their objectName
     QTabWidget* MainPageControl = nullptr;
@@ -193,6 +219,12 @@ private:
     void clearExportList();
 
     std::shared_ptr<Dialogs> m_dialogs;
+
+public:
+    PageState<ExportPageState> m_exportState;
+    PageState<FindPageState> m_findState;
+    PageState<SystemPageState> m_systemState;
+    PageState<SourcePageState> m_sourceState;
 };
 
 template <class F>

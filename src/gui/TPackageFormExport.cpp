@@ -14,6 +14,16 @@
 
 namespace quillon::gui {
 
+// What this page keeps between its handlers.
+struct ExportPageState {
+};
+
+template <>
+void PageStateDeleter<ExportPageState>::operator()(ExportPageState* p) const
+{
+    delete p;
+}
+
 void TPackageForm::buildExportPage()
 {
     QWidget* p = ExportTabSheet;

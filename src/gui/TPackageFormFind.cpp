@@ -17,6 +17,16 @@
 
 namespace quillon::gui {
 
+// What this page keeps between its handlers.
+struct FindPageState {
+};
+
+template <>
+void PageStateDeleter<FindPageState>::operator()(FindPageState* p) const
+{
+    delete p;
+}
+
 // The file types of the search: pairs of a shown description and a mask.
 const char* const kPackSearchFilter =
     "Package Library (*.DPL)|*.DPL|Package Source (*.DPK)|*.DPK|Package Collection Editor (*.PCE)|*.PCE|"
@@ -123,5 +133,7 @@ void TPackageForm::FindPackageListViewClick() {}
 void TPackageForm::FindPackLoadPackageBtnClick() {}
 void TPackageForm::FindPackageListViewDblClick() {}
 void TPackageForm::FindPackageListViewKeyDown(int) {}
+void TPackageForm::FindPackageFileAddFile(const QString&) {}
+void TPackageForm::FindPackageFileEndSearch() {}
 
 } // namespace quillon::gui

@@ -4,6 +4,16 @@
 
 namespace quillon::gui {
 
+// What this page keeps between its handlers.
+struct SourcePageState {
+};
+
+template <>
+void PageStateDeleter<SourcePageState>::operator()(SourcePageState* p) const
+{
+    delete p;
+}
+
 void TPackageForm::DPKViewBtnClick() {}
 void TPackageForm::DPKFromDPLBtnClick() {}
 void TPackageForm::DPKFromDCPBtnClick() {}

@@ -14,6 +14,16 @@
 
 namespace quillon::gui {
 
+// What this page keeps between its handlers.
+struct SystemPageState {
+};
+
+template <>
+void PageStateDeleter<SystemPageState>::operator()(SystemPageState* p) const
+{
+    delete p;
+}
+
 void TPackageForm::buildSystemPage()
 {
     QWidget* p = SystemTabSheet;
