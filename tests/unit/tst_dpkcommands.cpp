@@ -1,0 +1,573 @@
+// The package source commands without widgets (dialog proposals, the
+// current-folder rule, "View"), writing a source file safely, opening one in
+// the editor, and quillon-cli dpk.
+
+#include "dpk/DpkCommands.h"
+#include "platform/OpenWithProgram.h"
+#include "util/Error.h"
+#include "util/SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace quillon;
+
+namespace {
+
+const QString Fixtures = QStringLiteral(QUILLON_FIXTURES_DIR);
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// The lines from the package line on (the header holds the date and time).
+QByteArray body(const QByteArray& text)
+{
+    qsizetype at = 0;
+    for (int i = 0; i < 7 && at >= 0; ++i)
+        at = text.indexOf("\r\n", at) + 2;
+    return text.mid(at);
+}
+
+QStringList filesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+std::string errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+// Answers the dialogs from queues and records what was asked.
+struct ScriptedHost : DpkCommandHost {
+    std::deque<std::optional<std::string>> files;
+    std::deque<bool> confirms;
+    QStringList asked;  // "DialogName: proposal"
+    QStringList warnings;
+
+    std::optional<std::string> askFile(const DpkDialogSettings& dialog, const std::string& proposal) override
+    {
+        asked << QString::fromUtf8(dialog.name) + ": " + QString::fromStdString(proposal);
+        if (files.empty())
+            return std::nullopt;
+        auto a = files.front();
+        files.pop_front();
+        return a;
+    }
+    bool confirmWarning(const std::string& text) override
+    {
+        warnings << QString::fromStdString(text);
+        if (confirms.empty())
+            return false;
+        const bool a = confirms.front();
+        confirms.pop_front();
+        return a;
+    }
+};
+
+// Records every program start and answers with the results given (true
+// when the queue is empty).
+struct StarterLog {
+    QStringList calls;  // "program|arg|arg"
+    std::deque<bool> results;
+    ProcessStarter previous;
+
+    StarterLog()
+    {
+        previous = setProcessStarter([this](const QString& program, const QStringList& args, const QString&) {
+            calls << (QStringList{program} + args).join('|');
+            if (results.empty())
+                return true;
+            const bool r = results.front();
+            results.pop_front();
+            return r;
+        });
+    }
+    ~StarterLog() { setProcessStarter(previous); }
+};
+
+struct CurrentFolderGuard {
+    QString saved = QDir::currentPath();
+    ~CurrentFolderGuard() { QDir::setCurrent(saved); }
+};
+
+DplSourceInputs demoInputs(const std::string& fileName)
+{
+    DplSourceInputs in;
+    in.sourceFileName = fileName;
+    in.baseAddress = 0x51F00000;
+    in.description = "Demo Components";
+    in.designOnly = true;
+    in.requiredPackages = {"vcl30"};
+    in.containedUnits = {"DemoEdit", "DemoReg"};
+    return in;
+}
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+CliRun cli(const QStringList& args, const QString& workDir = {})
+{
+    QProcess p;
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    p.start(QStringLiteral(QUILLON_CLI), QStringList{"dpk"} + args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+} // namespace
+
+class TestDpkCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dialogSettings();
+    void proposals_data();
+    void proposals();
+    void extractFromDcp();
+    void extractFromDcpCancelled();
+    void extractFromDpl();
+    void extractFailuresWriteNothing();
+    void viewFindsFileInCurrentFolder();
+    void viewLocatesMissingFile();
+    void editorThatCannotStart();
+    void otherProgramsGetOneArgument();
+    void safeWriteReplacesCompletely();
+    void safeWriteKeepsModeAndLinks();
+    void safeWriteFailures_data();
+    void safeWriteFailures();
+    void safeWriteFailsPartWay();
+    void cliFromDcp();
+    void cliFromDpl();
+    void cliErrors_data();
+    void cliErrors();
+};
+
+void TestDpkCommands::dialogSettings()
+{
+    QCOMPARE(QString::fromUtf8(DPKSaveDialog.title), QStringLiteral("Save Package Source File..."));
+    QCOMPARE(QString::fromUtf8(DPKSaveDialog.filter), QStringLiteral("Package Source (*.DPK)|*.DPK"));
+    QVERIFY(DPKSaveDialog.overwritePrompt && !DPKSaveDialog.mustExist);
+    QCOMPARE(QString::fromUtf8(DCPOpenDialog.title), QStringLiteral("Select Source DCP..."));
+    QCOMPARE(QString::fromUtf8(DCPOpenDialog.filter), QStringLiteral("Compiled Package (*.DCP)|*.DCP"));
+    QVERIFY(DCPOpenDialog.mustExist && !DCPOpenDialog.overwritePrompt);
+    QCOMPARE(QString::fromUtf8(DPKOpenDialog.title), QStringLiteral(""));
+    QCOMPARE(QString::fromUtf8(DPKOpenDialog.filter), QStringLiteral("Package Source (*.DPK)|*.dpk"));
+    QCOMPARE(QString::fromUtf8(DPKOpenDialog.initialFileName), QStringLiteral("*.dpk"));
+    QVERIFY(DPKOpenDialog.mustExist);
+    QCOMPARE(locateQuestion("DemoPkg.dpk"), std::string("File DemoPkg.dpk not found. Would you locate it?"));
+    QCOMPARE(overwriteQuestion("/src/DemoPkg.dpk"), std::string("/src/DemoPkg.dpk already exists.\nDo you want to replace it?"));
+}
+
+void TestDpkCommands::proposals_data()
+{
+    QTest::addColumn<QString>("loaded");
+    QTest::addColumn<QString>("dpl");   // save proposal of "Extract from DPL"
+    QTest::addColumn<QString>("dcp");   // open proposal of "Extract from DCP"
+    QTest::addColumn<QString>("view");  // the file "View" looks for
+    QTest::newRow("Windows path") << "C:\\Windows\\System\\DemoPkg.dpl" << "DemoPkg.DPK" << "DemoPkg.DCP" << "DemoPkg.dpk";
+    QTest::newRow("nothing loaded") << "" << ".DPK" << ".DCP" << ".dpk";
+    QTest::newRow("dotted name") << "/home/me/My.Pkg.dpl" << "My.Pkg.DPK" << "My.Pkg.DCP" << "My.Pkg.dpk";
+}
+
+void TestDpkCommands::proposals()
+{
+    QFETCH(QString, loaded);
+    QFETCH(QString, dpl);
+    QFETCH(QString, dcp);
+    QFETCH(QString, view);
+    QCOMPARE(QString::fromStdString(proposeDpkForDpl(loaded.toStdString())), dpl);
+    QCOMPARE(QString::fromStdString(proposeDcpForDcp(loaded.toStdString())), dcp);
+    QCOMPARE(QString::fromStdString(dpkViewFileName(loaded.toStdString())), view);
+    QCOMPARE(proposeDpkForDcp("C:\\Lib\\Other.dcp"), std::string("Other.DPK"));
+}
+
+void TestDpkCommands::extractFromDcp()
+{
+    QTemporaryDir lib, src;
+    QVERIFY(lib.isValid() && src.isValid());
+    CurrentFolderGuard guard;
+    const QString dcp = lib.filePath("DemoPkg.dcp");
+    QVERIFY(QFile::copy(Fixtures + "/dpk/DemoPkg.dcp", dcp));
+    const QString out = src.filePath("Saved.dpk");
+
+    ScriptedHost host;
+    host.files = {dcp.toStdString(), out.toStdString()};
+    DpkCommands commands(host);
+    QCOMPARE(commands.DPKFromDCPBtnClick(""), DpkCommandOutcome::Written);
+    QCOMPARE(host.asked, (QStringList{"DCPOpenDialog: .DCP", "DPKSaveDialog: DemoPkg.DPK"}));
+
+    QByteArray want = body(readAll(Fixtures + "/dpk/DemoPkg-dcp.dpk.golden"));
+    want.replace("package DemoPkg;", "package Saved;");
+    const QByteArray written = readAll(out);
+    QCOMPARE(body(written), want);
+    QVERIFY(written.contains("// Source File : " + dcp.toUtf8() + "\r\n"));
+    // The save dialog left the current folder at the saved file's folder.
+    QCOMPARE(QDir::currentPath(), QFileInfo(out).absolutePath());
+    QCOMPARE(filesIn(src.path()), QStringList{"Saved.dpk"});
+}
+
+void TestDpkCommands::extractFromDcpCancelled()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    CurrentFolderGuard guard;
+    ScriptedHost host;
+    DpkCommands commands(host);
+    // Cancelled at the open dialog.
+    QCOMPARE(commands.DPKFromDCPBtnClick("/lib/DemoPkg.dpl"), DpkCommandOutcome::Cancelled);
+    QCOMPARE(host.asked, QStringList{"DCPOpenDialog: DemoPkg.DCP"});
+    // Cancelled at the save dialog: the compiled package is not read (it
+    // does not even exist), nothing is written.
+    host.files = {dir.filePath("Nowhere.dcp").toStdString(), std::nullopt};
+    QCOMPARE(commands.DPKFromDCPBtnClick(""), DpkCommandOutcome::Cancelled);
+    QCOMPARE(host.asked.last(), QStringLiteral("DPKSaveDialog: Nowhere.DPK"));
+    QVERIFY(filesIn(dir.path()).isEmpty());
+}
+
+void TestDpkCommands::extractFromDpl()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    CurrentFolderGuard guard;
+    const std::string loaded = "C:\\Components\\DemoPkg.dpl";
+    ScriptedHost host;
+    DpkCommands commands(host);
+    int built = 0;
+    const auto inputs = [&] {
+        ++built;
+        return demoInputs(loaded);
+    };
+
+    QCOMPARE(commands.DPKFromDPLBtnClick(loaded, inputs), DpkCommandOutcome::Cancelled);
+    QCOMPARE(built, 0);  // nothing listed or built for a cancelled dialog
+
+    const QString out = dir.filePath("DemoPkg.dpk");
+    writeAll(out, QByteArray(4000, 'x'));  // an old, longer file
+    host.files = {out.toStdString()};
+    QCOMPARE(commands.DPKFromDPLBtnClick(loaded, inputs), DpkCommandOutcome::Written);
+    QCOMPARE(built, 1);
+    QCOMPARE(host.asked, (QStringList{"DPKSaveDialog: DemoPkg.DPK", "DPKSaveDialog: DemoPkg.DPK"}));
+    QCOMPARE(body(readAll(out)), body(readAll(Fixtures + "/dpk/DemoPkg-dpl.dpk.golden")));
+    QCOMPARE(QDir::currentPath(), QFileInfo(out).absolutePath());
+}
+
+void TestDpkCommands::extractFailuresWriteNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    CurrentFolderGuard guard;
+    ScriptedHost host;
+    DpkCommands commands(host);
+
+    // A folder of the chosen name.
+    const QString folder = dir.filePath("Taken.dpk");
+    QVERIFY(QDir().mkdir(folder));
+    host.files = {folder.toStdString()};
+    QCOMPARE(errorOf([&] { commands.DPKFromDPLBtnClick("/x/DemoPkg.dpl", [] { return demoInputs("/x/DemoPkg.dpl"); }); }),
+             "Cannot create file " + folder.toStdString());
+    QVERIFY(QFileInfo(folder).isDir());
+
+    // A compiled package that went away between the dialogs.
+    const QString out = dir.filePath("Out.dpk");
+    host.files = {dir.filePath("Gone.dcp").toStdString(), out.toStdString()};
+    QCOMPARE(errorOf([&] { commands.DPKFromDCPBtnClick(""); }), "Cannot open file " + dir.filePath("Gone.dcp").toStdString());
+    QCOMPARE(filesIn(dir.path()), QStringList{"Taken.dpk"});
+}
+
+void TestDpkCommands::viewFindsFileInCurrentFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    CurrentFolderGuard guard;
+    StarterLog starts;
+    ScriptedHost host;
+    DpkCommands commands(host);
+    const std::string loaded = "C:\\Windows\\System\\DemoPkg.dpl";
+
+    // Extracting leaves the current folder where the source was saved, so
+    // "View" finds it there without asking.
+    const QString out = dir.filePath("DemoPkg.dpk");
+    host.files = {out.toStdString()};
+    QCOMPARE(commands.DPKFromDPLBtnClick(loaded, [&] { return demoInputs(loaded); }), DpkCommandOutcome::Written);
+    QCOMPARE(commands.DPKViewBtnClick(loaded), DpkCommandOutcome::Opened);
+    QVERIFY(host.warnings.isEmpty());
+    QCOMPARE(starts.calls, QStringList{"xdg-open|" + QFileInfo(out).absoluteFilePath()});
+}
+
+void TestDpkCommands::viewLocatesMissingFile()
+{
+    QTemporaryDir dir, other;
+    QVERIFY(dir.isValid() && other.isValid());
+    CurrentFolderGuard guard;
+    QVERIFY(QDir::setCurrent(dir.path()));
+    StarterLog starts;
+    ScriptedHost host;
+    DpkCommands commands(host);
+    const std::string loaded = "/pkgs/DemoPkg.dpl";
+    // A folder of that name does not count as the file.
+    QVERIFY(QDir().mkdir(dir.filePath("DemoPkg.dpk")));
+
+    // Not OK: nothing else happens.
+    QCOMPARE(commands.DPKViewBtnClick(loaded), DpkCommandOutcome::Cancelled);
+    QCOMPARE(host.warnings, QStringList{"File DemoPkg.dpk not found. Would you locate it?"});
+    QVERIFY(host.asked.isEmpty());
+
+    // OK, then a file chosen in the open dialog.
+    const QString chosen = other.filePath("Elsewhere.dpk");
+    writeAll(chosen, "package Elsewhere;\r\n");
+    host.confirms = {true, true};
+    host.files = {chosen.toStdString(), std::nullopt};
+    QCOMPARE(commands.DPKViewBtnClick(loaded), DpkCommandOutcome::Opened);
+    QCOMPARE(starts.calls, QStringList{"xdg-open|" + chosen});
+    QCOMPARE(QDir::currentPath(), other.path());
+
+    // The open dialog starts from the file chosen last; cancelling it opens
+    // nothing.
+    QCOMPARE(commands.DPKViewBtnClick(loaded), DpkCommandOutcome::Cancelled);
+    QCOMPARE(host.asked, (QStringList{"DPKOpenDialog: *.dpk", "DPKOpenDialog: " + chosen}));
+    QCOMPARE(starts.calls.size(), 1);
+}
+
+void TestDpkCommands::editorThatCannotStart()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    CurrentFolderGuard guard;
+    QVERIFY(QDir::setCurrent(dir.path()));
+    writeAll(dir.filePath("-rf.dpk"), "x");
+    StarterLog starts;
+    starts.results = {false, false};
+    ScriptedHost host;
+    DpkCommands commands(host);
+    // Both openers are tried with the absolute name (so a leading "-" is no
+    // option); the failure comes back, nothing is shown.
+    QCOMPARE(commands.DPKViewBtnClick("-rf.dpl"), DpkCommandOutcome::NotOpened);
+    const QString abs = dir.filePath("-rf.dpk");
+    QCOMPARE(starts.calls, (QStringList{"xdg-open|" + abs, "gio|open|" + abs}));
+    QVERIFY(host.warnings.isEmpty());
+
+    starts.calls.clear();
+    starts.results = {false, true};
+    QVERIFY(openDpkInEditor("-rf.dpk"));
+    QCOMPARE(starts.calls.size(), 2);
+}
+
+void TestDpkCommands::otherProgramsGetOneArgument()
+{
+    StarterLog starts;
+    QVERIFY(OpenWithProgram("wordpad", "/tmp/My File; rm -rf x.dpk", "/tmp", SW_SHOWNORMAL));
+    QVERIFY(OpenWithProgram("Notepad.EXE", "rel name.dpk", "/srv", SW_SHOWNORMAL));
+    QVERIFY(OpenWithProgram("true", "", "", SW_SHOWNORMAL));
+    QCOMPARE(starts.calls, (QStringList{"wordpad|/tmp/My File; rm -rf x.dpk", "xdg-open|/srv/rel name.dpk", "true"}));
+    // Nothing to open: nothing is started.
+    QVERIFY(!OpenWithProgram("notepad.exe", "", "", SW_SHOWNORMAL));
+    QCOMPARE(starts.calls.size(), 3);
+}
+
+void TestDpkCommands::safeWriteReplacesCompletely()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Out.dpk");
+    writeAll(path, QByteArray(10000, 'o'));
+    const std::string text("package A;\r\n\xF6\r\nend.\r\n");
+    writeFileReplacing(path.toStdString(), text);
+    QCOMPARE(readAll(path), QByteArray::fromStdString(text));
+    writeFileReplacing(path.toStdString(), "");
+    QCOMPARE(readAll(path), QByteArray());
+    QCOMPARE(filesIn(dir.path()), QStringList{"Out.dpk"});
+    // A relative name, in the current folder.
+    CurrentFolderGuard guard;
+    QVERIFY(QDir::setCurrent(dir.path()));
+    writeFileReplacing("Rel.dpk", "r");
+    QCOMPARE(readAll(dir.filePath("Rel.dpk")), QByteArray("r"));
+}
+
+void TestDpkCommands::safeWriteKeepsModeAndLinks()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const mode_t oldMask = ::umask(022);
+    const QString fresh = dir.filePath("New.dpk");
+    writeFileReplacing(fresh.toStdString(), "n");
+    struct stat st {};
+    QCOMPARE(::stat(fresh.toLocal8Bit().constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0644));
+    ::umask(oldMask);
+
+    const QString kept = dir.filePath("Kept.dpk");
+    writeAll(kept, "old");
+    QCOMPARE(::chmod(kept.toLocal8Bit().constData(), 0640), 0);
+    writeFileReplacing(kept.toStdString(), "new");
+    QCOMPARE(::stat(kept.toLocal8Bit().constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+
+    // Through a symbolic link: the file it names is replaced, the link stays.
+    const QString link = dir.filePath("Link.dpk");
+    QVERIFY(QFile::link(kept, link));
+    writeFileReplacing(link.toStdString(), "via link");
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readAll(kept), QByteArray("via link"));
+}
+
+void TestDpkCommands::safeWriteFailures_data()
+{
+    QTest::addColumn<QString>("name");  // relative to a fresh folder
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("folder of that name") << "Taken.dpk" << "folder";
+    QTest::newRow("missing folder") << "No/Such/Out.dpk" << "";
+    QTest::newRow("under a plain file") << "Old.dpk/Out.dpk" << "";
+    QTest::newRow("read-only folder") << "ro/Old.dpk" << "readonly";
+    QTest::newRow("empty name") << "" << "";
+}
+
+void TestDpkCommands::safeWriteFailures()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, setup);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeAll(dir.filePath("Old.dpk"), "old content");
+    if (setup == "folder")
+        QVERIFY(QDir().mkdir(dir.filePath(name)));
+    if (setup == "readonly") {
+        if (::geteuid() == 0)
+            QSKIP("permissions do not bind the superuser");
+        QVERIFY(QDir().mkdir(dir.filePath("ro")));
+        writeAll(dir.filePath(name), "old content");
+        QVERIFY(QFile::setPermissions(dir.filePath("ro"), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const std::string path = name.isEmpty() ? std::string() : dir.filePath(name).toStdString();
+    QCOMPARE(errorOf([&] { writeFileReplacing(path, "new content"); }), "Cannot create file " + path);
+    QCOMPARE(readAll(dir.filePath("Old.dpk")), QByteArray("old content"));
+    if (setup == "readonly") {
+        QCOMPARE(readAll(dir.filePath(name)), QByteArray("old content"));
+        QVERIFY(QFile::setPermissions(dir.filePath("ro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    if (setup == "folder")
+        QVERIFY(QFileInfo(dir.filePath(name)).isDir());
+    const QStringList left = filesIn(dir.path());
+    QVERIFY2(left.filter(".quillon").isEmpty(), qPrintable(left.join(", ")));
+}
+
+void TestDpkCommands::safeWriteFailsPartWay()
+{
+    // A file size limit makes the write fail after some bytes, as a full
+    // disk would: the old file stays whole and no temporary file is left.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Old.dpk");
+    writeAll(path, "old content");
+    struct rlimit saved {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string error = errorOf([&] { writeFileReplacing(path.toStdString(), std::string(100000, 'n')); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(error, "Cannot create file " + path.toStdString());
+    QCOMPARE(readAll(path), QByteArray("old content"));
+    QCOMPARE(filesIn(dir.path()), QStringList{"Old.dpk"});
+}
+
+void TestDpkCommands::cliFromDcp()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString dcp = Fixtures + "/dpk/DemoPkg.dcp";
+    const QByteArray golden = body(readAll(Fixtures + "/dpk/DemoPkg-dcp.dpk.golden"));
+
+    CliRun r = cli({dcp});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(body(r.out), golden);
+    QVERIFY(r.out.contains("// Source File : " + dcp.toUtf8() + "\r\n"));
+    QVERIFY(r.err.isEmpty());
+
+    r = cli({dcp, "--name", "Other"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(body(r.out), QByteArray(golden).replace("package DemoPkg;", "package Other;"));
+
+    // Written to a file: the package line takes the output's name, stdout
+    // stays empty.
+    const QString out = dir.filePath("Fresh.dpk");
+    r = cli({"-o", out, dcp});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(body(readAll(out)), QByteArray(golden).replace("package DemoPkg;", "package Fresh;"));
+    r = cli({dcp, "-o", out, "--name", "Named"});
+    QCOMPARE(body(readAll(out)), QByteArray(golden).replace("package DemoPkg;", "package Named;"));
+}
+
+void TestDpkCommands::cliFromDpl()
+{
+    const CliRun r = cli({Fixtures + "/DemoPkg.dpl"});
+    QCOMPARE(r.exitCode, 0);
+    QByteArray want = body(readAll(Fixtures + "/dpk/DemoPkg-dpl.dpk.golden"));
+    want.replace("{$DESIGNONLY}\r\n", "{$DESIGNONLY}\r\n{$RUNONLY}\r\n");  // the fixture is run-only too
+    QCOMPARE(body(r.out), want);
+}
+
+void TestDpkCommands::cliErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("stderrHas");
+    QTest::newRow("missing compiled package") << QStringList{"Missing.dcp"} << 1 << QByteArray("Cannot open file Missing.dcp.\n");
+    QTest::newRow("cannot create output") << QStringList{Fixtures + "/dpk/DemoPkg.dcp", "-o", "/nonexistent/dir/x.dpk"} << 1
+                                          << QByteArray("Cannot create file /nonexistent/dir/x.dpk.\n");
+    QTest::newRow("not a package") << QStringList{Fixtures + "/Plain.dll"} << 1 << QByteArray("Invalid package file");
+    QTest::newRow("--name for a package") << QStringList{Fixtures + "/DemoPkg.dpl", "--name", "X"} << 2 << QByteArray("Usage");
+    QTest::newRow("no file") << QStringList{} << 2 << QByteArray("Usage");
+    QTest::newRow("-o without value") << QStringList{"x.dcp", "-o"} << 2 << QByteArray("Usage");
+}
+
+void TestDpkCommands::cliErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, stderrHas);
+    QTemporaryDir dir;
+    const CliRun r = cli(args, dir.path());
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.contains(stderrHas), r.err.constData());
+    QVERIFY(r.out.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestDpkCommands)
+#include "tst_dpkcommands.moc"
