@@ -1,0 +1,112 @@
+// libFuzzer target: a package file from arbitrary bytes, through what loading
+// a package does (open, package information, description, export view) and
+// through the package type probe.
+//
+// The module reads files, so the bytes go to an in-memory file (memfd) that
+// is opened by its /proc path. Reads inside a mapping are not watched by
+// AddressSanitizer, so the image reader also runs straight on the fuzzer's
+// own buffer, where a read one byte past the end is caught.
+
+#include "package/PackageInfo.h"
+#include "package/TPackageModuleInfo.h"
+#include "platform/PeImage.h"
+#include "util/Error.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+using namespace quillon;
+
+namespace {
+
+volatile unsigned g_sink;
+
+void touch(std::string_view s)
+{
+    unsigned sum = 0;
+    for (char c : s)
+        sum += static_cast<unsigned char>(c);
+    g_sink = g_sink + sum;
+}
+
+void readImage(ByteView bytes)
+{
+    const auto image = PeImage::parse(bytes);
+    if (!image)
+        return;
+    if (const auto info = image->findResource(PeImage::RT_RCDATA, "PACKAGEINFO")) {
+        if (const auto table = parsePackageInfo(*info)) {
+            for (std::string_view n : table->required)
+                touch(n);
+            for (const PackageUnitEntry& u : table->contains)
+                touch(u.name);
+        }
+    }
+    if (const auto desc = image->findResource(PeImage::RT_RCDATA, "DESCRIPTION"))
+        touch(desc->chars());
+    if (const auto dir = image->exportDirectory()) {
+        for (uint32_t i = 0; i < dir->numberOfNames; ++i) {
+            if (const auto v = image->rvaView(dir->names.readAt<uint32_t>(uint64_t(i) * 4)))
+                touch(v->cstr(0)->text);
+            const uint16_t k = dir->ordinals.readAt<uint16_t>(uint64_t(i) * 2);
+            if (k < dir->numberOfFunctions)
+                g_sink = g_sink + dir->functions.readAt<uint32_t>(uint64_t(k) * 4);
+        }
+    }
+}
+
+const std::string& memoryFile()
+{
+    static const std::string path = [] {
+        const int fd = memfd_create("fuzz_package", MFD_CLOEXEC);
+        if (fd < 0)
+            std::abort();
+        return "/proc/self/fd/" + std::to_string(fd);
+    }();
+    return path;
+}
+
+void loadPackage(const uint8_t* data, size_t size)
+{
+    const std::string& path = memoryFile();
+    const int fd = std::stoi(path.substr(path.rfind('/') + 1));
+    if (ftruncate(fd, 0) != 0 || (size && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
+        std::abort();
+
+    g_sink = g_sink + GetPackageType(path);
+    TPackageModuleInfo m;
+    try {
+        m.Open(path);
+    } catch (const Error&) {
+        return;
+    }
+    try {
+        m.ReadPackageInfo([](std::string_view name, int, uint8_t flags) {
+            touch(name);
+            g_sink = g_sink + flags;
+        });
+    } catch (const Error&) {
+    }
+    touch(m.GetDescription());
+    m.ReadExportDirectory();
+    for (uint32_t i = 0; i < m.NumberOfNames; ++i) {
+        const ExportEntry e = m.exportEntry(i);
+        touch(e.name);
+        touch(m.exportName(i));
+        g_sink = g_sink + e.address + e.ordinal;
+    }
+    m.Close();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    readImage(ByteView(data, size));
+    loadPackage(data, size);
+    return 0;
+}
