@@ -79,7 +79,7 @@ QString ExportListModel::cellText(int row, int column) const
 
 QVariant ExportListModel::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() || index.model() != this || index.row() >= rowCount() || index.column() >= ColumnCount)
         return {};
     if (role == Qt::DisplayRole)
         return cellText(index.row(), index.column());
