@@ -11,7 +11,9 @@ namespace quillon {
 
 Result<std::unique_ptr<MappedFile>> MappedFile::open(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO would otherwise wait for a writer. It has no
+    // effect on regular files, the only kind mapped below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return Failure{std::strerror(errno)};
     struct stat st {};

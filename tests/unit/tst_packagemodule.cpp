@@ -188,6 +188,12 @@ private slots:
         QCOMPARE(errorOf([&] { m.Open(m_tmp.path().toStdString()); }),
                  loadFailure(m_tmp.path().toStdString(), "Is a directory"));
 
+        // A FIFO must not wait for a writer.
+        const std::string fifo = tmpPath("fifo.dpl");
+        QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+        QCOMPARE(errorOf([&] { m.Open(fifo); }), loadFailure(fifo, "The file is not a regular file"));
+        QCOMPARE(GetPackageType(fifo), PackageTypeSet(0));
+
         if (geteuid() == 0)
             QSKIP("running as root: file permissions do not apply");
         const std::string locked = tmpPath("locked.dpl");
