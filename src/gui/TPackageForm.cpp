@@ -1,6 +1,7 @@
 #include "gui/TPackageForm.h"
 
 #include "gui/Dialogs.h"
+#include "gui/TMeterForm.h"
 #include "util/Error.h"
 
 #include <QApplication>
@@ -59,10 +60,15 @@ TPackageForm::TPackageForm(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
 
     // The window's own creation: a failure is shown at once and start-up goes on.
     guarded([this] { FormCreate(); });
+    // Then the progress dialog, hidden until a listing pass shows it.
+    MeterForm = new TMeterForm(this);
+    MeterForm->hide();
 }
 
 TPackageForm::~TPackageForm()
 {
+    // The lists that point into the module go before the module.
+    clearExportList();
     FormDestroy();
 }
 

@@ -28,6 +28,9 @@ class QTreeWidget;
 namespace quillon::gui {
 
 class Dialogs;
+class SortedListBox;
+class TMeterForm;
+class TNeatoMeter;
 class TBrowseEdit;
 class TSStatusBar;
 
@@ -157,7 +160,7 @@ public:
     QCheckBox* OrgWeakUnitCheck = nullptr;
     QCheckBox* ImplicitUnitCheck = nullptr;
     QCheckBox* WeakPackageUnitCheck = nullptr;
-    QListWidget* RequireListBox = nullptr;
+    SortedListBox* RequireListBox = nullptr;
     QPushButton* FindReqDPLBtn = nullptr;
     QGroupBox* GroupBox6 = nullptr;
     QPushButton* DPKViewBtn = nullptr;
@@ -167,12 +170,15 @@ public:
     QTableView* ExpFuncView = nullptr;
     TSStatusBar* ExpFuncStatusBar = nullptr;
 
-    QListWidget* ClassUnitListBox = nullptr;
-    QListWidget* ClassDefListBox = nullptr;
-    QListWidget* ClassMemberListBox = nullptr;
+    SortedListBox* ClassUnitListBox = nullptr;
+    SortedListBox* ClassDefListBox = nullptr;
+    SortedListBox* ClassMemberListBox = nullptr;
     QPlainTextEdit* MethodMemo = nullptr;
     TSStatusBar* ClassStatusBar = nullptr;
-    QWidget* ClassesOpMeter = nullptr;
+    TNeatoMeter* ClassesOpMeter = nullptr;
+
+    // The progress dialog of the listing pass, hidden until a pass runs.
+    TMeterForm* MeterForm = nullptr;
 
     QTreeView* FindPackageShellTree = nullptr;
     QFileSystemModel* FindPackageShellModel = nullptr;

@@ -2,7 +2,7 @@
 // program, and the package's description, flags, units and requirements.
 
 #include "gui/Dialogs.h"
-#include "gui/ListBoxSort.h"
+#include "gui/SortedListBox.h"
 #include "gui/TPackageForm.h"
 #include "util/Codepage.h"
 
@@ -142,7 +142,7 @@ void TPackageForm::buildGenInfoPage()
     auto* reqCol = new QVBoxLayout;
     reqCol->setSpacing(1);
     reqCol->addWidget(new QLabel(QStringLiteral("Required Packages:"), p));
-    RequireListBox = new QListWidget(p);
+    RequireListBox = new SortedListBox(p);
     RequireListBox->setObjectName(QStringLiteral("RequireListBox"));
     reqCol->addWidget(RequireListBox, 1);
     FindReqDPLBtn = button(p, "FindReqDPLBtn", "Find Required");
@@ -225,10 +225,12 @@ void TPackageForm::PackageInfoProc(std::string_view name, int nameType, uint8_t 
 {
     const QString text = fromAnsi(name);
     if (nameType == NameTypeRequiredPackage) {
-        addSorted(RequireListBox, text);
+        RequireListBox->add(text);
     } else if (nameType == NameTypeContainedUnit) {
         auto* item = new QListWidgetItem(text);
         item->setData(Qt::UserRole, int(unitFlagSetFromByte(unitFlags)));
+        // The name's own bytes, for the listings that read the units again.
+        item->setData(Qt::UserRole + 1, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
         ContainListBox->addItem(item);
     }
 }

@@ -1,0 +1,174 @@
+// The Export and Classes pages: the listing pass and the class browser,
+// driven through the window's widgets.
+
+#include "gui/Dialogs.h"
+#include "gui/SortedListBox.h"
+#include "gui/TMeterForm.h"
+#include "gui/TNeatoMeter.h"
+#include "gui/TPackageForm.h"
+#include "gui/TSStatusBar.h"
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace quillon::gui;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(QUILLON_FIXTURES_DIR);
+
+QStringList items(QListWidget* l)
+{
+    QStringList out;
+    for (int i = 0; i < l->count(); ++i)
+        out << l->item(i)->text();
+    return out;
+}
+
+QStringList column(QAbstractItemModel* m, int c)
+{
+    QStringList out;
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->index(r, c).data().toString();
+    return out;
+}
+
+} // namespace
+
+class TestClassesPage : public QObject {
+    Q_OBJECT
+
+private:
+    std::shared_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<TPackageForm> m_form;
+
+    void load(const QString& file)
+    {
+        m_form->FileNameEdit->setText(file);
+        QTest::keyClick(m_form->FileNameEdit, Qt::Key_Return);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
+    }
+    // A page change as the user makes it (the tab bar raises the event).
+    void showPage(QWidget* page) { m_form->MainPageControl->setCurrentWidget(page); }
+
+private slots:
+    void init()
+    {
+        m_dialogs = std::make_shared<ScriptedDialogs>();
+        m_form = std::make_unique<TPackageForm>(m_dialogs);
+    }
+    void cleanup() { m_form.reset(); }
+
+    void firstPageChangeRunsTheListing()
+    {
+        load(kFixtures + "/DemoPkg.dpl");
+        QAbstractItemModel* model = m_form->ExpFuncView->model();
+        QCOMPARE(model->rowCount(), 0);
+        showPage(m_form->ExportTabSheet);
+        QVERIFY(!m_form->ListingPending);
+        QVERIFY(!m_form->MeterForm->isVisible());
+        QCOMPARE(model->rowCount(), 14);
+        QCOMPARE(model->index(12, 0).data().toString(), QStringLiteral("$0000100D"));
+        QCOMPARE(model->index(12, 1).data().toString(), QStringLiteral("2"));
+        QCOMPARE(model->index(12, 2).data().toString(), QStringLiteral("Finalize"));
+        QCOMPARE(m_form->ExpFuncStatusBar->panelText(0), QStringLiteral("BaseAddress :$51F00000"));
+        QCOMPARE(m_form->ExpFuncStatusBar->panelText(1), QStringLiteral("ImageBase :$51F00000"));
+        QCOMPARE(m_form->ExpFuncStatusBar->panelText(2), QStringLiteral("Exported Functions: 14"));
+        QCOMPARE(m_form->MeterForm->ExpFuncMeter->Percent(), 100);
+        // The unit list of the Classes page came with the same pass.
+        QCOMPARE(items(m_form->ClassUnitListBox), (QStringList{"DemoEdit", "DemoReg"}));
+        QCOMPARE(m_form->ClassStatusBar->panelText(0), QStringLiteral("Units: 2"));
+        QCOMPARE(m_form->ClassStatusBar->panelText(1), QStringLiteral("Classes: -"));
+        QCOMPARE(m_form->ClassStatusBar->panelText(2), QStringLiteral("Member Functions: -"));
+    }
+
+    void listingRunsOncePerLoad()
+    {
+        load(kFixtures + "/DemoPkg.dpl");
+        showPage(m_form->ExportTabSheet);
+        m_form->ClassUnitListBox->setCurrentRow(0);
+        QCOMPARE(m_form->ClassDefListBox->count(), 1);
+        showPage(m_form->ClassesTabSheet);
+        // A second pass would have emptied the class list.
+        QCOMPARE(m_form->ClassDefListBox->count(), 1);
+        // A new load empties everything; the next page change lists again.
+        showPage(m_form->GenInfoTabSheet);
+        load(kFixtures + "/OrdBase.dpl");
+        QVERIFY(m_form->ListingPending);
+        QCOMPARE(m_form->ClassDefListBox->count(), 0);
+        QCOMPARE(m_form->ClassUnitListBox->count(), 0);
+        QCOMPARE(m_form->ExpFuncView->model()->rowCount(), 0);
+        showPage(m_form->ClassesTabSheet);
+        QVERIFY(!m_form->ListingPending);
+        QVERIFY(m_form->ExpFuncView->model()->rowCount() > 0);
+        QVERIFY(column(m_form->ExpFuncView->model(), 2).contains("OrdBase.Fifth@qqrv"));
+    }
+
+    void browsesUnitsClassesAndMembers()
+    {
+        load(kFixtures + "/DemoPkg.dpl");
+        showPage(m_form->ClassesTabSheet);
+        m_form->ClassUnitListBox->setCurrentRow(0);  // DemoEdit
+        QCOMPARE(items(m_form->ClassDefListBox), QStringList{"TDemoEdit"});
+        QCOMPARE(m_form->ClassStatusBar->panelText(1), QStringLiteral("Classes: 1"));
+        m_form->ClassDefListBox->setCurrentRow(0);
+        QCOMPARE(items(m_form->ClassMemberListBox),
+                 (QStringList{"Create()", "Destroy()", "SetText()", "Text.Get()"}));
+        QCOMPARE(m_form->ClassStatusBar->panelText(2), QStringLiteral("Member Functions: 4"));
+        QCOMPARE(m_form->ClassesOpMeter->Percent(), 100);
+
+        // Arrow keys through the members: one block per member passed.
+        m_form->ClassMemberListBox->setFocus();
+        m_form->ClassMemberListBox->setCurrentRow(0);
+        QTest::keyClick(m_form->ClassMemberListBox, Qt::Key_Down);
+        const QStringList lines = m_form->MethodMemo->toPlainText().split('\n');
+        QCOMPARE(lines.size(), 16);
+        QCOMPARE(lines.mid(0, 8), (QStringList{"", "*** DemoEdit.TDemoEdit.Create()", "- Exp. Ord. :4",
+                                               "- Address   :$100E",
+                                               "- Exp. Name :DemoEdit.TDemoEdit.Create@qqrp18Classes@TComponent",
+                                               "- Unit      :DemoEdit", "- Class     :TDemoEdit",
+                                               "- Method    :Create()"}));
+        QCOMPARE(lines[9], QStringLiteral("*** DemoEdit.TDemoEdit.Destroy()"));
+
+        // Another unit empties the members and resets their panel.
+        m_form->ClassUnitListBox->setCurrentRow(1);  // DemoReg
+        QCOMPARE(items(m_form->ClassDefListBox), QStringList{"TDemoEditor"});
+        QCOMPARE(m_form->ClassMemberListBox->count(), 0);
+        QCOMPARE(m_form->ClassStatusBar->panelText(2), QStringLiteral("Member Functions: -"));
+        // The memo is a log: only a new load empties it.
+        QCOMPARE(m_form->MethodMemo->toPlainText().split('\n').size(), 16);
+        showPage(m_form->GenInfoTabSheet);
+        load(kFixtures + "/DemoPkg.dpl");
+        QVERIFY(m_form->MethodMemo->toPlainText().isEmpty());
+    }
+
+    void headerClickSortsAscendingEveryTime()
+    {
+        load(kFixtures + "/DemoPkg.dpl");
+        showPage(m_form->ExportTabSheet);
+        QHeaderView* header = m_form->ExpFuncView->horizontalHeader();
+        QAbstractItemModel* model = m_form->ExpFuncView->model();
+        auto clickHeader = [&](int c) {
+            const QPoint at(header->sectionViewportPosition(c) + 5, header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        };
+        clickHeader(1);
+        QStringList ords = column(model, 1);
+        QCOMPARE(ords.first(), QStringLiteral("1"));
+        QCOMPARE(ords.last(), QStringLiteral("14"));  // numbers, not text: 14 after 2
+        clickHeader(1);
+        QCOMPARE(column(model, 1), ords);
+        clickHeader(0);
+        QCOMPARE(column(model, 0).first(), QStringLiteral("$0000100C"));
+        clickHeader(2);
+        QCOMPARE(column(model, 2).first(), QStringLiteral("@Demoedit@TDemoEdit@Create$qqrp18Classes@TComponent"));
+    }
+};
+
+QTEST_MAIN(TestClassesPage)
+#include "tst_classespage.moc"
