@@ -43,7 +43,8 @@ int32_t ReadDCPRequires(ByteStream& stream, DcpHeader& header, std::vector<std::
 {
     header.fill(0);
     const std::string_view head = stream.rest().substr(0, HeaderReadSize);
-    std::memcpy(header.data(), head.data(), std::min<size_t>(head.size(), header.size()));
+    if (!head.empty())  // an empty file may come without any buffer
+        std::memcpy(header.data(), head.data(), std::min<size_t>(head.size(), header.size()));
     if (static_cast<int64_t>(head.size()) < HeaderSize) {
         stream.skip(static_cast<int64_t>(head.size()));
         stream.fail();

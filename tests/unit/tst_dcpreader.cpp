@@ -303,7 +303,7 @@ void TestDcpReader::earlyEnds_data()
         bool complete;
     };
     const Cut cuts[] = {
-        {"empty file", 0, {}, {}, {}, false},
+        {"empty file (found by fuzzing: no buffer at all)", 0, {}, {}, {}, false},
         {"inside the header", 20, {}, {}, {}, false},
         {"header only, names missing", 32, {}, {}, {}, false},
         {"inside a required name: not kept", 35, {}, {}, {}, false},
