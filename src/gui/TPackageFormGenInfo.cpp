@@ -225,7 +225,7 @@ void TPackageForm::PackageInfoProc(std::string_view name, int nameType, uint8_t 
 {
     const QString text = fromAnsi(name);
     if (nameType == NameTypeRequiredPackage) {
-        RequireListBox->add(text);
+        RequireListBox->add(text, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
     } else if (nameType == NameTypeContainedUnit) {
         auto* item = new QListWidgetItem(text);
         item->setData(Qt::UserRole, int(unitFlagSetFromByte(unitFlags)));
