@@ -199,8 +199,9 @@ DplSourceInputs dplSourceInputs(TPackageModuleInfo& module)
     in.designOnly = module.Flags & PackageFlag::DesignOnly;
     in.runOnly = module.Flags & PackageFlag::RunOnly;
     in.neverBuild = module.Flags & PackageFlag::NeverBuild;
-    module.ReadExportDirectory();
-    in.baseAddress = module.BaseAddress;
+    // The base address is where the module counts as loaded, its image
+    // base; read from the image so the export view is left as it is.
+    in.baseAddress = module.image() ? static_cast<uint32_t>(module.image()->imageBase()) : module.BaseAddress;
     return in;
 }
 

@@ -64,8 +64,8 @@ std::string BuildDPKFromDPL(const DplSourceInputs& inputs);
 // The inputs as the window would hold them for a loaded module: its
 // description, its flags, the required packages and the pure units (without
 // the main unit and SysInit), both in the order of their sorted list boxes.
-// Reads the package information table and the export directory; throws what
-// those throw.
+// Reads the description and the package information table (storing the
+// package flags in the module, as a load does); throws what those throw.
 DplSourceInputs dplSourceInputs(TPackageModuleInfo& module);
 
 // The package source of a compiled package that was read already.
