@@ -1,5 +1,6 @@
 #include "platform/WinePrefix.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <cerrno>
@@ -12,6 +13,8 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace quillon {
 
@@ -230,6 +233,66 @@ bool WinePrefix::serverRunning() const
 
 std::optional<std::string> WinePrefix::unixPath(const QString& windowsPath) const
 {
+    return WinePathMapper(*this).unixPath(windowsPath);
+}
+
+struct WinePathMapper::Cache {
+    std::optional<WinePrefix::Arch> arch;
+    std::unordered_map<char, std::string> drives;  // letter -> canonical folder, "" when none
+    struct Listing {
+        bool readable = false;
+        std::unordered_set<std::string> names;
+        QHash<QString, std::string> byFolded;  // the first entry of each case-folded name
+    };
+    std::unordered_map<std::string, Listing> listings;
+
+    const Listing& listing(const std::string& dir)
+    {
+        auto [it, added] = listings.try_emplace(dir);
+        if (!added)
+            return it->second;
+        DIR* d = ::opendir(dir.c_str());
+        if (!d)
+            return it->second;
+        it->second.readable = true;
+        while (const dirent* e = ::readdir(d)) {
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+                continue;
+            it->second.names.insert(e->d_name);
+            it->second.byFolded.insert(QString::fromUtf8(e->d_name).toCaseFolded(), e->d_name);
+        }
+        ::closedir(d);
+        return it->second;
+    }
+
+    // findEntry, answered from a listing once the folder has been listed.
+    std::optional<std::string> entry(const std::string& dir, const QString& name)
+    {
+        const QByteArray exact = name.toUtf8();
+        if (exact.contains('\0') || exact.contains('/'))
+            return std::nullopt;
+        const auto cached = listings.find(dir);
+        if (cached == listings.end() || !cached->second.readable) {
+            struct stat st {};
+            if (::lstat((dir + "/" + exact.toStdString()).c_str(), &st) == 0)
+                return exact.toStdString();
+        }
+        const Listing& l = listing(dir);
+        if (l.names.count(exact.toStdString()))
+            return exact.toStdString();
+        const auto it = l.byFolded.constFind(name.toCaseFolded());
+        if (it == l.byFolded.cend())
+            return std::nullopt;
+        return *it;
+    }
+};
+
+WinePathMapper::WinePathMapper(const WinePrefix& prefix) : m_prefix(prefix), m_cache(std::make_unique<Cache>()) {}
+
+WinePathMapper::~WinePathMapper() = default;
+
+std::optional<std::string> WinePathMapper::unixPath(const QString& windowsPath)
+{
     QStringView p(windowsPath);
     // "\\?\C:\..." and "\\.\C:\..." name the same file as "C:\...".
     if (p.size() >= 4 && (p[0] == u'\\' && p[1] == u'\\' && (p[2] == u'?' || p[2] == u'.') && p[3] == u'\\'))
@@ -239,22 +302,32 @@ std::optional<std::string> WinePrefix::unixPath(const QString& windowsPath) cons
     const QChar letter = p[0].toLower();
     if (letter < u'a' || letter > u'z')
         return std::nullopt;
-    const std::string drive = canonical(m_folder + "/dosdevices/" + char(letter.unicode()) + ":");
-    if (drive.empty() || !isDirectory(drive))
+    const char drive = char(letter.unicode());
+    auto d = m_cache->drives.find(drive);
+    if (d == m_cache->drives.end()) {
+        std::string root = canonical(m_prefix.folder() + "/dosdevices/" + drive + ":");
+        if (!root.empty() && !isDirectory(root))
+            root.clear();
+        d = m_cache->drives.emplace(drive, root).first;
+    }
+    if (d->second.empty())
         return std::nullopt;
 
     QStringList parts = windowsComponents(p.mid(3));
-    if (letter == u'c' && parts.size() >= 2 && parts[0].compare(u"windows", Qt::CaseInsensitive) == 0 &&
-        parts[1].compare(u"system32", Qt::CaseInsensitive) == 0 && !exemptFromRedirect(parts) &&
-        arch() == Arch::Win64)
-        parts[1] = QStringLiteral("syswow64");
+    if (drive == 'c' && parts.size() >= 2 && parts[0].compare(u"windows", Qt::CaseInsensitive) == 0 &&
+        parts[1].compare(u"system32", Qt::CaseInsensitive) == 0 && !exemptFromRedirect(parts)) {
+        if (!m_cache->arch)
+            m_cache->arch = m_prefix.arch();
+        if (*m_cache->arch == WinePrefix::Arch::Win64)
+            parts[1] = QStringLiteral("syswow64");
+    }
 
-    std::string path = drive == "/" ? std::string() : drive;
+    std::string path = d->second == "/" ? std::string() : d->second;
     bool found = true;
     for (const QString& part : parts) {
         std::optional<std::string> entry;
         if (found)
-            entry = findEntry(path.empty() ? "/" : path, part);
+            entry = m_cache->entry(path.empty() ? "/" : path, part);
         if (!entry) {
             found = false;
             const QByteArray raw = part.toUtf8();

@@ -19,6 +19,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,25 @@ public:
 
 private:
     std::string m_folder;
+};
+
+// Maps many Windows paths of one prefix in a row (a list of known packages):
+// the drives' folders and the listings of folders searched ignoring case are
+// read once for the life of the mapper, which should therefore be short.
+// The results are those of WinePrefix::unixPath.
+class WinePathMapper {
+public:
+    explicit WinePathMapper(const WinePrefix& prefix);
+    ~WinePathMapper();
+    WinePathMapper(const WinePathMapper&) = delete;
+    WinePathMapper& operator=(const WinePathMapper&) = delete;
+
+    std::optional<std::string> unixPath(const QString& windowsPath);
+
+private:
+    struct Cache;
+    WinePrefix m_prefix;
+    std::unique_ptr<Cache> m_cache;
 };
 
 } // namespace quillon

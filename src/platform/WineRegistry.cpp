@@ -1,5 +1,7 @@
 #include "platform/WineRegistry.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -24,10 +26,34 @@ struct RegistryHive::ValueLine {
 };
 
 struct RegistryHive::Section {
-    size_t begin = 0;        // first byte of the header line
-    size_t contentNext = 0;  // first byte after the section's last header, option or value line
-    QString path;            // key names joined by single "\", empty names dropped
-    std::vector<ValueLine> values;
+    size_t begin = 0;      // first byte of the header line
+    size_t body = 0;       // first byte after the header line
+    size_t end = 0;        // first byte of the next header line (good or bad), or the file's end
+    size_t nameBegin = 0;  // the escaped key path between "[" and "]"
+    size_t nameEnd = 0;
+    // Nearly every header is printable ASCII whose only backslashes are the
+    // doubled separators; its path is then compared on the bytes, and
+    // decoded only when asked for. Any other header is decoded at once.
+    bool simple = false;
+    QString path;  // key names joined by single "\", empty names dropped (when not simple)
+};
+
+// The file's keys: where each section lies. Value lines are read from a
+// section only when its key is asked for.
+struct RegistryHive::Index {
+    std::vector<Section> sections;
+};
+
+struct RegistryHive::KeyValues {
+    struct Entry {
+        QString name;
+        RegistryValue value;
+        ValueLine line;
+        const Section* section = nullptr;
+    };
+    std::vector<Entry> entries;   // every good value line of the key, in file order
+    QStringList names;            // each name once, in order of first appearance
+    QHash<QString, size_t> last;  // case-folded name -> its last entry
 };
 
 namespace {
@@ -477,7 +503,18 @@ bool keyLeads(const QString& key, const QString& path)
     return QStringView(path).left(key.size()).compare(key, Qt::CaseInsensitive) == 0;
 }
 
-bool readWholeFile(const std::string& path, std::string& out)
+RegistryHive::FileIdentity identityFromStat(const struct stat& st)
+{
+    RegistryHive::FileIdentity id;
+    id.device = uint64_t(st.st_dev);
+    id.inode = uint64_t(st.st_ino);
+    id.size = uint64_t(st.st_size);
+    id.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return id;
+}
+
+bool readWholeFile(const std::string& path, std::string& out, RegistryHive::FileIdentity& id)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -487,13 +524,14 @@ bool readWholeFile(const std::string& path, std::string& out)
         ::close(fd);
         return false;
     }
-    out.clear();
-    out.resize(size_t(st.st_size));
+    id = identityFromStat(st);
+    // One byte more than the file holds, so that its end shows without
+    // growing the buffer; the file may still grow or shrink meanwhile.
+    out.resize(size_t(st.st_size) + 1);
     size_t got = 0;
-    // The file may grow or shrink while it is read; read to its real end.
     for (;;) {
         if (got == out.size())
-            out.resize(std::max<size_t>(out.size() * 2, 4096));
+            out.resize(out.size() * 2);
         const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
@@ -512,6 +550,77 @@ bool readWholeFile(const std::string& path, std::string& out)
     ::close(fd);
     out.resize(got);
     return true;
+}
+
+// Reads the value line l, whose first non-blank character (at p) is a
+// quote or "@", with the lines its hex data goes on to. False when Wine
+// would skip the line; next is the first line after it either way.
+bool readValueLine(const std::string& s, const Line& l, size_t p, RegistryHive::ValueLine& v, size_t& next)
+{
+    next = l.end < s.size() ? l.end + 1 : s.size();
+    v.begin = l.begin;
+    size_t q = kNone;
+    if (s[p] == '@') {
+        v.isDefault = true;
+        v.nameBegin = v.nameEnd = p;
+        q = p + 1;
+    } else {
+        const size_t close = skipEscaped(s, p + 1, l.textEnd, '"');
+        if (close == kNone)
+            return false;
+        v.nameBegin = p + 1;
+        v.nameEnd = close;
+        q = close + 1;
+    }
+    q = skipBlanks(s, q, l.textEnd);
+    if (q >= l.textEnd || s[q] != '=')
+        return false;
+    v.dataBegin = skipBlanks(s, q + 1, l.textEnd);
+    v.end = (l.end > l.begin && s[l.end - 1] == '\r') ? l.end - 1 : l.end;
+    const auto type = dataTypeAt(s, v.dataBegin, l.textEnd);
+    if (!type)
+        return false;
+    if (type->form != DataForm::Hex)
+        return true;
+    // The lines the hex list went on to are used up, even when the data
+    // turns out to be malformed.
+    const HexScan h = scanHexData(s, v.dataBegin + type->length, l, nullptr);
+    v.end = h.end;
+    next = h.next;
+    return h.ok;
+}
+
+// s with the bytes [from, to) replaced by text.
+std::string spliced(const std::string& s, size_t from, size_t to, const std::string& text)
+{
+    std::string out;
+    out.reserve(s.size() - (to - from) + text.size());
+    out.append(s, 0, from);
+    out.append(text);
+    out.append(s, to, std::string::npos);
+    return out;
+}
+
+// True for a header path of printable ASCII whose only backslashes are the
+// doubled separators between non-empty names: it decodes to itself with the
+// separators halved.
+bool isSimpleKeyPath(std::string_view raw)
+{
+    bool atStart = true;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c < 0x20 || c >= 0x7F)
+            return false;
+        if (c == '\\') {
+            if (atStart || i + 2 >= raw.size() || raw[i + 1] != '\\' || raw[i + 2] == '\\')
+                return false;
+            ++i;
+            atStart = true;
+            continue;
+        }
+        atStart = false;
+    }
+    return !atStart || raw.empty();
 }
 
 } // namespace
@@ -533,17 +642,32 @@ QString RegistryValue::text() const
 std::optional<RegistryHive> RegistryHive::load(const std::string& path)
 {
     std::string bytes;
-    if (!readWholeFile(path, bytes))
+    FileIdentity id;
+    if (!readWholeFile(path, bytes, id))
         return std::nullopt;
-    return parse(std::move(bytes));
+    auto hive = parse(std::move(bytes));
+    if (hive)
+        hive->m_identity = id;
+    return hive;
+}
+
+std::optional<RegistryHive::FileIdentity> RegistryHive::identityOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return identityFromStat(st);
 }
 
 std::optional<RegistryHive> RegistryHive::parse(std::string bytes)
 {
     RegistryHive hive;
     hive.m_bytes = std::move(bytes);
+    hive.m_decoded = std::make_shared<std::vector<std::pair<QString, std::shared_ptr<KeyValues>>>>();
     const std::string& s = hive.m_bytes;
-    auto sections = std::make_shared<std::vector<Section>>();
+    auto index = std::make_shared<Index>();
+    std::vector<Section>& sections = index->sections;
+    sections.reserve(s.size() / 160);
 
     Line first = lineAt(s, 0);
     std::string_view header(s.data(), first.textEnd);
@@ -554,8 +678,7 @@ std::optional<RegistryHive> RegistryHive::parse(std::string bytes)
     if (header != "WINE REGISTRY Version 2")
         return std::nullopt;
 
-    Section* current = nullptr;  // the section that the lines belong to, if any
-    sections->reserve(64);
+    bool inSection = false;  // the lines belong to the last section
     size_t pos = first.end < s.size() ? first.end + 1 : s.size();
     while (pos < s.size()) {
         const Line l = lineAt(s, pos);
@@ -565,69 +688,166 @@ std::optional<RegistryHive> RegistryHive::parse(std::string bytes)
         if (c == '[') {
             // A new key. A header that cannot be read drops the values
             // after it, up to the next good header.
-            current = nullptr;
-            std::u16string raw;
-            if (decodeEscaped(s, p + 1, l.textEnd, ']', raw) != kNone) {
+            if (inSection)
+                sections.back().end = l.begin;
+            inSection = false;
+            const size_t close = skipEscaped(s, p + 1, l.textEnd, ']');
+            if (close != kNone) {
                 Section sec;
                 sec.begin = l.begin;
-                sec.contentNext = next;
-                sec.path = normalizeKeyPath(raw);
-                sections->push_back(std::move(sec));
-                current = &sections->back();
+                sec.body = next;
+                sec.nameBegin = p + 1;
+                sec.nameEnd = close;
+                sec.simple = isSimpleKeyPath(std::string_view(s.data() + sec.nameBegin, close - sec.nameBegin));
+                if (!sec.simple) {
+                    std::u16string raw;
+                    decodeEscaped(s, sec.nameBegin, close + 1, ']', raw);
+                    sec.path = normalizeKeyPath(raw);
+                }
+                sections.push_back(std::move(sec));
+                inSection = true;
             }
-        } else if ((c == '"' || c == '@') && current) {
+        } else if ((c == '"' || c == '@') && inSection) {
+            // Only for its continuation lines, which may look like anything.
             ValueLine v;
-            v.begin = l.begin;
-            size_t q = kNone;
-            if (c == '@') {
-                v.isDefault = true;
-                v.nameBegin = v.nameEnd = p;
-                q = p + 1;
-            } else {
-                const size_t close = skipEscaped(s, p + 1, l.textEnd, '"');
-                if (close != kNone) {
-                    v.nameBegin = p + 1;
-                    v.nameEnd = close;
-                    q = close + 1;
-                }
-            }
-            if (q != kNone) {
-                q = skipBlanks(s, q, l.textEnd);
-                if (q < l.textEnd && s[q] == '=') {
-                    v.dataBegin = skipBlanks(s, q + 1, l.textEnd);
-                    v.end = (l.end > l.begin && s[l.end - 1] == '\r') ? l.end - 1 : l.end;
-                    const auto type = dataTypeAt(s, v.dataBegin, l.textEnd);
-                    bool ok = type.has_value();
-                    if (type && type->form == DataForm::Hex) {
-                        // Continuation lines belong to the value even when
-                        // the data turns out to be malformed.
-                        const HexScan h = scanHexData(s, v.dataBegin + type->length, l, nullptr);
-                        ok = h.ok;
-                        v.end = h.end;
-                        next = h.next;
-                    }
-                    if (ok) {
-                        current->values.push_back(v);
-                        current->contentNext = next;
-                    }
-                }
-            }
-        } else if (c == '#' && current) {
-            current->contentNext = next;
+            readValueLine(s, l, p, v, next);
         }
         pos = next;
     }
-    hive.m_sections = std::move(sections);
+    if (inSection)
+        sections.back().end = s.size();
+    hive.m_index = std::move(index);
     return hive;
 }
+
+size_t RegistryHive::scanSection(const Section& sec, std::vector<ValueLine>* values) const
+{
+    const std::string& s = m_bytes;
+    size_t contentNext = sec.body;
+    size_t pos = sec.body;
+    while (pos < sec.end) {
+        const Line l = lineAt(s, pos);
+        size_t next = l.end < s.size() ? l.end + 1 : s.size();
+        const size_t p = skipBlanks(s, l.begin, l.textEnd);
+        const char c = p < l.textEnd ? s[p] : '\0';
+        if (c == '"' || c == '@') {
+            ValueLine v;
+            if (readValueLine(s, l, p, v, next)) {
+                if (values)
+                    values->push_back(v);
+                contentNext = next;
+            }
+        } else if (c == '#') {
+            contentNext = next;
+        }
+        pos = next;
+    }
+    return contentNext;
+}
+
+QString RegistryHive::sectionPath(const Section& sec) const
+{
+    if (!sec.simple)
+        return sec.path;
+    QString path = QString::fromLatin1(m_bytes.data() + sec.nameBegin, qsizetype(sec.nameEnd - sec.nameBegin));
+    path.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    return path;
+}
+
+namespace {
+
+// Compares key paths with sections: on the raw bytes for simple headers,
+// on the decoded path for the others.
+class KeyMatcher {
+public:
+    enum Match { None, Same, Leads };
+
+    explicit KeyMatcher(const QString& key) : m_key(key)
+    {
+        m_ascii = std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+        if (m_ascii)
+            for (QChar c : key) {
+                m_raw += char(c.unicode());
+                if (c == u'\\')
+                    m_raw += '\\';
+            }
+    }
+
+    Match match(const std::string& s, const RegistryHive::Section& sec) const
+    {
+        if (!sec.simple) {
+            if (samePath(sec.path, m_key))
+                return Same;
+            return keyLeads(m_key, sec.path) ? Leads : None;
+        }
+        if (!m_ascii)
+            return None;
+        const size_t length = sec.nameEnd - sec.nameBegin;
+        const size_t k = m_raw.size();
+        if (length < k || !asciiEqualIgnoringCase(s.data() + sec.nameBegin, m_raw.data(), k))
+            return None;
+        if (length == k)
+            return Same;
+        return length > k + 1 && s[sec.nameBegin + k] == '\\' ? Leads : None;
+    }
+
+private:
+    static bool asciiEqualIgnoringCase(const char* a, const char* b, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) {
+            char x = a[i], y = b[i];
+            if (x >= 'A' && x <= 'Z')
+                x = char(x + 32);
+            if (y >= 'A' && y <= 'Z')
+                y = char(y + 32);
+            if (x != y)
+                return false;
+        }
+        return true;
+    }
+
+    QString m_key;
+    bool m_ascii = false;
+    std::string m_raw;  // the key as a simple header writes it
+};
+
+} // namespace
 
 std::vector<const RegistryHive::Section*> RegistryHive::sectionsOf(const QString& key) const
 {
     std::vector<const Section*> out;
-    for (const Section& sec : *m_sections)
-        if (samePath(sec.path, key))
+    const KeyMatcher matcher(key);
+    for (const Section& sec : m_index->sections)
+        if (matcher.match(m_bytes, sec) == KeyMatcher::Same)
             out.push_back(&sec);
     return out;
+}
+
+const RegistryHive::KeyValues& RegistryHive::valuesOf(const QString& key) const
+{
+    const QString folded = key.toCaseFolded();
+    for (const auto& [k, v] : *m_decoded)
+        if (k == folded)
+            return *v;
+    auto values = std::make_shared<KeyValues>();
+    std::vector<ValueLine> lines;
+    for (const Section* sec : sectionsOf(key)) {
+        lines.clear();
+        scanSection(*sec, &lines);
+        for (const ValueLine& line : lines) {
+            auto decoded = decodeValue(m_bytes, line);
+            if (!decoded)
+                continue;
+            const QString name = decoded->first.toCaseFolded();
+            const auto seen = values->last.constFind(name);
+            if (seen == values->last.cend())
+                values->names.append(decoded->first);
+            values->last.insert(name, values->entries.size());
+            values->entries.push_back({std::move(decoded->first), std::move(decoded->second), line, sec});
+        }
+    }
+    m_decoded->emplace_back(folded, values);
+    return *values;
 }
 
 bool RegistryHive::keyExists(const QStringList& path) const
@@ -635,46 +855,31 @@ bool RegistryHive::keyExists(const QStringList& path) const
     const QString key = joinKeyPath(path);
     if (key.isEmpty())
         return true;
-    for (const Section& sec : *m_sections)
-        if (keyLeads(key, sec.path))
+    const KeyMatcher matcher(key);
+    for (const Section& sec : m_index->sections)
+        if (matcher.match(m_bytes, sec) != KeyMatcher::None)
             return true;
     return false;
 }
 
 QStringList RegistryHive::valueNames(const QStringList& path) const
 {
-    QStringList names;
     const QString key = joinKeyPath(path);
     if (key.isEmpty())
-        return names;
-    for (const Section* sec : sectionsOf(key))
-        for (const ValueLine& v : sec->values) {
-            const auto decoded = decodeValue(m_bytes, v);
-            if (!decoded)
-                continue;
-            const bool seen = std::any_of(names.cbegin(), names.cend(), [&](const QString& n) {
-                return n.size() == decoded->first.size() && n.compare(decoded->first, Qt::CaseInsensitive) == 0;
-            });
-            if (!seen)
-                names.append(decoded->first);
-        }
-    return names;
+        return {};
+    return valuesOf(key).names;
 }
 
 std::optional<RegistryValue> RegistryHive::value(const QStringList& path, const QString& name) const
 {
-    std::optional<RegistryValue> found;
     const QString key = joinKeyPath(path);
     if (key.isEmpty())
-        return found;
-    for (const Section* sec : sectionsOf(key))
-        for (const ValueLine& v : sec->values) {
-            auto decoded = decodeValue(m_bytes, v);
-            if (decoded && decoded->first.size() == name.size() &&
-                decoded->first.compare(name, Qt::CaseInsensitive) == 0)
-                found = std::move(decoded->second);
-        }
-    return found;
+        return std::nullopt;
+    const KeyValues& values = valuesOf(key);
+    const auto it = values.last.constFind(name.toCaseFolded());
+    if (it == values.last.cend())
+        return std::nullopt;
+    return values.entries[*it].value;
 }
 
 std::optional<std::string> RegistryHive::withStringValue(const QStringList& path, const QString& name,
@@ -691,39 +896,37 @@ std::optional<std::string> RegistryHive::withStringValue(const QStringList& path
     const auto sections = sectionsOf(key);
     if (!sections.empty()) {
         // The value's last good line, when it has one, gets the new data.
-        const ValueLine* target = nullptr;
-        for (const Section* sec : sections)
-            for (const ValueLine& v : sec->values) {
-                const auto decoded = decodeValue(s, v);
-                if (decoded && decoded->first.size() == name.size() &&
-                    decoded->first.compare(name, Qt::CaseInsensitive) == 0)
-                    target = &v;
-            }
-        if (target)
-            return s.substr(0, target->dataBegin) + data + s.substr(target->end);
+        const KeyValues& values = valuesOf(key);
+        const auto it = values.last.constFind(name.toCaseFolded());
+        if (it != values.last.cend()) {
+            const ValueLine& target = values.entries[*it].line;
+            return spliced(s, target.dataBegin, target.end, data);
+        }
 
         // Otherwise a new line in the last section of the key, where Wine's
         // order of names puts it.
         const Section* sec = sections.back();
-        size_t at = sec->contentNext;
-        for (const ValueLine& v : sec->values) {
-            const auto decoded = decodeValue(s, v);
-            if (decoded && compareValueNames(decoded->first, name) > 0) {
-                at = v.begin;
+        size_t at = scanSection(*sec, nullptr);
+        for (const KeyValues::Entry& e : values.entries) {
+            if (e.section != sec)
+                continue;
+            if (compareValueNames(e.name, name) > 0) {
+                at = e.line.begin;
                 break;
             }
         }
         if (at >= s.size() && !s.empty() && s.back() != '\n')
-            return s + nl + line;
-        return s.substr(0, at) + line + nl + s.substr(at);
+            return spliced(s, s.size(), s.size(), nl + line);
+        return spliced(s, at, at, line + nl);
     }
 
     // A key that exists only as the leading part of its subkeys' paths gets a
     // section of its own, placed before its first subkey's section.
-    for (const Section& sec : *m_sections) {
-        if (!keyLeads(key, sec.path))
+    const KeyMatcher matcher(key);
+    for (const Section& sec : m_index->sections) {
+        if (matcher.match(s, sec) == KeyMatcher::None)
             continue;
-        const QString stored = sec.path.left(key.size());
+        const QString stored = sectionPath(sec).left(key.size());
         const unsigned long long filetime =
             (static_cast<unsigned long long>(now) + 11644473600ull) * 10000000ull;
         char stamp[64];
@@ -732,7 +935,7 @@ std::optional<std::string> RegistryHive::withStringValue(const QStringList& path
         std::snprintf(time, sizeof time, "#time=%x%08x", static_cast<unsigned>(filetime >> 32),
                       static_cast<unsigned>(filetime & 0xFFFFFFFFu));
         const std::string block = "[" + escapeText(stored, '[', ']') + stamp + nl + time + nl + line + nl + nl;
-        return s.substr(0, sec.begin) + block + s.substr(sec.begin);
+        return spliced(s, sec.begin, sec.begin, block);
     }
     return std::nullopt;
 }
@@ -808,10 +1011,19 @@ bool RegistryContext::setStringValue(const QString& name, const QString& text)
     if (m_prefix.serverRunning())
         return false;
     const std::string file = m_root == RegistryRoot::CurrentUser ? m_prefix.userRegPath() : m_prefix.systemRegPath();
-    const auto fresh = RegistryHive::load(file);
-    if (!fresh)
-        return false;
-    const auto bytes = fresh->withStringValue(filePath(), name, text, std::time(nullptr));
+    // The file as it is now: the copy read when the key was opened when the
+    // file is still that one (same inode, size and time stamps), else a
+    // fresh read.
+    std::optional<RegistryHive> fresh;
+    const RegistryHive* base = hive();
+    const auto now = RegistryHive::identityOf(file);
+    if (!base || !now || !(*now == base->identity())) {
+        fresh = RegistryHive::load(file);
+        if (!fresh)
+            return false;
+        base = &*fresh;
+    }
+    const auto bytes = base->withStringValue(filePath(), name, text, std::time(nullptr));
     if (!bytes || !replaceFileAtomically(file, *bytes))
         return false;
     // Later reads in this context see the file as written.
@@ -851,8 +1063,10 @@ bool replaceFileAtomically(const std::string& path, const std::string& bytes)
         // file is still the user's to read and write then.
         [[maybe_unused]] const int ignored = ::fchown(fd, st.st_uid, st.st_gid);
     }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
+    // No fsync: the rename alone guarantees that readers, and a process
+    // killed mid-write, see the old file or the new one (Wine saves the
+    // registry the same way), and flushing a 2 MB file at every keystroke
+    // would cost more than the whole rest of the write.
     if (::close(fd) != 0)
         ok = false;
     if (ok && ::rename(temp.c_str(), target.c_str()) != 0)
@@ -860,12 +1074,6 @@ bool replaceFileAtomically(const std::string& path, const std::string& bytes)
     if (!ok) {
         ::unlink(temp.c_str());
         return false;
-    }
-    const std::string dir = target.substr(0, std::max<size_t>(target.rfind('/'), 1));
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
     }
     return true;
 }

@@ -94,13 +94,31 @@ public:
 
     struct ValueLine;
     struct Section;
+    struct Index;
+    struct KeyValues;
+    struct FileIdentity {
+        uint64_t device = 0, inode = 0, size = 0;
+        int64_t modified = 0, changed = 0;  // nanoseconds
+        bool operator==(const FileIdentity&) const = default;
+    };
+    // The file that load() read, as it was then (all zero for parse()).
+    const FileIdentity& identity() const { return m_identity; }
+    static std::optional<FileIdentity> identityOf(const std::string& path);
 
 private:
     RegistryHive() = default;
     std::vector<const Section*> sectionsOf(const QString& key) const;
+    // The decoded values of one key, made at the first question about it.
+    const KeyValues& valuesOf(const QString& key) const;
+    // Reads a section's value lines (when values is given); returns the
+    // first byte after its last header, option or value line.
+    size_t scanSection(const Section& section, std::vector<ValueLine>* values) const;
+    QString sectionPath(const Section& section) const;
 
     std::string m_bytes;
-    std::shared_ptr<const std::vector<Section>> m_sections;
+    std::shared_ptr<const Index> m_index;
+    FileIdentity m_identity;
+    std::shared_ptr<std::vector<std::pair<QString, std::shared_ptr<KeyValues>>>> m_decoded;
     bool m_crlf = false;
 };
 
@@ -116,7 +134,9 @@ enum class RegistryView { Native, Wow64 };
 // a failed open leaves no key open (the next open starts at the root again).
 // Keys are opened only if they exist; nothing is ever created. The hive file
 // is read once, when the first key is opened, and kept for the life of the
-// context (one operation of the store); a write reads the file again.
+// context (one operation of the store); a write works on the file as it is
+// at that moment (read again unless it is still the very file read before:
+// same inode, size, modification and change times).
 class RegistryContext {
 public:
     RegistryContext(const WinePrefix& prefix, RegistryRoot root, RegistryView view = RegistryView::Native);

@@ -50,11 +50,31 @@ QString longTimeFormat()
 int FindInList(const QStringList& list, const QString& text)
 {
     for (qsizetype i = 0; i < list.size(); ++i) {
-        // Texts that differ ignoring case can never compare equal, so the
-        // locale's comparison runs only for the few that might.
-        if (list[i].compare(text, Qt::CaseInsensitive) != 0)
+        // Texts that differ ignoring case never compare equal, so the
+        // locale's comparison runs only for the few that might. Paths mostly
+        // differ near their ends, so the quick test runs backwards.
+        const QString& entry = list[i];
+        if (entry.size() != text.size())
             continue;
-        if (sameTextIgnoringCase(list[i], text))
+        bool differs = false;
+        bool surrogates = false;
+        for (qsizetype k = entry.size() - 1; k >= 0; --k) {
+            const QChar a = entry[k];
+            const QChar b = text[k];
+            if (a == b)
+                continue;
+            if (a.isSurrogate() || b.isSurrogate()) {
+                surrogates = true;
+                break;
+            }
+            if (a.toCaseFolded() != b.toCaseFolded()) {
+                differs = true;
+                break;
+            }
+        }
+        if (differs || (surrogates && entry.compare(text, Qt::CaseInsensitive) != 0))
+            continue;
+        if (sameTextIgnoringCase(entry, text))
             return int(i);
     }
     return -1;

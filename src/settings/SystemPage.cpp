@@ -31,8 +31,8 @@ QStringList KnownPackageRow::subItems() const
     return items;
 }
 
-KnownPackageRow AddKnownPackageItem(const WinePrefix& prefix, const QStringList& sharedPackages,
-                                    const QString& path, const QString& description, int status)
+KnownPackageRow AddKnownPackageItem(WinePathMapper& mapper, const QStringList& sharedPackages, const QString& path,
+                                    const QString& description, int status)
 {
     KnownPackageRow row;
     row.path = path;
@@ -40,7 +40,7 @@ KnownPackageRow AddKnownPackageItem(const WinePrefix& prefix, const QStringList&
     row.description = description;
     row.file.name = PathName(path);
     row.file.location = PathLocation(path);
-    const std::optional<std::string> file = prefix.unixPath(path);
+    const std::optional<std::string> file = mapper.unixPath(path);
     // Only regular files are probed: opening a pipe or a device could wait.
     const bool regular = file && isRegularFile(*file);
     row.file.type = PackageTypeText(regular ? GetPackageType(*file) : PackageTypeSet(0));
@@ -72,8 +72,9 @@ SystemPageData ReadSystemPage(const WinePrefix& prefix, QStringList& sharedPacka
             }
         }
         d.rows.reserve(knownNames.size());
+        WinePathMapper mapper(prefix);
         for (qsizetype i = 0; i < knownNames.size(); ++i)
-            d.rows.append(AddKnownPackageItem(prefix, sharedPackages, knownNames[i], knownDescriptions.value(i),
+            d.rows.append(AddKnownPackageItem(mapper, sharedPackages, knownNames[i], knownDescriptions.value(i),
                                               status[i]));
 
         d.defaultPackage = ReadAddToPackageName(prefix);

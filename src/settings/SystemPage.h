@@ -55,8 +55,8 @@ struct KnownPackageRow {
 // One row: the type probe and the shared test, then the file's facts. The
 // path is shown as stored; the file is reached through the prefix's drives
 // (a path that cannot be mapped is a file that cannot be opened).
-KnownPackageRow AddKnownPackageItem(const WinePrefix& prefix, const QStringList& sharedPackages,
-                                    const QString& path, const QString& description, int status);
+KnownPackageRow AddKnownPackageItem(WinePathMapper& mapper, const QStringList& sharedPackages, const QString& path,
+                                    const QString& description, int status);
 
 // Everything the start-up fill reads, in the fill's order. A failure ends the
 // fill where it happens: the fields after it stay unset (the controls keep

@@ -1,4 +1,4 @@
-#include "TempPrefix.h"
+#include "support/TempPrefix.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,7 +9,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quillon::test {
@@ -86,7 +88,7 @@ std::string TempPrefix::readFile(const std::string& relative) const
     return readWholeFile(path(relative));
 }
 
-ServerLock::ServerLock(const WinePrefix& prefix, bool debianForm)
+ServerLock::ServerLock(const WinePrefix& prefix, bool debianForm, bool inChild)
 {
     static std::atomic<int> counter{0};
     std::string parent;
@@ -108,24 +110,53 @@ ServerLock::ServerLock(const WinePrefix& prefix, bool debianForm)
     ::mkdir(server.c_str(), 0700);
     m_madeFolder = madeParent ? parent : server;
     m_lockFile = server + "/lock";
-    m_fd = ::open(m_lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd < 0)
+    const int fd = ::open(m_lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
         return;
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
     fl.l_len = 1;
-    if (::fcntl(m_fd, F_SETLK, &fl) != 0) {
-        ::close(m_fd);
-        m_fd = -1;
+    if (!inChild) {
+        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
+            m_fd = fd;
+        else
+            ::close(fd);
+        return;
     }
+    int ready[2];
+    if (::pipe(ready) != 0) {
+        ::close(fd);
+        return;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const char ok = ::fcntl(fd, F_SETLK, &fl) == 0 ? 1 : 0;
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], &ok, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(fd);
+    ::close(ready[1]);
+    char ok = 0;
+    if (child > 0 && ::read(ready[0], &ok, 1) == 1 && ok)
+        m_child = child;
+    else if (child > 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    ::close(ready[0]);
 }
 
 ServerLock::~ServerLock()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_child > 0) {
+        ::kill(m_child, SIGKILL);
+        ::waitpid(m_child, nullptr, 0);
+    }
     if (!m_lockFile.empty())
         ::unlink(m_lockFile.c_str());
     if (!m_madeFolder.empty())

@@ -11,7 +11,11 @@
 //   ReadKnownPackages(p.prefix(), names, descriptions);
 //
 // ServerLock stands for a running wineserver: it makes the prefix's server
-// folder and holds a write lock on its file "lock", as wineserver does.
+// folder and holds a write lock on its file "lock", as wineserver does:
+// either in a child process with a process-owned fcntl lock (as the real
+// server holds it), or in this process with an open-file-description fcntl
+// lock (a process-owned lock of this process would be dropped as soon as
+// anything in it closes another descriptor of the same file).
 
 #include "platform/WinePrefix.h"
 
@@ -54,14 +58,15 @@ class ServerLock {
 public:
     // debianForm: the folder named by the prefix's file "wineserver" in /tmp
     // (the file is written here); else /tmp/.wine-<uid>.
-    ServerLock(const WinePrefix& prefix, bool debianForm);
+    ServerLock(const WinePrefix& prefix, bool debianForm, bool inChild);
     ~ServerLock();
     ServerLock(const ServerLock&) = delete;
     ServerLock& operator=(const ServerLock&) = delete;
-    bool held() const { return m_fd >= 0; }
+    bool held() const { return m_fd >= 0 || m_child > 0; }
 
 private:
     int m_fd = -1;
+    int m_child = -1;  // the process that holds the lock, when not this one
     std::string m_lockFile;
     std::string m_madeFolder;  // the folder this object made, removed again
 };

@@ -1,0 +1,102 @@
+// The settings store's two time-critical paths:
+// - one keystroke in a path box: WriteSearchPath into a user.reg of 2 MB
+//   (the IDE's keys among 20,000 others);
+// - the System page's start-up fill with 500 known packages whose files
+//   exist: copies of the real package fixture DemoPkg.dpl, so each row pays
+//   for a full type probe (PE headers, resources, package information) and a
+//   statx call, plus 200 shared files in system.reg.
+
+#include "platform/WinePrefix.h"
+#include "settings/PackMan.h"
+#include "settings/SystemPage.h"
+#include "support/TempPrefix.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+using namespace quillon;
+using quillon::test::TempPrefix;
+
+namespace {
+
+// The package fixture, found beside this source file.
+std::string fixturePath()
+{
+    const std::string self = __FILE__;
+    return self.substr(0, self.rfind('/')) + "/../tests/fixtures/DemoPkg.dpl";
+}
+
+std::string fillerKeys(size_t bytes)
+{
+    std::string keys;
+    for (int i = 0; keys.size() < bytes; ++i)
+        keys += "\n[Software\\\\Vendor\\\\Product" + std::to_string(i) +
+                "] 1700000000\n#time=1d9a1b2c3d4e5f6\n\"Path\"=\"C:\\\\Program Files\\\\Vendor\\\\Product" +
+                std::to_string(i) + "\"\n\"Count\"=dword:0000002a\n";
+    return keys;
+}
+
+void BM_KeystrokeWrite2MB(benchmark::State& state)
+{
+    TempPrefix p;
+    const std::string ide =
+        TempPrefix::key("Software\\Borland\\Delphi\\3.0\\Library",
+                        {"\"PackageDCPOutputDir\"=\"\"", "\"PackageDLLOutputDir\"=\"\"", "\"SearchPath\"=\"\""});
+    p.writeUserReg(ide + fillerKeys(2u << 20));
+    state.counters["file_bytes"] = double(std::filesystem::file_size(p.path("user.reg")));
+    const WinePrefix prefix = p.prefix();
+    QString text = QStringLiteral("C:\\");
+    for (auto _ : state) {
+        text += QChar(char16_t(u'a' + text.size() % 26));
+        if (text.size() > 200)
+            text = QStringLiteral("C:\\");
+        WriteSearchPath(prefix, text);
+    }
+    if (ReadSearchPath(prefix) != text)
+        state.SkipWithError("the last keystroke was not stored");
+}
+BENCHMARK(BM_KeystrokeWrite2MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_StartupFill500(benchmark::State& state)
+{
+    TempPrefix p;
+    const std::string package = test::readWholeFile(fixturePath());
+    std::string known = "\n[Software\\\\Borland\\\\Delphi\\\\3.0\\\\Known Packages] 1700000000\n";
+    std::string disabled = "\n[Software\\\\Borland\\\\Delphi\\\\3.0\\\\Disabled Packages] 1700000000\n";
+    std::string shared = "\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\SharedDLLs] 1700000000\n";
+    for (int i = 0; i < 500; ++i) {
+        const std::string name = "Pkg" + std::to_string(i) + ".dpl";
+        p.writeFile("drive_c/Program Files/Borland/Delphi 3/Bin/" + name, package);
+        // Stored in other letter case than on disk, as the IDE often does.
+        known += "\"C:\\\\PROGRAM FILES\\\\Borland\\\\Delphi 3\\\\BIN\\\\" + name + "\"=\"Package number " +
+                 std::to_string(i) + "\"\n";
+        if (i % 10 == 0)
+            disabled += "\"c:\\\\program files\\\\borland\\\\delphi 3\\\\bin\\\\" + name + "\"=\"x\"\n";
+        if (i % 3 == 0)
+            shared += "\"C:\\\\Program Files\\\\Borland\\\\Delphi 3\\\\Bin\\\\" + name + "\"=dword:00000001\n";
+    }
+    for (int i = 0; i < 100; ++i)
+        shared += "\"C:\\\\Windows\\\\System32\\\\lib" + std::to_string(i) + ".dll\"=dword:00000001\n";
+    p.writeUserReg(known + disabled +
+                   TempPrefix::key("Software\\Borland\\Delphi\\3.0\\Compiling",
+                                   {"\"ShowPackageDetails\"=\"1\"", "\"WarnOnPackageRebuild\"=\"0\""}) +
+                   TempPrefix::key("Software\\Borland\\Delphi\\3.0\\Debugging",
+                                   {"\"DetailedExceptions\"=\"1\"", "\"EnableCPU\"=\"0\"", "\"FlyOverWatches\"=\"1\""}) +
+                   TempPrefix::key("Software\\Borland\\Delphi\\3.0\\Library", {"\"SearchPath\"=\"C:\\\\Lib\""}) +
+                   fillerKeys(200u << 10));
+    p.writeSystemReg(shared + fillerKeys(1u << 20));
+    const WinePrefix prefix = p.prefix();
+    for (auto _ : state) {
+        QStringList sharedPackages;
+        const SystemPageData d = ReadSystemPage(prefix, sharedPackages);
+        if (d.failure || d.rows.size() != 500 || !d.rows[0].file.facts || d.rows[0].file.type != "Run/Dsgn")
+            state.SkipWithError("the fill did not read every package");
+        benchmark::DoNotOptimize(d);
+    }
+}
+BENCHMARK(BM_StartupFill500)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,537 @@
+// The Wine registry files and the prefix: reading Wine's format (checked
+// against a file Wine wrote), damaged files, byte-preserving atomic writes,
+// the running-server lock, and the mapping of Windows paths.
+
+#include "support/TempPrefix.h"
+#include "platform/WinePrefix.h"
+#include "platform/WineRegistry.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace quillon;
+using quillon::test::ServerLock;
+using quillon::test::TempPrefix;
+
+namespace {
+
+const QStringList kKnown = {"Software", "Borland", "Delphi", "3.0", "Known Packages"};
+
+RegistryHive parseOrFail(const std::string& bytes)
+{
+    auto h = RegistryHive::parse(bytes);
+    if (!h)
+        throw std::runtime_error("not parsed");
+    return *h;
+}
+
+std::string header()
+{
+    return "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win32\n";
+}
+
+QByteArray utf16z(const QString& s)
+{
+    QByteArray b;
+    for (QChar c : s) {
+        b.append(char(c.unicode() & 0xFF));
+        b.append(char(c.unicode() >> 8));
+    }
+    b.append(2, '\0');
+    return b;
+}
+
+} // namespace
+
+class TestWineRegistry : public QObject {
+    Q_OBJECT
+private slots:
+    void readsFileWrittenByWine();
+    void decodesEscapes_data();
+    void decodesEscapes();
+    void keysExistThroughSubkeysAndIgnoringCase();
+    void repeatedValuesAndSectionsAsWineLoadsThem();
+    void damagedFilesNeverCrash_data();
+    void damagedFilesNeverCrash();
+    void randomDamageNeverCrashes();
+    void writeChangesOnlyThatValue();
+    void writeAddsValueLines();
+    void writeEscapesAsWineDoes();
+    void writeKeepsModeAndRefusesMissingKey();
+    void runningServerRefusesWrites_data();
+    void runningServerRefusesWrites();
+    void killedWriteLeavesOldOrNewFile();
+    void wow64ViewOfLocalMachine();
+    void prefixArchAndSystemFolder();
+    void mapsWindowsPaths_data();
+    void mapsWindowsPaths();
+    void mapsUnixPathsBack();
+};
+
+void TestWineRegistry::readsFileWrittenByWine()
+{
+    const auto hive = RegistryHive::load(QUILLON_FIXTURES_DIR "/wine/user.reg");
+    QVERIFY(hive);
+    QVERIFY(hive->keyExists({"SOFTWARE", "borland", "DELPHI", "3.0"}));
+    QVERIFY(!hive->keyExists({"Software", "Borland", "Delphi", "4.0"}));
+    QCOMPARE(hive->valueNames(kKnown),
+             QStringList({"", "C:\\Lib\\exp.dpl", "C:\\Lib\\hexdigit.dpl", QString::fromUtf8("C:\\Lib\\Pakét \"q\".dpl"),
+                          "C:\\Windows\\System\\vcl30.dpl"}));
+    const auto desc = hive->value(kKnown, QString::fromUtf8("c:\\lib\\PAKÉT \"Q\".DPL"));
+    QVERIFY(desc);
+    QCOMPARE(desc->type, RegType::Sz);
+    QCOMPARE(desc->text(), QString::fromUtf8("Ünïcödé ж tab\tend"));
+    QCOMPARE(hive->value(kKnown, "C:\\Lib\\hexdigit.dpl")->text(), QString::fromUtf8("é1"));
+    QCOMPARE(hive->value(kKnown, "")->text(), QStringLiteral("default"));
+    const auto exp = hive->value(kKnown, "C:\\Lib\\exp.dpl");
+    QCOMPARE(exp->type, RegType::ExpandSz);
+    QCOMPARE(exp->text(), QStringLiteral("%WINDIR%\\x"));
+
+    const QStringList types = {"Software", "Borland", "Delphi", "3.0", "Types [x]"};
+    QCOMPARE(hive->value(types, "dword")->type, RegType::Dword);
+    QCOMPARE(hive->value(types, "dword")->data, QByteArray("\x2a\0\0\0", 4));
+    QCOMPARE(hive->value(types, "multi")->type, RegType::MultiSz);
+    QCOMPARE(hive->value(types, "multi")->data, QByteArray("a\0\0\0b\0\0\0\0\0", 10));
+    QCOMPARE(hive->value(types, "qword")->type, 0xbu);
+    QCOMPARE(hive->value(types, "qword")->data, QByteArray("\5\0\0\0\0\0\0\0", 8));
+    QByteArray bytes;
+    for (int i = 0; i < 0x30; ++i)
+        bytes.append(char(i));
+    QCOMPARE(hive->value(types, "binary")->type, RegType::Binary);
+    QCOMPARE(hive->value(types, "binary")->data, bytes);
+    QCOMPARE(hive->valueNames(types), QStringList({"binary", "dword", "multi", "qword"}));
+}
+
+void TestWineRegistry::decodesEscapes_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << QByteArray("\"abc\"") << "abc";
+    QTest::newRow("quote and backslash") << QByteArray(R"("a\"b\\c")") << "a\"b\\c";
+    QTest::newRow("C escapes") << QByteArray(R"("\a\b\t\n\v\f\r\e")") << "\a\b\t\n\v\f\r\x1b";
+    QTest::newRow("hex short") << QByteArray(R"("\xe9t")") << QString::fromUtf8("ét");
+    QTest::newRow("hex greedy to four") << QByteArray(R"("\x00e91")") << QString::fromUtf8("é1");
+    QTest::newRow("hex four then digit") << QByteArray(R"("\x04361")") << QString::fromUtf8("ж1");
+    QTest::newRow("x without digit") << QByteArray(R"("\xyz")") << "xyz";
+    QTest::newRow("octal") << QByteArray(R"("\101\0612")") << "A12";
+    QTest::newRow("unknown escape") << QByteArray(R"("\q\[")") << "q[";
+    QTest::newRow("raw UTF-8") << QByteArray("\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"") << QString::fromUtf8("é€😀");
+    QTest::newRow("broken UTF-8") << QByteArray("\"a\xc3z\xff\"") << QString::fromUtf8("a\uFFFDz\uFFFD");
+    QTest::newRow("str: form") << QByteArray("str:\"x\"") << "x";
+    QTest::newRow("text after closing quote") << QByteArray("\"x\" ; note") << "x";
+}
+
+void TestWineRegistry::decodesEscapes()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, text);
+    const std::string file = header() + "\n[K] 0\n\"v\"=" + data.toStdString() + "\n";
+    const auto v = parseOrFail(file).value({"K"}, "v");
+    QVERIFY(v);
+    QCOMPARE(v->text(), text);
+    QCOMPARE(v->data, utf16z(text));
+}
+
+void TestWineRegistry::keysExistThroughSubkeysAndIgnoringCase()
+{
+    // Hand-written, out of Wine's order, CR LF line ends, odd blanks.
+    const std::string file = "WINE REGISTRY Version 2\r\n\r\n"
+                             "[Zeta\\\\Sub] 0\r\n\"a\"=\"1\"\r\n"
+                             "  [Alpha\\\\\\\\Two\\\\Three]\r\n"
+                             "[Alpha\\\\Br\\[ack\\]] 5\r\n  \"b\" = \"2\" \r\n";
+    const auto h = parseOrFail(file);
+    QVERIFY(h.keyExists({"zeta"}));
+    QVERIFY(h.keyExists({"ZETA", "sub"}));
+    QVERIFY(h.keyExists({"alpha", "two"}));
+    QVERIFY(h.keyExists({"Alpha", "Two", "Three"}));
+    QVERIFY(h.keyExists({"Alpha", "Br[ack]"}));
+    QVERIFY(!h.keyExists({"Alph"}));
+    QVERIFY(!h.keyExists({"Zeta", "Sub", "Deeper"}));
+    QCOMPARE(h.valueNames({"Alpha", "Two"}), QStringList());
+    QCOMPARE(h.value({"zeta", "SUB"}, "A")->text(), QStringLiteral("1"));
+    QCOMPARE(h.value({"Alpha", "Br[ack]"}, "b")->text(), QStringLiteral("2"));
+}
+
+void TestWineRegistry::repeatedValuesAndSectionsAsWineLoadsThem()
+{
+    const std::string file = header() + "\n[K] 0\n\"b\"=\"1\"\n\"a\"=\"x\"\n\"B\"=\"2\"\n\n[k] 0\n\"c\"=\"3\"\n\"b\"=\"4\"\n";
+    const auto h = parseOrFail(file);
+    QCOMPARE(h.valueNames({"K"}), QStringList({"b", "a", "c"}));
+    QCOMPARE(h.value({"K"}, "b")->text(), QStringLiteral("4"));
+}
+
+void TestWineRegistry::damagedFilesNeverCrash_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QStringList>("names");  // of key K
+    const QByteArray h = QByteArray::fromStdString(header());
+    QTest::newRow("empty file") << QByteArray() << false << QStringList();
+    QTest::newRow("other header") << QByteArray("REGEDIT4\n[K]\n\"a\"=\"1\"\n") << false << QStringList();
+    QTest::newRow("header only, no newline") << QByteArray("WINE REGISTRY Version 2") << true << QStringList();
+    QTest::newRow("unterminated header") << h + "\n[K\n\"a\"=\"1\"\n" << true << QStringList();
+    QTest::newRow("values after a bad header are dropped") << h + "\n[K] 0\n\"a\"=\"1\"\n[X\n\"b\"=\"2\"\n" << true
+                                                           << QStringList({"a"});
+    QTest::newRow("unterminated name") << h + "\n[K] 0\n\"a=\"1\"\n\"b\"=\"2\"\n" << true << QStringList({"b"});
+    QTest::newRow("unterminated data") << h + "\n[K] 0\n\"a\"=\"1\n\"b\"=\"2\"\n" << true << QStringList({"b"});
+    QTest::newRow("backslash at line end") << h + "\n[K] 0\n\"a\\\n\"b\"=\"2\\" << true << QStringList();
+    QTest::newRow("unknown type") << h + "\n[K] 0\n\"a\"=str(3):\"x\"\n\"b\"=hex(:00\n\"c\"=hex(zz):0\n" << true
+                                  << QStringList();
+    QTest::newRow("hex byte too large") << h + "\n[K] 0\n\"a\"=hex:100,\\\n  01\n\"b\"=\"2\"\n" << true
+                                        << QStringList({"b"});
+    QTest::newRow("hex continued at end of file") << h + "\n[K] 0\n\"a\"=hex:01,\\" << true << QStringList();
+    QTest::newRow("continuation swallows a header line") << h + "\n[K] 0\n\"a\"=hex:01,\\\n[X] 0\n\"b\"=\"2\"\n"
+                                                         << true << QStringList({"a", "b"});
+    const QByteArray nul(1, '\0');
+    QTest::newRow("NUL bytes") << h + "\n[K] 0\n\"a\"=\"1" + nul + "\"\n\"b" + nul + "\"=\"2\"\n\"c\"=\"3\"\n" << true
+                               << QStringList({"c"});
+    QTest::newRow("value before any key") << h + "\"a\"=\"1\"\n[K] 0\n" << true << QStringList();
+    QTest::newRow("no equals sign") << h + "\n[K] 0\n\"a\" \"1\"\n@\n" << true << QStringList();
+    QTest::newRow("long line") << h + "\n[K] 0\n\"a\"=\"" + QByteArray(1 << 20, 'x') + "\"\n" << true
+                               << QStringList({"a"});
+}
+
+void TestWineRegistry::damagedFilesNeverCrash()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    QFETCH(QStringList, names);
+    const auto h = RegistryHive::parse(bytes.toStdString());
+    QCOMPARE(bool(h), readable);
+    if (!h)
+        return;
+    QCOMPARE(h->valueNames({"K"}), names);
+    for (const QString& n : names)
+        QVERIFY(h->value({"K"}, n));
+}
+
+void TestWineRegistry::randomDamageNeverCrashes()
+{
+    // Mutations of the real file: every lookup must end without a crash;
+    // the sanitizer build catches any read outside the bytes.
+    const std::string original = test::readWholeFile(QUILLON_FIXTURES_DIR "/wine/user.reg");
+    QRandomGenerator rng(1234);
+    const char alphabet[] = "\\\"[]@=#:,()x0123456789abcdefhstrw\n\r\t \x80\xc3\xff";
+    for (int round = 0; round < 3000; ++round) {
+        std::string s = original;
+        const int edits = 1 + int(rng.bounded(8));
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = 24 + rng.bounded(quint32(s.size() - 24));
+            switch (rng.bounded(3)) {
+            case 0: s[at] = alphabet[rng.bounded(quint32(sizeof alphabet - 1))]; break;
+            case 1: s.erase(at, 1 + rng.bounded(20)); break;
+            default: s.resize(at); break;
+            }
+            if (s.size() <= 24)
+                break;
+        }
+        if (const auto h = RegistryHive::parse(s)) {
+            for (const QString& n : h->valueNames(kKnown))
+                h->value(kKnown, n);
+            h->withStringValue(kKnown, "new", "v", 0);
+            h->withStringValue({"Software", "Borland"}, "x", "v", 0);
+        }
+    }
+}
+
+void TestWineRegistry::writeChangesOnlyThatValue()
+{
+    TempPrefix p;
+    const std::string before = test::readWholeFile(QUILLON_FIXTURES_DIR "/wine/user.reg");
+    p.writeFile("user.reg", before);
+    RegistryContext c(p.prefix(), RegistryRoot::CurrentUser);
+    QVERIFY(c.openKey("Software\\Borland\\Delphi\\3.0\\library"));
+    QVERIFY(c.setStringValue("searchpath", "D:\\New"));
+    const std::string after = p.readFile("user.reg");
+    const std::string oldLine = "\"SearchPath\"=\"$(DELPHI)\\\\Lib;C:\\\\Comp\"";
+    const std::string newLine = "\"SearchPath\"=\"D:\\\\New\"";
+    const size_t at = before.find(oldLine);
+    QVERIFY(at != std::string::npos);
+    QCOMPARE(after, before.substr(0, at) + newLine + before.substr(at + oldLine.size()));
+    QCOMPARE(c.queryValue("SearchPath")->text(), QStringLiteral("D:\\New"));
+
+    // A value of another type becomes a string in place, continuation lines
+    // and all.
+    RegistryContext t(p.prefix(), RegistryRoot::CurrentUser);
+    QVERIFY(t.openKey("Software\\Borland\\Delphi\\3.0\\Types [x]"));
+    QVERIFY(t.setStringValue("binary", "b"));
+    const std::string third = p.readFile("user.reg");
+    const size_t bin = after.find("\"binary\"=hex:");
+    const size_t binEnd = after.find("\n\"dword\"");
+    QCOMPARE(third, after.substr(0, bin) + "\"binary\"=\"b\"" + after.substr(binEnd));
+}
+
+void TestWineRegistry::writeAddsValueLines()
+{
+    TempPrefix p;
+    p.writeUserReg(TempPrefix::key("Software\\A", {"\"b\"=\"1\"", "\"d\"=\"2\""}) +
+                   TempPrefix::key("Software\\Only\\Sub", {"\"x\"=\"y\""}));
+    const std::string before = p.readFile("user.reg");
+    {
+        RegistryContext c(p.prefix(), RegistryRoot::CurrentUser);
+        QVERIFY(c.openKey("software\\a"));
+        QVERIFY(c.setStringValue("C", "3"));  // between "b" and "d", as Wine orders them
+        QVERIFY(c.setStringValue("", "def"));  // the default value goes first
+    }
+    std::string expected = before;
+    expected.insert(expected.find("\"d\"=\"2\""), "\"C\"=\"3\"\n");
+    expected.insert(expected.find("\"b\"=\"1\""), "@=\"def\"\n");
+    QCOMPARE(p.readFile("user.reg"), expected);
+
+    // A key that exists only through its subkey gets a section of its own,
+    // in front of the subkey's, with the key names as stored.
+    RegistryContext c(p.prefix(), RegistryRoot::CurrentUser);
+    QVERIFY(c.openKey("SOFTWARE\\ONLY"));
+    QVERIFY(c.setStringValue("v", "w"));
+    const std::string after = p.readFile("user.reg");
+    const size_t at = expected.find("[Software\\\\Only\\\\Sub]");
+    QCOMPARE(after.substr(0, at), expected.substr(0, at));
+    QCOMPARE(after.substr(after.size() - (expected.size() - at)), expected.substr(at));
+    const std::string added = after.substr(at, after.size() - expected.size());
+    QVERIFY2(QRegularExpression(R"(^\[Software\\\\Only\] \d+\n#time=[0-9a-f]+\n"v"="w"\n\n$)")
+                 .match(QString::fromStdString(added))
+                 .hasMatch(),
+             added.c_str());
+    QCOMPARE(c.queryValue("V")->text(), QStringLiteral("w"));
+    QVERIFY(RegistryHive::load(p.path("user.reg"))->keyExists({"Software", "Only", "Sub"}));
+}
+
+void TestWineRegistry::writeEscapesAsWineDoes()
+{
+    TempPrefix p;
+    p.writeUserReg(TempPrefix::key("K", {}));
+    RegistryContext c(p.prefix(), RegistryRoot::CurrentUser);
+    QVERIFY(c.openKey("K"));
+    // The lines Wine itself wrote for these texts (see the fixture).
+    QVERIFY(c.setStringValue(QString::fromUtf8("C:\\Lib\\Pakét \"q\".dpl"), QString::fromUtf8("Ünïcödé ж tab\tend")));
+    QVERIFY(c.setStringValue("h", QString::fromUtf8("é1")));
+    const QString controls = QString(QChar(1)) + "7" + QChar(2) + "x" + QChar(0x1b) + QChar(0x7f);
+    QVERIFY(c.setStringValue("c", controls));
+    const std::string file = p.readFile("user.reg");
+    QVERIFY(file.find("\"C:\\\\Lib\\\\Pak\\xe9t \\\"q\\\".dpl\"=\"\\xdcn\\x00efc\\x00f6d\\xe9 \\x436 tab\\tend\"\n") !=
+            std::string::npos);
+    QVERIFY(file.find("\"h\"=\"\\x00e91\"\n") != std::string::npos);
+    QVERIFY(file.find("\"c\"=\"\\0017\\2x\\e\x7f\"\n") != std::string::npos);
+    for (unsigned char ch : file)
+        QVERIFY(ch < 0x80);
+    const auto h = RegistryHive::load(p.path("user.reg"));
+    QCOMPARE(h->value({"K"}, "c")->text(), controls);
+    QCOMPARE(h->value({"K"}, "h")->text(), QString::fromUtf8("é1"));
+}
+
+void TestWineRegistry::writeKeepsModeAndRefusesMissingKey()
+{
+    TempPrefix p;
+    p.writeUserReg(TempPrefix::key("K", {"\"a\"=\"1\""}));
+    ::chmod(p.path("user.reg").c_str(), 0640);
+    RegistryContext c(p.prefix(), RegistryRoot::CurrentUser);
+    QVERIFY(c.openKey("K"));
+    QVERIFY(c.setStringValue("a", "2"));
+    struct stat st {};
+    QCOMPARE(::stat(p.path("user.reg").c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, 0640u);
+
+    // The key went away after it was opened: nothing is created.
+    const std::string other = p.header(true) + TempPrefix::key("L", {"\"a\"=\"1\""});
+    p.writeFile("user.reg", other);
+    QVERIFY(!c.setStringValue("a", "3"));
+    QCOMPARE(p.readFile("user.reg"), other);
+    QVERIFY(!c.openKey("K"));
+    QVERIFY(!c.setStringValue("a", "3"));
+    QCOMPARE(p.readFile("user.reg"), other);
+
+    // No temporary files are left behind.
+    QCOMPARE(QDir(QString::fromStdString(p.folder())).entryList({"user.reg*"}, QDir::Files),
+             QStringList({"user.reg"}));
+}
+
+void TestWineRegistry::runningServerRefusesWrites_data()
+{
+    QTest::addColumn<bool>("debianForm");
+    QTest::addColumn<bool>("inChild");
+    QTest::newRow("Debian server folder, server process") << true << true;
+    QTest::newRow("upstream server folder, server process") << false << true;
+    QTest::newRow("Debian server folder, lock held here") << true << false;
+}
+
+void TestWineRegistry::runningServerRefusesWrites()
+{
+    QFETCH(bool, debianForm);
+    QFETCH(bool, inChild);
+    TempPrefix p;
+    p.writeUserReg(TempPrefix::key("K", {"\"a\"=\"1\""}));
+    const std::string before = p.readFile("user.reg");
+    {
+        ServerLock lock(p.prefix(), debianForm, inChild);
+        QVERIFY(lock.held());
+        QVERIFY(p.prefix().serverRunning());
+        RegistryContext c(p.prefix(), RegistryRoot::CurrentUser);
+        QVERIFY(c.openKey("K"));
+        QCOMPARE(c.queryValue("a")->text(), QStringLiteral("1"));
+        QVERIFY(!c.setStringValue("a", "2"));
+        QCOMPARE(p.readFile("user.reg"), before);
+    }
+    QVERIFY(!p.prefix().serverRunning());
+    RegistryContext c(p.prefix(), RegistryRoot::CurrentUser);
+    QVERIFY(c.openKey("K"));
+    QVERIFY(c.setStringValue("a", "2"));
+}
+
+void TestWineRegistry::killedWriteLeavesOldOrNewFile()
+{
+    // A child rewrites a 2 MB file over and over, switching one value between
+    // two texts of different lengths; it is killed at random moments. The
+    // file must always be whole: the old one or the new one.
+    TempPrefix p;
+    std::string keys;
+    for (int i = 0; i < 20000; ++i)
+        keys += "\n[Filler\\\\Key" + std::to_string(i) + "] 1700000000\n\"v\"=\"" + std::string(80, 'f') + "\"\n";
+    p.writeUserReg(TempPrefix::key("K", {"\"a\"=\"short\""}) + keys);
+    const std::string shortFile = p.readFile("user.reg");
+    QVERIFY(shortFile.size() > 2000000);
+    const QString longText(300, u'L');
+    std::string longFile = shortFile;
+    longFile.replace(longFile.find("\"a\"=\"short\""), 11, "\"a\"=\"" + longText.toStdString() + "\"");
+
+    QRandomGenerator rng(99);
+    for (int round = 0; round < 12; ++round) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            RegistryContext c(p.prefix(), RegistryRoot::CurrentUser);
+            if (!c.openKey("K"))
+                ::_exit(2);
+            for (int i = 0;; ++i)
+                if (!c.setStringValue("a", i % 2 ? QStringLiteral("short") : longText))
+                    ::_exit(3);
+        }
+        ::usleep(2000 + rng.bounded(40000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY(WIFSIGNALED(status));
+        const std::string now = p.readFile("user.reg");
+        QVERIFY2(now == shortFile || now == longFile, "torn file");
+    }
+    // Killed writers may leave their temporary file; the registry file is whole.
+    const QStringList temps = QDir(QString::fromStdString(p.folder())).entryList({"user.reg.*"}, QDir::Files);
+    for (const QString& t : temps)
+        QDir(QString::fromStdString(p.folder())).remove(t);
+}
+
+void TestWineRegistry::wow64ViewOfLocalMachine()
+{
+    TempPrefix p(WinePrefix::Arch::Win64);
+    p.writeSystemReg(TempPrefix::key("Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs", {"\"n64\"=dword:1"}) +
+                     TempPrefix::key("Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
+                                     {"\"n32\"=dword:1"}));
+    RegistryContext wow(p.prefix(), RegistryRoot::LocalMachine, RegistryView::Wow64);
+    QVERIFY(wow.openKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs"));
+    QCOMPARE(wow.keyPath(), QStringLiteral("SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs"));
+    QCOMPARE(wow.valueNames(), QStringList({"n32"}));
+    RegistryContext native(p.prefix(), RegistryRoot::LocalMachine);
+    QVERIFY(native.openKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs"));
+    QCOMPARE(native.valueNames(), QStringList({"n64"}));
+
+    // HKEY_CURRENT_USER and 32-bit prefixes are not redirected.
+    p.writeUserReg(TempPrefix::key("Software\\Borland", {"\"u\"=\"1\""}));
+    RegistryContext user(p.prefix(), RegistryRoot::CurrentUser, RegistryView::Wow64);
+    QVERIFY(user.openKey("Software\\Borland"));
+    TempPrefix p32;
+    p32.writeSystemReg(TempPrefix::key("Software\\Microsoft\\X", {"\"a\"=\"1\""}));
+    RegistryContext wow32(p32.prefix(), RegistryRoot::LocalMachine, RegistryView::Wow64);
+    QVERIFY(wow32.openKey("Software\\Microsoft\\X"));
+    QCOMPARE(wow32.valueNames(), QStringList({"a"}));
+}
+
+void TestWineRegistry::prefixArchAndSystemFolder()
+{
+    TempPrefix p64(WinePrefix::Arch::Win64);
+    QCOMPARE(p64.prefix().arch(), WinePrefix::Arch::Win32);  // no registry files yet
+    p64.writeUserReg("");
+    QCOMPARE(p64.prefix().arch(), WinePrefix::Arch::Win64);
+    QCOMPARE(p64.prefix().systemFolder().value_or(""), p64.path("drive_c/windows/syswow64"));
+
+    TempPrefix p32;
+    p32.writeSystemReg("");
+    QCOMPARE(p32.prefix().arch(), WinePrefix::Arch::Win32);
+    QDir(QString::fromStdString(p32.path("drive_c/windows"))).rename("system32", "System32");
+    QCOMPARE(p32.prefix().systemFolder().value_or(""), p32.path("drive_c/windows/System32"));
+
+    const WinePrefix none("/nonexistent/prefix");
+    QVERIFY(!none.exists());
+    QVERIFY(!none.systemFolder());
+    QVERIFY(!none.serverRunning());
+    QVERIFY(!none.unixPath("C:\\x"));
+
+    qputenv("WINEPREFIX", "/some/where");
+    QCOMPARE(WinePrefix::fromEnvironment().folder(), std::string("/some/where"));
+    qunsetenv("WINEPREFIX");
+    QCOMPARE(WinePrefix::fromEnvironment().folder(), qgetenv("HOME").toStdString() + "/.wine");
+}
+
+void TestWineRegistry::mapsWindowsPaths_data()
+{
+    QTest::addColumn<bool>("win64");
+    QTest::addColumn<QString>("windows");
+    QTest::addColumn<QString>("unix");  // relative to the prefix; "-" for none
+    QTest::newRow("exact") << false << "C:\\Lib\\Pkg.dpl" << "drive_c/Lib/Pkg.dpl";
+    QTest::newRow("other case") << false << "c:\\LIB\\pkg.DPL" << "drive_c/Lib/Pkg.dpl";
+    QTest::newRow("non-ASCII other case") << false << QString::fromUtf8("C:\\lib\\ÜBER.dpl")
+                                          << QString::fromUtf8("drive_c/Lib/über.dpl");
+    QTest::newRow("slashes, dots, doubled separators") << false << "C:/Lib/./x\\..\\\\Pkg.dpl"
+                                                       << "drive_c/Lib/Pkg.dpl";
+    QTest::newRow("above the root") << false << "C:\\..\\..\\Lib\\Pkg.dpl" << "drive_c/Lib/Pkg.dpl";
+    QTest::newRow("missing file kept as written") << false << "C:\\lib\\New\\A.dpl" << "drive_c/Lib/New/A.dpl";
+    QTest::newRow("device prefix") << false << "\\\\?\\C:\\Lib\\Pkg.dpl" << "drive_c/Lib/Pkg.dpl";
+    QTest::newRow("system32 in a 32-bit prefix") << false << "C:\\Windows\\System32\\v.dpl"
+                                                 << "drive_c/windows/system32/v.dpl";
+    QTest::newRow("system32 of a 32-bit program") << true << "C:\\Windows\\System32\\v.dpl"
+                                                  << "drive_c/windows/syswow64/v.dpl";
+    QTest::newRow("exempt folder") << true << "C:\\Windows\\System32\\drivers\\etc\\hosts"
+                                   << "drive_c/windows/system32/drivers/etc/hosts";
+    QTest::newRow("macro") << false << "$(DELPHI)\\Bin\\x.dpl" << "-";
+    QTest::newRow("relative") << false << "Lib\\Pkg.dpl" << "-";
+    QTest::newRow("drive relative") << false << "C:Lib\\Pkg.dpl" << "-";
+    QTest::newRow("no such drive") << false << "Q:\\Lib\\Pkg.dpl" << "-";
+    QTest::newRow("empty") << false << "" << "-";
+}
+
+void TestWineRegistry::mapsWindowsPaths()
+{
+    QFETCH(bool, win64);
+    QFETCH(QString, windows);
+    QFETCH(QString, unix);
+    TempPrefix p(win64 ? WinePrefix::Arch::Win64 : WinePrefix::Arch::Win32);
+    p.writeSystemReg("");
+    p.writeFile("drive_c/Lib/Pkg.dpl", "x");
+    p.writeFile(QString::fromUtf8("drive_c/Lib/über.dpl").toStdString(), "x");
+    const auto got = p.prefix().unixPath(windows);
+    if (unix == "-") {
+        QVERIFY(!got);
+        return;
+    }
+    QVERIFY(got);
+    QCOMPARE(QString::fromStdString(*got), QString::fromStdString(p.folder()) + "/" + unix);
+}
+
+void TestWineRegistry::mapsUnixPathsBack()
+{
+    TempPrefix p;
+    p.writeFile("drive_c/Lib/Pkg.dpk", "x");
+    QCOMPARE(p.prefix().windowsPath(p.path("drive_c/Lib/Pkg.dpk")), QStringLiteral("C:\\Lib\\Pkg.dpk"));
+    QCOMPARE(p.prefix().windowsPath(p.path("drive_c/Lib/New.dpk")), QStringLiteral("C:\\Lib\\New.dpk"));
+    QCOMPARE(p.prefix().windowsPath("/usr/share"), QStringLiteral("Z:\\usr\\share"));
+    QCOMPARE(p.prefix().unixPath(p.prefix().windowsPath(p.path("drive_c/Lib/Pkg.dpk"))).value_or(""),
+             p.path("drive_c/Lib/Pkg.dpk"));
+}
+
+QTEST_GUILESS_MAIN(TestWineRegistry)
+#include "tst_wineregistry.moc"
