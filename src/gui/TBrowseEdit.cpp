@@ -50,7 +50,8 @@ bool TBrowseEdit::eventFilter(QObject* watched, QEvent* event)
         auto* e = static_cast<QDropEvent*>(event);
         const QList<QUrl> urls = e->mimeData()->urls();
         if (!urls.isEmpty() && urls.first().isLocalFile()) {
-            m_edit->setText(urls.first().toLocalFile());
+            const QString path = urls.first().toLocalFile();
+            m_edit->setText(onDropFile ? onDropFile(path) : path);
             e->acceptProposedAction();
             return true;
         }

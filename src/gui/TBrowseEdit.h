@@ -21,6 +21,9 @@ public:
     void setText(const QString& t) { m_edit->setText(t); }
     // Runs when the button is clicked; the page decides which dialog.
     std::function<void()> onBrowse;
+    // Turns a dropped file's path into the box's text (the path unchanged
+    // when unset).
+    std::function<QString(const QString& path)> onDropFile;
     void setAcceptDrops(bool on);
 
 signals:

@@ -136,6 +136,10 @@ bool TPackageForm::eventFilter(QObject* watched, QEvent* event)
             guarded([&] { PackSearchMaskEditKeyDown(code); });
             return code == 13;
         }
+        if (watched == static_cast<QObject*>(KnownPackListView)) {
+            guarded([&] { KnownPackListViewKeyDown(code); });
+            return false;
+        }
         if (watched == static_cast<QObject*>(FindPackageListView)) {
             guarded([&] { FindPackageListViewKeyDown(code); });
             return false;

@@ -127,6 +127,16 @@ public:
     void LoadKnownPackBtnClick();
     void AddKnownPackBtnClick();
     // --- System page: additions
+    void KnownPackListViewKeyDown(int key);
+    void DefPackFilenameEditChange();
+    void PackDLLDiretoryEditChange();
+    void PackDCPDiretoryEditChange();
+    void LibPathEditChange();
+    void POShowDetailsCheckClick();
+    void POWarnOnRebuildCheckClick();
+    void DODetailedExcpCheckClick();
+    void DOWatchesOnTopCheckClick();
+    void DOCPURegisterCheckClick();
 
 
     // --- controls, named as their objectName

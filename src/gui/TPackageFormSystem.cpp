@@ -1,9 +1,16 @@
 // The System page: the IDE's known packages and package settings.
 
+#include "gui/Dialogs.h"
 #include "gui/TBrowseEdit.h"
 #include "gui/TPackageForm.h"
 
+#include "settings/PackMan.h"
+#include "settings/SystemPage.h"
+#include "util/Error.h"
+#include "util/ListViewCompare.h"
+
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,8 +21,27 @@
 
 namespace quillon::gui {
 
-// What this page keeps between its handlers.
+namespace {
+
+// A row of the list: header clicks sort by the list views' rule.
+class KnownPackageItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return listViewCompare(text(column), other.text(column)) < 0;
+    }
+};
+
+} // namespace
+
+// What this page keeps between its handlers: the Wine prefix whose registry
+// holds the IDE's settings, and whether the start-up fill is running (the
+// fill sets the controls without storing anything).
 struct SystemPageState {
+    WinePrefix prefix = WinePrefix::fromEnvironment();
+    bool filling = false;
 };
 
 template <>
@@ -26,6 +52,7 @@ void PageStateDeleter<SystemPageState>::operator()(SystemPageState* p) const
 
 void TPackageForm::buildSystemPage()
 {
+    m_systemState.reset(new SystemPageState);
     QWidget* p = SystemTabSheet;
     auto* lay = new QGridLayout(p);
     lay->setContentsMargins(4, 4, 4, 4);
@@ -122,11 +149,184 @@ void TPackageForm::buildSystemPage()
     pl->addWidget(LibPathEdit, 3, 0, 1, 2);
     lay->addWidget(paths, 3, 1);
     lay->setColumnStretch(1, 1);
+
+    KnownPackListView->installEventFilter(this);
+    connect(KnownPackListView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        guarded([this, column] { KnownPackListView->sortItems(column, Qt::AscendingOrder); });
+    });
+    connect(KnownPackListView, &QTreeWidget::currentItemChanged, this,
+            [this] { guarded([this] { KnownPackListViewChange(); }); });
+    connect(KnownPackListView, &QTreeWidget::itemDoubleClicked, this,
+            [this] { guarded([this] { LoadKnownPackBtnClick(); }); });
+    connect(LoadKnownPackBtn, &QPushButton::clicked, this, [this] { guarded([this] { LoadKnownPackBtnClick(); }); });
+    connect(AddKnownPackBtn, &QPushButton::clicked, this, [this] { guarded([this] { AddKnownPackBtnClick(); }); });
+
+    // Every change after the fill is stored at once.
+    auto onChange = [this](auto* sender, auto signal, void (TPackageForm::*handler)()) {
+        connect(sender, signal, this, [this, handler] {
+            if (!m_systemState->filling)
+                guarded([this, handler] { (this->*handler)(); });
+        });
+    };
+    onChange(DefPackFilenameEdit, &TBrowseEdit::textChanged, &TPackageForm::DefPackFilenameEditChange);
+    onChange(PackDLLDiretoryEdit, &TBrowseEdit::textChanged, &TPackageForm::PackDLLDiretoryEditChange);
+    onChange(PackDCPDiretoryEdit, &TBrowseEdit::textChanged, &TPackageForm::PackDCPDiretoryEditChange);
+    onChange(LibPathEdit, &QLineEdit::textChanged, &TPackageForm::LibPathEditChange);
+    onChange(POShowDetailsCheck, &QCheckBox::toggled, &TPackageForm::POShowDetailsCheckClick);
+    onChange(POWarnOnRebuildCheck, &QCheckBox::toggled, &TPackageForm::POWarnOnRebuildCheckClick);
+    onChange(DODetailedExcpCheck, &QCheckBox::toggled, &TPackageForm::DODetailedExcpCheckClick);
+    onChange(DOWatchesOnTopCheck, &QCheckBox::toggled, &TPackageForm::DOWatchesOnTopCheckClick);
+    onChange(DOCPURegisterCheck, &QCheckBox::toggled, &TPackageForm::DOCPURegisterCheckClick);
+
+    // Browsing and dropping replace a box's text, which counts as typing.
+    DefPackFilenameEdit->onBrowse = [this] {
+        guarded([this] {
+            FileDialogRequest r;
+            r.title = QStringLiteral("Select Default Package");
+            r.filter = QStringLiteral("Package Source (*.DPK)|*.DPK");
+            r.mustExist = true;
+            if (const auto chosen = dialogs().openFile(this, r))
+                DefPackFilenameEdit->setText(
+                    QuotedFileName(m_systemState->prefix.windowsPath(chosen->toStdString())));
+        });
+    };
+    DefPackFilenameEdit->onDropFile = [this](const QString& path) {
+        return QuotedFileName(m_systemState->prefix.windowsPath(path.toStdString()));
+    };
+    for (TBrowseEdit* box : {PackDLLDiretoryEdit, PackDCPDiretoryEdit}) {
+        box->onBrowse = [this, box] {
+            guarded([this, box] {
+                const auto start = m_systemState->prefix.unixPath(box->text());
+                if (const auto chosen =
+                        dialogs().chooseFolder(this, QString(), start ? QString::fromStdString(*start) : QString()))
+                    box->setText(m_systemState->prefix.windowsPath(chosen->toStdString()));
+            });
+        };
+    }
 }
 
-void TPackageForm::FillSystemPage() {}
-void TPackageForm::KnownPackListViewChange() {}
-void TPackageForm::LoadKnownPackBtnClick() {}
-void TPackageForm::AddKnownPackBtnClick() {}
+void TPackageForm::FillSystemPage()
+{
+    SystemPageState& st = *m_systemState;
+    st.filling = true;
+    const SystemPageData d = ReadSystemPage(st.prefix, SharedPackages);
+    for (const KnownPackageRow& row : d.rows) {
+        auto* item = new KnownPackageItem(KnownPackListView);
+        item->setText(0, row.caption());
+        const QStringList sub = row.subItems();
+        for (int i = 0; i < sub.size(); ++i)
+            item->setText(i + 1, sub[i]);
+        item->setTextAlignment(6, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(10, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (d.defaultPackage)
+        DefPackFilenameEdit->setText(*d.defaultPackage);
+    if (d.dllOutputDir)
+        PackDLLDiretoryEdit->setText(*d.dllOutputDir);
+    if (d.dcpOutputDir)
+        PackDCPDiretoryEdit->setText(*d.dcpOutputDir);
+    if (d.searchPath)
+        LibPathEdit->setText(*d.searchPath);
+    const std::pair<const std::optional<int32_t>&, QCheckBox*> checks[] = {
+        {d.warnOnRebuild, POWarnOnRebuildCheck},     {d.showDetails, POShowDetailsCheck},
+        {d.detailedExceptions, DODetailedExcpCheck}, {d.flyOverWatches, DOWatchesOnTopCheck},
+        {d.enableCPU, DOCPURegisterCheck},
+    };
+    for (const auto& [value, box] : checks)
+        if (value)
+            box->setChecked(*value != 0);
+    st.filling = false;
+    // The list starts with no row chosen.
+    KnownPackListView->setCurrentItem(nullptr);
+    LoadKnownPackBtn->setEnabled(false);
+    if (d.failure)
+        throw Error(*d.failure);
+}
+
+void TPackageForm::KnownPackListViewChange()
+{
+    const QTreeWidgetItem* row = KnownPackListView->currentItem();
+    if (!row)
+        return;
+    const bool enabled = LoadSelectedEnabled(KnownPackListView->topLevelItemCount(), row->text(1));
+    LoadKnownPackBtn->setEnabled(enabled);
+    ModifyKnownPackBtn->setEnabled(enabled);
+    RemoveKnownPackBtn->setEnabled(enabled);
+}
+
+void TPackageForm::LoadKnownPackBtnClick()
+{
+    const QTreeWidgetItem* row = KnownPackListView->currentItem();
+    if (KnownPackListView->topLevelItemCount() < 1 || !row || !row->isSelected())
+        return;
+    const auto file = KnownPackageFile(m_systemState->prefix, row->text(5), row->text(0));
+    if (!file)
+        return;
+    setActivePage(GenInfoTabSheet);
+    LoadPackageFile(QString::fromStdString(*file));
+}
+
+void TPackageForm::KnownPackListViewKeyDown(int key)
+{
+    if (key == 13)
+        LoadKnownPackBtnClick();
+}
+
+void TPackageForm::AddKnownPackBtnClick()
+{
+    // The button is never shown; its dialog's answer would be ignored.
+    FileDialogRequest r;
+    r.title = QStringLiteral("Add New Package");
+    r.filter = QStringLiteral("Package Library (*.DPL)|*.DPL");
+    dialogs().openFile(this, r);
+}
+
+void TPackageForm::DefPackFilenameEditChange()
+{
+    const SystemPageState& st = *m_systemState;
+    WriteAddToPackageName(st.prefix, DefaultPackageFileName(st.prefix, DefPackFilenameEdit->text()));
+}
+
+void TPackageForm::PackDLLDiretoryEditChange()
+{
+    WritePackageDLLOutputDir(m_systemState->prefix, PackDLLDiretoryEdit->text());
+}
+
+void TPackageForm::PackDCPDiretoryEditChange()
+{
+    WritePackageDCPOutputDir(m_systemState->prefix, PackDCPDiretoryEdit->text());
+}
+
+void TPackageForm::LibPathEditChange()
+{
+    WriteSearchPath(m_systemState->prefix, LibPathEdit->text());
+}
+
+void TPackageForm::POShowDetailsCheckClick()
+{
+    WriteCompilingOption(m_systemState->prefix, QStringLiteral("ShowPackageDetails"), POShowDetailsCheck->isChecked());
+}
+
+void TPackageForm::POWarnOnRebuildCheckClick()
+{
+    WriteCompilingOption(m_systemState->prefix, QStringLiteral("WarnOnPackageRebuild"),
+                         POWarnOnRebuildCheck->isChecked());
+}
+
+void TPackageForm::DODetailedExcpCheckClick()
+{
+    WriteDebuggingOption(m_systemState->prefix, QStringLiteral("DetailedExceptions"),
+                         DODetailedExcpCheck->isChecked());
+}
+
+void TPackageForm::DOWatchesOnTopCheckClick()
+{
+    WriteDebuggingOption(m_systemState->prefix, QStringLiteral("FlyOverWatches"), DOWatchesOnTopCheck->isChecked());
+}
+
+void TPackageForm::DOCPURegisterCheckClick()
+{
+    WriteDebuggingOption(m_systemState->prefix, QStringLiteral("EnableCPU"), DOCPURegisterCheck->isChecked());
+}
 
 } // namespace quillon::gui
