@@ -188,6 +188,9 @@ private slots:
         QCOMPARE(errorOf([&] { m.Open(m_tmp.path().toStdString()); }),
                  loadFailure(m_tmp.path().toStdString(), "Is a directory"));
 
+        QCOMPARE(errorOf([&] { m.Open(fixture("build.sh/DemoPkg.dpl")); }),
+                 loadFailure(fixture("build.sh/DemoPkg.dpl"), "Not a directory"));
+
         // A FIFO must not wait for a writer.
         const std::string fifo = tmpPath("fifo.dpl");
         QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
@@ -771,6 +774,47 @@ private slots:
         QCOMPARE(m.exportEntry(2).name, std::string_view("Wide.Routine@qqrv"));
         QCOMPARE(m.exportEntry(2).address, 0x1234u);
         QCOMPARE(int(GetPackageType(path)), 2 + 4 + 16 + 128);
+    }
+
+    // Inputs that once made the reader fail (kept from fuzzing): each gives
+    // its facts or one clear message.
+    void regressions_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QDir dir(QString(QUILLON_FIXTURES_DIR) + "/regress");
+        for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
+            QTest::newRow(name.toUtf8().constData()) << dir.filePath(name);
+    }
+    void regressions()
+    {
+        if (!QTest::currentDataTag())
+            QSKIP("no regression inputs in tests/fixtures/regress");
+        QFETCH(QString, file);
+        const std::string path = file.toStdString();
+        // The image reader straight on a copy of exactly the file's size, so
+        // that the sanitizers see any read past its end.
+        const QByteArray bytes = readAll(path);
+        std::vector<uint8_t> copy(bytes.begin(), bytes.end());
+        if (const auto image = PeImage::parse(ByteView(copy.data(), copy.size()))) {
+            if (const auto info = image->findResource(PeImage::RT_RCDATA, "PACKAGEINFO"))
+                parsePackageInfo(*info);
+            image->findResource(PeImage::RT_RCDATA, "DESCRIPTION");
+            image->exportDirectory();
+        }
+        GetPackageType(path);
+        TPackageModuleInfo m;
+        const std::string err = errorOf([&] { m.Open(path); });
+        if (!m.Handle) {
+            QVERIFY2(err.rfind("Can't load package " + path + ".\r\n", 0) == 0 ||
+                         err == "Invalid package file '" + path + "'",
+                     err.c_str());
+            return;
+        }
+        errorOf([&] { walk(m); });
+        m.GetDescription();
+        m.ReadExportDirectory();
+        for (uint32_t i = 0; i < m.NumberOfNames; ++i)
+            m.exportEntry(i);
     }
 
     // Unsorted name tables (which no linker writes) still find Initialize.
