@@ -3,6 +3,8 @@
 #include "package/ExportText.h"
 #include "util/ListViewCompare.h"
 
+#include <algorithm>
+
 namespace quillon::gui {
 
 ExportListModel::ExportListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -19,6 +21,8 @@ void ExportListModel::clear()
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_table = nullptr;
+    for (auto& r : m_ranks)
+        r.clear();
     m_appendFirst = -1;
     endResetModel();
 }
@@ -28,6 +32,8 @@ void ExportListModel::beginAppend(const ExportNameTable* table, uint32_t count)
     if (m_table != table && !m_rows.empty())
         clear();
     m_table = table;
+    for (auto& r : m_ranks)
+        r.clear();
     m_rows.reserve(m_rows.size() + count);
     // The rows go in as one block; nothing looks at the list until the
     // listing ends, so one insert notification serves them all.
@@ -106,20 +112,50 @@ void ExportListModel::sort(int column, Qt::SortOrder)
     sortByColumn(column);
 }
 
+std::vector<uint32_t> ExportListModel::columnRanks(int column) const
+{
+    // Cells depend only on the export, so the ranks cover every export of
+    // the table (and any row beyond it, which shows empty cells).
+    uint32_t n = m_table->count();
+    for (uint32_t i : m_rows)
+        n = std::max(n, i + 1);
+    std::vector<QString> texts;
+    texts.reserve(n);
+    for (uint32_t i = 0; i < n; ++i)
+        texts.push_back(i < m_table->count() ? columnText(m_table->entry(i), column) : QString());
+    std::vector<uint32_t> order(n);
+    for (uint32_t i = 0; i < n; ++i)
+        order[i] = i;
+    // Names are ranked starting from their byte order, which is close to
+    // the collation order; a linker writes them in that order anyway.
+    if (column == NameColumn) {
+        std::vector<std::string_view> names(n);
+        for (uint32_t i = 0; i < n && i < m_table->count(); ++i)
+            names[i] = m_table->name(i);
+        auto byBytes = [&names](uint32_t a, uint32_t b) { return names[a] < names[b]; };
+        if (!std::is_sorted(order.begin(), order.end(), byBytes))
+            std::stable_sort(order.begin(), order.end(), byBytes);
+    }
+    return listViewRanks(ListViewColumn(std::move(texts)), std::move(order));
+}
+
 void ExportListModel::sortByColumn(int column)
 {
     if (column < 0 || column >= ColumnCount || !m_table || m_rows.size() < 2)
         return;
-    // One key per export, made once; the merge sort then compares keys.
+    // The first sort by a column ranks all its cells; every sort by it
+    // then orders the rows by rank, stably, in linear time.
+    std::vector<uint32_t>& rank = m_ranks[static_cast<size_t>(column)];
+    if (rank.empty())
+        rank = columnRanks(column);
     const size_t n = m_rows.size();
-    std::vector<ListViewSortKey> keys;
-    keys.reserve(n);
-    for (size_t r = 0; r < n; ++r)
-        keys.emplace_back(columnText(m_table->entry(m_rows[r]), column));
+    std::vector<uint32_t> rowRank(n);
     std::vector<uint32_t> order(n);
-    for (size_t r = 0; r < n; ++r)
+    for (size_t r = 0; r < n; ++r) {
+        rowRank[r] = rank[m_rows[r]];
         order[r] = static_cast<uint32_t>(r);
-    sortRowsAscending(order, [&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]); });
+    }
+    sortRowsByRank(order, rowRank);
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<uint32_t> sorted(n);

@@ -9,7 +9,9 @@
 //
 // Sorting follows the list views' rule (util/ListViewCompare.h): every
 // sort() is ascending, whatever order the view asks for, so a click on a
-// header sorts ascending at every click. Connect the header's
+// header sorts ascending at every click. Rows that compare equal keep their
+// order. The first sort by a column ranks its cells once; later sorts by it
+// take linear time. Connect the header's
 // sectionClicked to sortByColumn (and leave the view's own sorting off) so
 // that no descending indicator appears.
 
@@ -18,6 +20,7 @@
 
 #include <QAbstractTableModel>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -58,10 +61,14 @@ public:
 
 private:
     static QString columnText(const ExportEntry& e, int column);
+    std::vector<uint32_t> columnRanks(int column) const;
 
     const ExportNameTable* m_table = nullptr;
     std::vector<uint32_t> m_rows;
     int m_appendFirst = -1;  // first row of an open append, -1 when none
+    // Per column, the rank of every export's cell (empty until the first
+    // sort by that column); dropped with the rows.
+    std::array<std::vector<uint32_t>, ColumnCount> m_ranks;
 };
 
 // The export listing into the Export page's list: under the meter protocol

@@ -23,6 +23,8 @@ void ExportNameList::add(std::string name, uint32_t ordinalIndex, uint32_t addre
 
 ExportEntry ExportNameList::entry(uint32_t i) const
 {
+    if (i >= count())
+        return {};
     ExportEntry e = m_entries[i];
     e.name = m_names[i];
     return e;

@@ -80,7 +80,7 @@ public:
     void add(std::string name) { add(std::move(name), count(), 0x1000 + count() * 0x10); }
 
     uint32_t count() const override { return static_cast<uint32_t>(m_entries.size()); }
-    std::string_view name(uint32_t i) const override { return m_names[i]; }
+    std::string_view name(uint32_t i) const override { return i < count() ? std::string_view(m_names[i]) : std::string_view(); }
     ExportEntry entry(uint32_t i) const override;
 
 private:

@@ -12,7 +12,13 @@ constexpr size_t UnterminatedShown = 64;
 
 QString hex8(uint32_t value)
 {
-    return QStringLiteral("$%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
+    // Made by hand: the list sorts format every address of a big package.
+    static const char digits[] = "0123456789ABCDEF";
+    QChar text[9];
+    text[0] = u'$';
+    for (int k = 0; k < 8; ++k)
+        text[8 - k] = QLatin1Char(digits[(value >> (4 * k)) & 0xF]);
+    return QString(text, 9);
 }
 
 QString hex4(uint32_t value)

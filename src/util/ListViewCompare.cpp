@@ -111,4 +111,70 @@ int ListViewSortKey::compare(const ListViewSortKey& other) const
     return compareTextLocale(m_text, other.m_text);
 }
 
+ListViewColumn::ListViewColumn(std::vector<QString> texts) : m_texts(std::move(texts)), m_numbers(m_texts.size())
+{
+    for (size_t k = 0; k < m_texts.size(); ++k)
+        m_numbers[k] = listViewNumber(m_texts[k]);
+}
+
+int ListViewColumn::compare(uint32_t i, uint32_t j) const
+{
+    if (m_numbers[i] && m_numbers[j])
+        return compareNumbers(*m_numbers[i], *m_numbers[j]);
+    return compareTextLocale(m_texts[i], m_texts[j]);
+}
+
+void sortRowsByTexts(std::vector<uint32_t>& rows, const ListViewColumn& column)
+{
+    auto direct = [&](uint32_t a, uint32_t b) { return column.compare(a, b); };
+    const std::vector<size_t> runs = ascendingRuns(rows, direct);
+    // Merging r runs takes about log2(r) comparisons a row. A collation key
+    // costs some fifteen direct comparisons to make, so up to 2^10 runs the
+    // direct comparisons are cheaper.
+    if (runs.size() - 1 <= 1024) {
+        mergeRuns(rows, runs, direct);
+        return;
+    }
+    std::vector<ListViewSortKey> keys(column.size());
+    for (uint32_t row : rows)
+        keys[row] = ListViewSortKey(column.text(row));
+    mergeRuns(rows, runs, [&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]); });
+}
+
+void sortRowsByTexts(std::vector<uint32_t>& rows, const std::vector<QString>& texts)
+{
+    sortRowsByTexts(rows, ListViewColumn(texts));
+}
+
+std::vector<uint32_t> listViewRanks(const ListViewColumn& column, std::vector<uint32_t> order)
+{
+    sortRowsByTexts(order, column);
+    std::vector<uint32_t> rank(column.size(), 0);
+    uint32_t r = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && column.compare(order[k - 1], order[k]) != 0)
+            ++r;
+        rank[order[k]] = r;
+    }
+    return rank;
+}
+
+void sortRowsByRank(std::vector<uint32_t>& rows, const std::vector<uint32_t>& rank)
+{
+    if (rows.size() < 2)
+        return;
+    uint32_t top = 0;
+    for (uint32_t row : rows)
+        top = std::max(top, rank[row]);
+    std::vector<uint32_t> start(size_t(top) + 2, 0);
+    for (uint32_t row : rows)
+        ++start[size_t(rank[row]) + 1];
+    for (size_t k = 1; k < start.size(); ++k)
+        start[k] += start[k - 1];
+    std::vector<uint32_t> sorted(rows.size());
+    for (uint32_t row : rows)
+        sorted[start[rank[row]]++] = row;
+    rows.swap(sorted);
+}
+
 } // namespace quillon

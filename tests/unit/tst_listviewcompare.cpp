@@ -30,6 +30,7 @@ private slots:
     void compare();
     void sortKeysAgree();
     void rowSort();
+    void keyedAndRankedSortsAgree();
 };
 
 void TestListViewCompare::numbers_data()
@@ -146,6 +147,41 @@ void TestListViewCompare::rowSort()
     std::sort(seen.begin(), seen.end());
     for (uint32_t r = 0; r < seen.size(); ++r)
         QCOMPARE(seen[r], r);
+}
+
+void TestListViewCompare::keyedAndRankedSortsAgree()
+{
+    // Thousands of cells in random order (so the column sort makes collation
+    // keys) with many repeats (so stability shows): the keyed sort and the
+    // sort by ranks give exactly the rows of a plain stable sort.
+    const QList<QStringList> pools = {
+        {"a", "A", "ab", "aB", "b", "B", "\u00E4", "\u00C4", "z", "Setup", "SetX", "setx", "<x>", "_y", ""},
+        {"9", "10", "$A", "$0000000A", "-1", "+9", "$FFFFFFFF", "2147483647", "0"},
+    };
+    std::mt19937 rng(11);
+    for (const QStringList& pool : pools) {
+        std::vector<QString> cells(4000);
+        for (QString& c : cells)
+            c = pool[int(rng() % pool.size())];
+        std::vector<uint32_t> identity(cells.size());
+        for (uint32_t r = 0; r < identity.size(); ++r)
+            identity[r] = r;
+
+        std::vector<uint32_t> expected = identity;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](uint32_t a, uint32_t b) { return listViewCompare(cells[a], cells[b]) < 0; });
+
+        std::vector<uint32_t> keyed = identity;
+        sortRowsByTexts(keyed, cells);
+        QVERIFY(keyed == expected);
+
+        std::vector<uint32_t> shuffled = identity;
+        std::shuffle(shuffled.begin(), shuffled.end(), rng);
+        const std::vector<uint32_t> rank = listViewRanks(ListViewColumn(cells), shuffled);
+        std::vector<uint32_t> ranked = identity;
+        sortRowsByRank(ranked, rank);
+        QVERIFY(ranked == expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestListViewCompare)
