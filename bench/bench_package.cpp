@@ -61,12 +61,12 @@ const GeneratedPackage& package(uint32_t classesPerUnit)
     auto it = made.find(classesPerUnit);
     if (it != made.end())
         return it->second;
-    test::BigPackageSpec spec;
-    spec.classesPerUnit = classesPerUnit;
-    spec.packageName = "BigPkg" + std::to_string(classesPerUnit);
-    const test::BigPackage big = test::makeBigPackage(spec);
+    test::BigPackageOptions options;
+    options.classesPerUnit = classesPerUnit;
+    options.packageName = "BigPkg" + std::to_string(classesPerUnit);
+    const test::BigPackage big = test::makeBigPackage(options);
     GeneratedPackage g;
-    g.path = (std::filesystem::temp_directory_path() / (spec.packageName + ".dpl")).string();
+    g.path = (std::filesystem::temp_directory_path() / (options.packageName + ".dpl")).string();
     g.namedExports = big.namedExports;
     g.containedUnits = big.containedUnits;
     big.file.writeTo(g.path);

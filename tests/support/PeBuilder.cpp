@@ -99,20 +99,20 @@ void PeFile::writeTo(const std::string& path) const
         throw std::runtime_error("cannot write " + path);
 }
 
-std::vector<uint8_t> packageInfoBytes(const PackageInfoSpec& spec)
+std::vector<uint8_t> packageInfoBytes(const PackageTable& table)
 {
     std::vector<uint8_t> out;
     Writer w(out);
-    w.u32(0, spec.flags);
-    w.u32(4, static_cast<uint32_t>(spec.required.size()));
-    for (const std::string& r : spec.required) {
+    w.u32(0, table.flags);
+    w.u32(4, static_cast<uint32_t>(table.required.size()));
+    for (const std::string& r : table.required) {
         out.push_back(nameHash(r));
         out.insert(out.end(), r.begin(), r.end());
         out.push_back(0);
     }
     const size_t at = out.size();
-    w.u32(at, static_cast<uint32_t>(spec.contains.size()));
-    for (const PackageUnit& u : spec.contains) {
+    w.u32(at, static_cast<uint32_t>(table.contains.size()));
+    for (const PackageUnit& u : table.contains) {
         out.push_back(u.flags);
         out.push_back(nameHash(u.name));
         out.insert(out.end(), u.name.begin(), u.name.end());
@@ -189,9 +189,9 @@ PeBuilder& PeBuilder::addResource(uint32_t type, std::string name, std::vector<u
     return *this;
 }
 
-PeBuilder& PeBuilder::packageInfo(const PackageInfoSpec& spec)
+PeBuilder& PeBuilder::packageInfo(const PackageTable& table)
 {
-    return addResource(RT_RCDATA, "PACKAGEINFO", packageInfoBytes(spec));
+    return addResource(RT_RCDATA, "PACKAGEINFO", packageInfoBytes(table));
 }
 
 PeBuilder& PeBuilder::packageInfoRaw(std::vector<uint8_t> table)
@@ -491,11 +491,11 @@ PeFile PeBuilder::build() const
     return out;
 }
 
-BigPackage makeBigPackage(const BigPackageSpec& spec)
+BigPackage makeBigPackage(const BigPackageOptions& options)
 {
     BigPackage big;
     PeBuilder b;
-    b.moduleName(spec.packageName + ".dpl").imageBase(0x51F00000);
+    b.moduleName(options.packageName + ".dpl").imageBase(0x51F00000);
     uint32_t ordinal = 1;
     b.addExport("Initialize", ordinal++);
     b.addExport("Finalize", ordinal++);
@@ -507,23 +507,23 @@ BigPackage makeBigPackage(const BigPackageSpec& spec)
     };
     char buf[160];
     std::vector<std::string> unitNames;
-    for (uint32_t u = 0; u < spec.units; ++u) {
+    for (uint32_t u = 0; u < options.units; ++u) {
         std::snprintf(buf, sizeof buf, "Unit%03u", u);
         const std::string unit = buf;
         unitNames.push_back(unit);
-        for (uint32_t c = 0; c < spec.classesPerUnit; ++c) {
+        for (uint32_t c = 0; c < options.classesPerUnit; ++c) {
             std::snprintf(buf, sizeof buf, "TClass%03u_%02u", u, c);
             const std::string cls = buf;
             b.addExport(unit + ".." + cls, ordinal++);
             ++big.classes;
-            for (uint32_t m = 0; m < spec.membersPerClass; ++m) {
+            for (uint32_t m = 0; m < options.membersPerClass; ++m) {
                 std::snprintf(buf, sizeof buf, "%s.%s.Member%02u@%s", unit.c_str(), cls.c_str(), m,
                               tails[(u + c + m) % std::size(tails)]);
                 b.addExport(buf, ordinal++);
                 ++big.members;
             }
         }
-        for (uint32_t r = 0; r < spec.routinesPerUnit; ++r) {
+        for (uint32_t r = 0; r < options.routinesPerUnit; ++r) {
             std::snprintf(buf, sizeof buf, "%s.Routine%02u@%s", unit.c_str(), r, tails[(u + r) % std::size(tails)]);
             b.addExport(buf, ordinal++);
             ++big.routines;
@@ -531,13 +531,13 @@ BigPackage makeBigPackage(const BigPackageSpec& spec)
     }
     big.namedExports = ordinal - 1;
 
-    PackageInfoSpec info;
-    info.flags = spec.flags;
+    PackageTable info;
+    info.flags = options.flags;
     info.required = {"vcl30", "vclx30", "vcldb30"};
     std::vector<PackageUnit> units;
-    units.push_back({spec.packageName, 0x01});
+    units.push_back({options.packageName, 0x01});
     units.push_back({"SysInit", 0x00});
-    for (uint32_t i = 0; units.size() < spec.containedUnits; ++i) {
+    for (uint32_t i = 0; units.size() < options.containedUnits; ++i) {
         if (i < unitNames.size()) {
             units.push_back({unitNames[i], static_cast<uint8_t>(i % 3 == 0 ? 0x04 : 0x00)});
         } else {
@@ -545,10 +545,10 @@ BigPackage makeBigPackage(const BigPackageSpec& spec)
             units.push_back({buf, static_cast<uint8_t>(i % 5 == 0 ? 0x10 : 0x00)});
         }
     }
-    units.resize(std::min<size_t>(units.size(), spec.containedUnits));
+    units.resize(std::min<size_t>(units.size(), options.containedUnits));
     info.contains = std::move(units);
     big.containedUnits = static_cast<uint32_t>(info.contains.size());
-    b.packageInfo(info).description(spec.description);
+    b.packageInfo(info).description(options.description);
     big.file = b.build();
     return big;
 }

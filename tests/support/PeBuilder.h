@@ -120,12 +120,12 @@ struct PackageUnit {
     std::string name;  // bytes as stored
     uint8_t flags = 0;
 };
-struct PackageInfoSpec {
+struct PackageTable {
     uint32_t flags = 0x40000000;
     std::vector<std::string> required;
     std::vector<PackageUnit> contains;
 };
-std::vector<uint8_t> packageInfoBytes(const PackageInfoSpec& spec);
+std::vector<uint8_t> packageInfoBytes(const PackageTable& table);
 
 // A description as stored: UTF-16LE, with a terminating NUL unless told
 // otherwise.
@@ -153,7 +153,7 @@ public:
     // A resource (type id, name) in the given language. Adding the same type
     // and name again adds another language entry after the first.
     PeBuilder& addResource(uint32_t type, std::string name, std::vector<uint8_t> data, uint16_t language = 0);
-    PeBuilder& packageInfo(const PackageInfoSpec& spec);
+    PeBuilder& packageInfo(const PackageTable& table);
     PeBuilder& packageInfoRaw(std::vector<uint8_t> table);  // any bytes as PACKAGEINFO
     PeBuilder& description(std::u16string_view text);
 
@@ -196,7 +196,7 @@ private:
 // The defaults give 200 units, 2,000 classes of 24 members, 10 routines per
 // unit: 52,002 named exports (50,000 of them class declarations and
 // members) and 2,000 contained units.
-struct BigPackageSpec {
+struct BigPackageOptions {
     uint32_t units = 200;
     uint32_t classesPerUnit = 10;
     uint32_t membersPerClass = 24;
@@ -216,6 +216,10 @@ struct BigPackage {
     uint32_t containedUnits = 0;
 };
 
-BigPackage makeBigPackage(const BigPackageSpec& spec = {});
+BigPackage makeBigPackage(const BigPackageOptions& options = {});
+
+// Older names of PackageTable and BigPackageOptions, still used by some tests.
+using PackageInfoSpec = PackageTable;
+using BigPackageSpec = BigPackageOptions;
 
 } // namespace quillon::test
