@@ -30,12 +30,35 @@ void appendHex8(std::string& out, uint32_t v)
         out += digits[(v >> shift) & 0xF];
 }
 
-// The Name column as UTF-8; plain ASCII names (nearly all) go straight through.
-std::string nameUtf8(const ExportEntry& e)
+// Appends the Name column as UTF-8; plain ASCII names (nearly all) go
+// straight through.
+void appendName(std::string& out, const ExportEntry& e)
 {
     if (e.nameState == ExportNameState::Ok && isAscii(e.name))
-        return std::string(e.name);
-    return exportNameText(e).toStdString();
+        out.append(e.name);
+    else
+        out += exportNameText(e).toStdString();
+}
+
+bool needsJsonEscape(std::string_view s)
+{
+    for (unsigned char c : s)
+        if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80)
+            return true;
+    return false;
+}
+
+void appendJsonName(std::string& out, const ExportEntry& e)
+{
+    if (e.nameState == ExportNameState::Ok && !needsJsonEscape(e.name)) {
+        out += '"';
+        out.append(e.name);
+        out += '"';
+    } else {
+        std::string utf8;
+        appendName(utf8, e);
+        out += jsonString(utf8);
+    }
 }
 
 int runExports(const std::vector<std::string>& args)
@@ -74,7 +97,7 @@ int runExports(const std::vector<std::string>& args)
             out += ", \"ordinal\": ";
             out += std::to_string(e.ordinal);
             out += ", \"name\": ";
-            out += jsonString(nameUtf8(e));
+            appendJsonName(out, e);
             out += '}';
         } else {
             if (e.addressOk)
@@ -84,7 +107,7 @@ int runExports(const std::vector<std::string>& args)
             out += '\t';
             out += std::to_string(e.ordinal);
             out += '\t';
-            out += nameUtf8(e);
+            appendName(out, e);
             out += '\n';
         }
         if (out.size() > (1u << 20)) {
