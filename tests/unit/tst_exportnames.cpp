@@ -111,6 +111,8 @@ private slots:
     void indexMatchesPlainWalkOnPackage();
 
     void damagedEntries();
+    void cliClasses_data();
+    void cliClasses();
 };
 
 void TestExportNames::extractToken_data()
@@ -501,6 +503,50 @@ void TestExportNames::damagedEntries()
     QVERIFY2(json.contains(QByteArray("{\"address\": null, \"ordinal\": ") + QByteArray::number(0x7FFF + module.Base) +
                            ", \"name\": \"Beta\"}"),
              json.constData());
+}
+
+void TestExportNames::cliClasses_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    const QString demo = QStringLiteral(QUILLON_FIXTURES_DIR "/DemoPkg.dpl");
+    QTest::newRow("units") << QStringList{"classes", demo} << 0 << "DemoEdit\nDemoReg\n";
+    QTest::newRow("units in Windows-1252") << QStringList{"classes", QStringLiteral(QUILLON_FIXTURES_DIR "/Umlaut.dpl")}
+                                           << 0 << QStringLiteral("Gr\u00F6\u00DFe\n");
+    QTest::newRow("units json") << QStringList{"classes", "--json", demo} << 0 << "[\"DemoEdit\", \"DemoReg\"]\n";
+    // TDemoEditList is declared but has no members.
+    QTest::newRow("classes") << QStringList{"classes", demo, "DemoEdit"} << 0 << "TDemoEdit\n";
+    QTest::newRow("members") << QStringList{"classes", demo, "DemoReg", "TDemoEditor"} << 0
+                             << "Edit\t11\t$00001018\tDemoReg.TDemoEditor.Edit@qqrv\tDemoReg\tTDemoEditor\tqqrv\n"
+                                "GetVerbCount\t12\t$0000101A\tDemoReg.TDemoEditor.GetVerbCount@qqrv\tDemoReg\t"
+                                "TDemoEditor\tqqrv\n";
+    QTest::newRow("members json, unit in another case")
+        << QStringList{"classes", "--json", demo, "demoreg", "TDemoEditor"} << 0
+        << "[{\"method\": \"Edit\", \"ordinal\": 11, \"address\": 4120, \"exportName\": "
+           "\"DemoReg.TDemoEditor.Edit@qqrv\", \"unit\": \"DemoReg\", \"class\": \"TDemoEditor\", \"suffix\": "
+           "\"qqrv\"},\n {\"method\": \"GetVerbCount\", \"ordinal\": 12, \"address\": 4122, \"exportName\": "
+           "\"DemoReg.TDemoEditor.GetVerbCount@qqrv\", \"unit\": \"DemoReg\", \"class\": \"TDemoEditor\", "
+           "\"suffix\": \"qqrv\"}]\n";
+    QTest::newRow("no such class") << QStringList{"classes", "--json", demo, "DemoReg", "TNone"} << 0 << "[]\n";
+    QTest::newRow("no file") << QStringList{"classes"} << 2 << "";
+    QTest::newRow("too many") << QStringList{"classes", demo, "a", "b", "c"} << 2 << "";
+    QTest::newRow("not a package") << QStringList{"classes", QStringLiteral(QUILLON_FIXTURES_DIR "/Plain.dll")} << 1
+                                   << "";
+}
+
+void TestExportNames::cliClasses()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QProcess cli;
+    cli.start(QStringLiteral(QUILLON_CLI), args);
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), exitCode);
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), out);
+    if (exitCode != 0)
+        QVERIFY(!cli.readAllStandardError().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestExportNames)
