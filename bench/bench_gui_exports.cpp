@@ -5,6 +5,7 @@
 // shuffled one.
 
 #include "gui/ExportListModel.h"
+#include "gui/SortedListBox.h"
 #include "gui/TMeterForm.h"
 #include "gui/TNeatoMeter.h"
 #include "package/ExportNames.h"
@@ -107,6 +108,48 @@ void BM_ExportListing(benchmark::State& state)
     state.counters["rows"] = page.model.rowCount();
 }
 
+// The whole pass as the window runs it: the export listing, the name index
+// for the Classes page, and the pure units (2,000 contained units) into
+// their sorted list box.
+void BM_ListingPassWithIndex(benchmark::State& state)
+{
+    Loaded& l = loaded();
+    std::vector<ContainedUnit> units;
+    l.module.ReadPackageInfo([&](std::string_view name, int type, uint8_t flags) {
+        if (type == NameTypeContainedUnit)
+            units.push_back({std::string(name), unitFlagSetFromByte(flags)});
+    });
+    Page page;
+    SortedListBox unitList;
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.model.clear();
+        unitList.clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        FillExportList(page.model, *l.table, page.meterForm.ExpFuncMeter);
+        ExportNameIndex index(*l.table);
+        for (const NameItem& item : FillPureUnits(units).items)
+            unitList.add(item.text, QByteArray(item.name.data(), qsizetype(item.name.size())));
+        benchmark::DoNotOptimize(index.count());
+    }
+}
+
+// A later click on a column that was sorted before: the ranks are kept.
+void BM_SortAgain(benchmark::State& state)
+{
+    Loaded& l = shuffledLoaded();
+    Page page;
+    FillExportList(page.model, *l.table, nullptr);
+    for (int c = 0; c < ExportListModel::ColumnCount; ++c)
+        page.model.sortByColumn(c);
+    int column = 0;
+    for (auto _ : state) {
+        page.model.sortByColumn(column);
+        column = (column + 1) % ExportListModel::ColumnCount;
+    }
+}
+
 // Arguments: the column, and whether the name table is shuffled.
 void BM_SortByColumn(benchmark::State& state)
 {
@@ -126,6 +169,8 @@ void BM_SortByColumn(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ExportListing)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListingPassWithIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SortAgain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SortByColumn)
     ->ArgNames({"column", "shuffled"})
     ->ArgsProduct({{ExportListModel::AddrColumn, ExportListModel::OrdColumn, ExportListModel::NameColumn}, {0, 1}})
