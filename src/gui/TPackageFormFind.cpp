@@ -1,10 +1,26 @@
-// The SmartFind page: a folder search for package-related files.
+// The SmartFind page: a folder search for package-related files. The
+// search itself (search/FolderSearch.h) and the row texts
+// (search/FindReport.h) live in the core; this file moves data between
+// them and the page's controls.
+//
+// The search runs on this thread inside FindPackStartStopBTNClick and lets
+// pending messages run after every file found, and at least every 50 ms
+// while it walks folders without a match; that is when a click on "Stop!"
+// (or any other handler of the window) can run.
 
 #include "gui/TPackageForm.h"
 #include "gui/TSStatusBar.h"
+#include "platform/WinePrefix.h"
+#include "search/FindReport.h"
+#include "search/FolderSearch.h"
+#include "util/ListViewCompare.h"
+#include "util/PathText.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -19,7 +35,61 @@ namespace quillon::gui {
 
 // What this page keeps between its handlers.
 struct FindPageState {
+    bool running = false;                 // the running flag: set by a start, cleared by the end
+    std::unique_ptr<FolderSearch> search;  // FindPackageFile
+    SharedFileList shared;                 // SharedPackages in both forms, made at each start
+    QObject* closeWatcher = nullptr;
 };
+
+namespace {
+
+// A row of the report. Sorting by a header click compares the cells of the
+// clicked column by the list views' rule.
+class FindReportItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return listViewCompare(text(column), other.text(column)) < 0;
+    }
+};
+
+// Closing the window asks a running search to stop, so that the program
+// does not go on walking a disk with its window gone.
+class SearchCloseWatcher : public QObject {
+public:
+    SearchCloseWatcher(FindPageState& state, QObject* parent) : QObject(parent), m_state(state) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && m_state.running && m_state.search)
+            m_state.search->abort();
+        return false;
+    }
+
+private:
+    FindPageState& m_state;
+};
+
+// The folder tree's selected folder, or the empty text.
+QString selectedFolderPath(const QTreeView* tree, const QFileSystemModel* model)
+{
+    const QModelIndexList selected = tree->selectionModel() ? tree->selectionModel()->selectedIndexes()
+                                                            : QModelIndexList();
+    if (selected.isEmpty())
+        return {};
+    return model->filePath(selected.first().siblingAtColumn(0));
+}
+
+// A report caption's extension: from its last "." on (a file name here has
+// no folder part), empty without a ".".
+QString captionExtension(const QString& caption)
+{
+    const qsizetype dot = caption.lastIndexOf(u'.');
+    return dot < 0 ? QString() : caption.mid(dot);
+}
+
+} // namespace
 
 template <>
 void PageStateDeleter<FindPageState>::operator()(FindPageState* p) const
@@ -121,19 +191,169 @@ void TPackageForm::buildFindPage()
     SmartFindStatusBar = new TSStatusBar({90}, {QStringLiteral("Files:")}, p);
     SmartFindStatusBar->setObjectName(QStringLiteral("SmartFindStatusBar"));
     lay->addWidget(SmartFindStatusBar, 3, 0, 1, 2);
+
+    // The report sorts only on a header click, ascending at every click.
+    FindPackageListView->setSortingEnabled(false);
+    FindPackageListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    FindPackageListView->header()->setSectionsClickable(true);
+    FindPackageListView->header()->setSortIndicatorShown(false);
+
+    m_findState = PageState<FindPageState>(new FindPageState);
+    FindPageState& state = *m_findState;
+    FolderSearchEvents events;
+    events.fileFound = [this](const std::string& path) {
+        FindPackageFileAddFile(QFile::decodeName(QByteArray::fromStdString(path)));
+    };
+    events.searchEnded = [this] { FindPackageFileEndSearch(); };
+    events.idle = [] { QCoreApplication::processEvents(); };
+    state.search = std::make_unique<FolderSearch>(std::move(events));
+    state.closeWatcher = new SearchCloseWatcher(state, this);
+    installEventFilter(state.closeWatcher);
+
+    // The user's choice of a file type; choosing one from code raises nothing.
+    connect(PackSearchFilterCombo, &QComboBox::activated, this,
+            [this] { guarded([this] { PackSearchFilterComboChange(); }); });
+    connect(FindPackStartStopBTN, &QPushButton::clicked, this,
+            [this] { guarded([this] { FindPackStartStopBTNClick(); }); });
+    connect(FindPackClearReportBtn, &QPushButton::clicked, this,
+            [this] { guarded([this] { FindPackClearReportBtnClick(); }); });
+    // Both check boxes run the same handler, also when set from code.
+    connect(FindPackSYSTEMOnlyCheck, &QCheckBox::toggled, this,
+            [this] { guarded([this] { FindPackSYSTEMOnlyCheckClick(); }); });
+    connect(AutoClearReportCheck, &QCheckBox::toggled, this,
+            [this] { guarded([this] { FindPackSYSTEMOnlyCheckClick(); }); });
+    connect(FindPackageShellTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { guarded([this] { FindPackageShellTreeChange(); }); });
+    connect(FindPackageListView, &QTreeWidget::itemSelectionChanged, this,
+            [this] { guarded([this] { FindPackageListViewClick(); }); });
+    connect(FindPackageListView, &QTreeWidget::clicked, this,
+            [this] { guarded([this] { FindPackageListViewClick(); }); });
+    connect(FindPackageListView, &QTreeWidget::itemDoubleClicked, this,
+            [this] { guarded([this] { FindPackageListViewDblClick(); }); });
+    connect(FindPackLoadPackageBtn, &QPushButton::clicked, this,
+            [this] { guarded([this] { FindPackLoadPackageBtnClick(); }); });
+    connect(FindPackageListView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        guarded([this, column] { FindPackageListView->sortItems(column, Qt::AscendingOrder); });
+    });
 }
 
-void TPackageForm::PackSearchFilterComboChange() {}
-void TPackageForm::PackSearchMaskEditKeyDown(int) {}
-void TPackageForm::FindPackStartStopBTNClick() {}
-void TPackageForm::FindPackClearReportBtnClick() {}
-void TPackageForm::FindPackSYSTEMOnlyCheckClick() {}
-void TPackageForm::FindPackageShellTreeChange() {}
-void TPackageForm::FindPackageListViewClick() {}
-void TPackageForm::FindPackLoadPackageBtnClick() {}
-void TPackageForm::FindPackageListViewDblClick() {}
-void TPackageForm::FindPackageListViewKeyDown(int) {}
-void TPackageForm::FindPackageFileAddFile(const QString&) {}
-void TPackageForm::FindPackageFileEndSearch() {}
+void TPackageForm::PackSearchFilterComboChange()
+{
+    // The chosen type's extension replaces the mask's; a folder part typed
+    // into the box goes.
+    const QString typeMask = PackSearchFilterCombo->currentData().toString();
+    const std::string extension(ExtractFileExt(typeMask.toStdString()));
+    const std::string base = BaseFileName(PackSearchMaskEdit->text().toStdString());
+    PackSearchMaskEdit->setText(QString::fromStdString(base + extension));
+}
+
+void TPackageForm::PackSearchMaskEditKeyDown(int key)
+{
+    // Also when the start button is disabled.
+    if (key == 13)
+        FindPackStartStopBTNClick();
+}
+
+void TPackageForm::FindPackStartStopBTNClick()
+{
+    FindPageState& state = *m_findState;
+    if (state.running) {
+        state.search->abort();
+        return;
+    }
+    if (AutoClearReportCheck->isChecked())
+        FindPackClearReportBtnClick();
+
+    // Nothing of the prefix is kept between searches.
+    const WinePrefix prefix = WinePrefix::fromEnvironment();
+    std::string startFolder;
+    if (FindPackSYSTEMOnlyCheck->isChecked())
+        startFolder = SystemSearchFolder(prefix);
+    else
+        startFolder = QFile::encodeName(selectedFolderPath(FindPackageShellTree, FindPackageShellModel)).toStdString();
+    const std::string mask = QFile::encodeName(PackSearchMaskEdit->text()).toStdString();
+    state.shared = SharedFileList(SharedPackages, &prefix);
+
+    QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    FindPackStartStopBTN->setText(QStringLiteral("Stop!"));
+    state.running = true;
+    // Paint the new caption before the search takes the thread.
+    QCoreApplication::processEvents();
+    state.search->execute(startFolder, mask);
+}
+
+void TPackageForm::FindPackClearReportBtnClick()
+{
+    FindPackageListView->clear();
+    FindPackLoadPackageBtn->setEnabled(false);
+}
+
+void TPackageForm::FindPackSYSTEMOnlyCheckClick()
+{
+    const bool system = FindPackSYSTEMOnlyCheck->isChecked();
+    FindPackageShellTree->setEnabled(!system);
+    FindPackStartStopBTN->setEnabled(system ||
+                                     !selectedFolderPath(FindPackageShellTree, FindPackageShellModel).isEmpty());
+}
+
+void TPackageForm::FindPackageShellTreeChange()
+{
+    FindPackStartStopBTN->setEnabled(!selectedFolderPath(FindPackageShellTree, FindPackageShellModel).isEmpty());
+}
+
+void TPackageForm::FindPackageListViewClick()
+{
+    const QList<QTreeWidgetItem*> selected = FindPackageListView->selectedItems();
+    if (FindPackageListView->topLevelItemCount() > 0 && !selected.isEmpty()) {
+        const QString extension = captionExtension(selected.first()->text(0));
+        FindPackLoadPackageBtn->setEnabled(extension.compare(QStringLiteral(".dpl"), Qt::CaseInsensitive) == 0);
+    } else {
+        FindPackLoadPackageBtn->setEnabled(false);
+    }
+}
+
+void TPackageForm::FindPackLoadPackageBtnClick()
+{
+    const QList<QTreeWidgetItem*> selected = FindPackageListView->selectedItems();
+    // The extension is not looked at here.
+    FindPackLoadPackageBtn->setEnabled(!selected.isEmpty());
+    if (FindPackageListView->topLevelItemCount() < 1 || selected.isEmpty() || selected.first()->text(0).isEmpty())
+        return;
+    const QString path = selected.first()->text(1) + selected.first()->text(0);
+    // A file that is gone (or a folder) does nothing and shows nothing.
+    if (!QFileInfo(path).isFile())
+        return;
+    setActivePage(GenInfoTabSheet);
+    LoadPackageFile(path);
+}
+
+void TPackageForm::FindPackageListViewDblClick()
+{
+    FindPackLoadPackageBtnClick();
+}
+
+void TPackageForm::FindPackageListViewKeyDown(int key)
+{
+    if (key == 13)
+        FindPackLoadPackageBtnClick();
+}
+
+void TPackageForm::FindPackageFileAddFile(const QString& fileName)
+{
+    const FileRowTexts row = FindRowTexts(QFile::encodeName(fileName).toStdString(), m_findState->shared);
+    auto* item = new FindReportItem(FindRowCells(row));
+    item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    FindPackageListView->addTopLevelItem(item);
+    SmartFindStatusBar->setPanelText(0, QStringLiteral("Files: ") +
+                                            QString::number(FindPackageListView->topLevelItemCount()));
+    QCoreApplication::processEvents();
+}
+
+void TPackageForm::FindPackageFileEndSearch()
+{
+    QApplication::restoreOverrideCursor();
+    FindPackStartStopBTN->setText(QStringLiteral("Start!"));
+    m_findState->running = false;
+}
 
 } // namespace quillon::gui

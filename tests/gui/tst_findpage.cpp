@@ -1,0 +1,462 @@
+// The SmartFind page driven through its widgets: enabling rules, the file
+// type box, searches over generated folder trees (order, rows, stop, Auto
+// Clear, the system folder), loading a found package, sorting, and the
+// "Find Required" hand-over from the General Info page.
+
+#include "gui/Dialogs.h"
+#include "gui/TPackageForm.h"
+#include "gui/TSStatusBar.h"
+#include "search/FolderSearch.h"
+#include "support/PeBuilder.h"
+#include "support/TempPrefix.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quillon;
+using namespace quillon::gui;
+using quillon::test::TempPrefix;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(QUILLON_FIXTURES_DIR);
+
+template <class T>
+T* named(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QLatin1String(name));
+    if (!c)
+        qFatal("no control named %s", name);
+    return c;
+}
+
+// Files ("a/x.dpl", folders made as needed, content = the name), folders
+// ("a/") and symbolic links ("l -> target") below root.
+void makeTree(const QString& root, const QStringList& entries)
+{
+    for (const QString& e : entries) {
+        const qsizetype arrow = e.indexOf(QStringLiteral(" -> "));
+        const QString path = root + '/' + (arrow >= 0 ? e.left(arrow) : e);
+        QDir().mkpath(e.endsWith('/') ? path : QFileInfo(path).path());
+        if (arrow >= 0) {
+            QVERIFY(::symlink(e.mid(arrow + 4).toUtf8().constData(), path.toUtf8().constData()) == 0);
+        } else if (!e.endsWith('/')) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(e.toUtf8());
+        }
+    }
+}
+
+// What the core search finds from root, in its order.
+QStringList coreOrder(const QString& root, const QString& mask)
+{
+    QStringList out;
+    FolderSearch s({[&](const std::string& p) { out << QString::fromStdString(p); }, {}, {}});
+    s.execute(root.toStdString(), mask.toStdString());
+    return out;
+}
+
+} // namespace
+
+class TestFindPage : public QObject {
+    Q_OBJECT
+
+private:
+    std::shared_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<TPackageForm> m_form;
+    std::unique_ptr<TempPrefix> m_prefix;
+
+    QWidget* w() const { return m_form.get(); }
+    QPushButton* startBtn() const { return named<QPushButton>(w(), "FindPackStartStopBTN"); }
+    QPushButton* loadBtn() const { return named<QPushButton>(w(), "FindPackLoadPackageBtn"); }
+    QTreeWidget* report() const { return named<QTreeWidget>(w(), "FindPackageListView"); }
+    QTreeView* tree() const { return named<QTreeView>(w(), "FindPackageShellTree"); }
+    QCheckBox* systemCheck() const { return named<QCheckBox>(w(), "FindPackSYSTEMOnlyCheck"); }
+    QCheckBox* autoClear() const { return named<QCheckBox>(w(), "AutoClearReportCheck"); }
+    QLineEdit* maskEdit() const { return named<QLineEdit>(w(), "PackSearchMaskEdit"); }
+    QComboBox* typeCombo() const { return named<QComboBox>(w(), "PackSearchFilterCombo"); }
+    QString statusText() const { return named<TSStatusBar>(w(), "SmartFindStatusBar")->panelText(0); }
+    QString activePage() const
+    {
+        return named<QTabWidget>(w(), "MainPageControl")->currentWidget()->objectName();
+    }
+
+    void selectFolder(const QString& path)
+    {
+        auto* model = qobject_cast<QFileSystemModel*>(tree()->model());
+        const QModelIndex index = model->index(path);
+        QVERIFY(index.isValid());
+        tree()->setCurrentIndex(index);
+    }
+
+    void clickStart()
+    {
+        QVERIFY(startBtn()->isEnabled());
+        QTest::mouseClick(startBtn(), Qt::LeftButton);
+    }
+
+    // Location + caption of every row, in the report's order.
+    QStringList reportPaths() const
+    {
+        QStringList out;
+        for (int i = 0; i < report()->topLevelItemCount(); ++i)
+            out << report()->topLevelItem(i)->text(1) + report()->topLevelItem(i)->text(0);
+        return out;
+    }
+
+    QTreeWidgetItem* rowNamed(const QString& caption) const
+    {
+        const auto found = report()->findItems(caption, Qt::MatchExactly, 0);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    void selectRow(QTreeWidgetItem* item)
+    {
+        const QRect r = report()->visualItemRect(item);
+        QTest::mouseClick(report()->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    void searchFolder(const QString& folder)
+    {
+        selectFolder(folder);
+        clickStart();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The window reads the IDE settings of this prefix, never ~/.wine.
+        m_prefix = std::make_unique<TempPrefix>();
+        qputenv("WINEPREFIX", QByteArray::fromStdString(m_prefix->folder()));
+    }
+    void init()
+    {
+        m_dialogs = std::make_shared<ScriptedDialogs>();
+        m_form = std::make_unique<TPackageForm>(m_dialogs);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_form->setActivePage(m_form->FindTabSheet);
+    }
+    void cleanup()
+    {
+        m_form.reset();
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void enablingRules()
+    {
+        QTemporaryDir dir;
+        QVERIFY(!startBtn()->isEnabled());
+        QCOMPARE(startBtn()->text(), QStringLiteral("Search!"));
+        QCOMPARE(statusText(), QStringLiteral("Files:"));
+
+        // The system folder needs no folder chosen in the tree.
+        QTest::mouseClick(systemCheck(), Qt::LeftButton);
+        QVERIFY(!tree()->isEnabled());
+        QVERIFY(startBtn()->isEnabled());
+        QTest::mouseClick(systemCheck(), Qt::LeftButton);
+        QVERIFY(tree()->isEnabled());
+        QVERIFY(!startBtn()->isEnabled());
+
+        selectFolder(dir.path());
+        QVERIFY(startBtn()->isEnabled());
+        tree()->clearSelection();
+        QVERIFY(!startBtn()->isEnabled());
+
+        // "Auto Clear" runs the same handler.
+        QTest::mouseClick(systemCheck(), Qt::LeftButton);
+        startBtn()->setEnabled(false);
+        QTest::mouseClick(autoClear(), Qt::LeftButton);
+        QVERIFY(startBtn()->isEnabled());
+        QVERIFY(!autoClear()->isChecked());
+    }
+
+    void fileTypeReplacesExtension_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<int>("downs");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("initial mask") << "*.dpl" << 1 << "*.DPK";
+        QTest::newRow("package name kept") << "vcl30.DPL" << 3 << "vcl30.DCP";
+        QTest::newRow("folder part dropped") << "C:\\Lib\\Comp.dpl" << 8 << "Comp.PAS";
+        QTest::newRow("no extension yet") << "vcl30" << 1 << "vcl30.DPK";
+    }
+    void fileTypeReplacesExtension()
+    {
+        QFETCH(QString, mask);
+        QFETCH(int, downs);
+        QFETCH(QString, expected);
+        maskEdit()->setText(mask);
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(typeCombo(), Qt::Key_Down);
+        QCOMPARE(typeCombo()->currentIndex(), downs);
+        QCOMPARE(maskEdit()->text(), expected);
+    }
+
+    void searchReportsRowsInOrder()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        makeTree(root, {"top.dpk", "b/b.dpk", "b/b1/deep.dpk", "a/a.dpk", "a/a1/x.DPK", "a/skip.pas", "top2.Dpk"});
+        using quillon::test::PeBuilder;
+        PeBuilder().packageExports().packageInfo({0x40000000 | 0x4, {}, {}}).build().writeTo(
+            (root + "/a/Run.dpk.dpl").toStdString());
+        QFile::copy(kFixtures + "/DemoPkg.dpl", root + "/b/Demo.DPL");
+        makeTree(root, {"locked.dpl -> gone-target"});
+        m_form->SharedPackages = QStringList{root.toUpper() + "/B/DEMO.DPL"};
+
+        maskEdit()->setText("*.dp?");
+        searchFolder(root);
+        QCOMPARE(startBtn()->text(), QStringLiteral("Start!"));
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(m_dialogs->errors.isEmpty());
+        QCOMPARE(reportPaths(), coreOrder(root, "*.dp?"));
+        QCOMPARE(report()->topLevelItemCount(), 9);
+        QCOMPARE(statusText(), QStringLiteral("Files: 9"));
+        // Top folder first, then its subfolders' matches.
+        QCOMPARE(QFileInfo(reportPaths()[0]).path(), root);
+        QCOMPARE(QFileInfo(reportPaths()[3]).path().section('/', 0, -2), root);
+
+        QTreeWidgetItem* run = rowNamed("Run.dpk.dpl");
+        QVERIFY(run);
+        QCOMPARE(run->text(1), root + "/a/");
+        QCOMPARE(run->text(2), QString::number(QFileInfo(root + "/a/Run.dpk.dpl").size()));
+        QCOMPARE(run->text(3), QStringLiteral("DPL-Run"));
+        QCOMPARE(run->text(4), QStringLiteral("No"));
+        QCOMPARE(run->text(8), QStringLiteral("1"));
+        for (int c : {5, 6, 7})
+            QVERIFY(!run->text(c).isEmpty());
+        QCOMPARE(rowNamed("Demo.DPL")->text(3), QStringLiteral("DPL-Run/Dsgn"));
+        QCOMPARE(rowNamed("Demo.DPL")->text(4), QStringLiteral("Yes"));
+        QCOMPARE(rowNamed("x.DPK")->text(3), QStringLiteral("DPK"));
+
+        // A file that cannot be opened: name, location, type and shared only.
+        QTreeWidgetItem* locked = rowNamed("locked.dpl");
+        QVERIFY(locked);
+        QCOMPARE(locked->text(1), root + "/");
+        QCOMPARE(locked->text(3), QStringLiteral("DPL-Unk."));
+        QCOMPARE(locked->text(4), QStringLiteral("No"));
+        for (int c : {2, 5, 6, 7, 8})
+            QVERIFY(locked->text(c).isEmpty());
+    }
+
+    void stopFinishesCurrentFolder()
+    {
+        QTemporaryDir dir;
+        QStringList entries;
+        for (int i = 0; i < 40; ++i)
+            entries << QStringLiteral("p%1.dpl").arg(i);
+        entries << "sub/s.dpl" << "sub/more/m.dpl";
+        makeTree(dir.path(), entries);
+        // The first row appended clicks "Stop!", as a user would while the
+        // search lets messages run after that file.
+        QStringList captions;
+        connect(report()->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+            captions << startBtn()->text();
+            if (report()->topLevelItemCount() == 1)
+                QTest::mouseClick(startBtn(), Qt::LeftButton);
+        });
+        searchFolder(dir.path());
+        QCOMPARE(captions.first(), QStringLiteral("Stop!"));
+        QCOMPARE(report()->topLevelItemCount(), 40);
+        for (const QString& path : reportPaths())
+            QCOMPARE(QFileInfo(path).path(), dir.path());
+        QCOMPARE(startBtn()->text(), QStringLiteral("Start!"));
+        QCOMPARE(statusText(), QStringLiteral("Files: 40"));
+    }
+
+    void autoClearAndClearReport()
+    {
+        QTemporaryDir dir;
+        makeTree(dir.path(), {"one.dpl", "sub/two.dpl", "sub/three.dcp"});
+        maskEdit()->setText("*.d??");
+        searchFolder(dir.path());
+        QCOMPARE(report()->topLevelItemCount(), 3);
+        clickStart();
+        QCOMPARE(report()->topLevelItemCount(), 3);
+        QCOMPARE(statusText(), QStringLiteral("Files: 3"));
+
+        QTest::mouseClick(autoClear(), Qt::LeftButton);
+        clickStart();
+        QCOMPARE(report()->topLevelItemCount(), 6);
+        QCOMPARE(statusText(), QStringLiteral("Files: 6"));
+
+        selectRow(rowNamed("one.dpl"));
+        QVERIFY(loadBtn()->isEnabled());
+        QTest::mouseClick(named<QPushButton>(w(), "FindPackClearReportBtn"), Qt::LeftButton);
+        QCOMPARE(report()->topLevelItemCount(), 0);
+        QVERIFY(!loadBtn()->isEnabled());
+        // The count stays until the next file is found.
+        QCOMPARE(statusText(), QStringLiteral("Files: 6"));
+    }
+
+    void enterWithoutFolderIsEmptySearch()
+    {
+        QTemporaryDir dir;
+        makeTree(dir.path(), {"one.dpl"});
+        searchFolder(dir.path());
+        QCOMPARE(report()->topLevelItemCount(), 1);
+        tree()->clearSelection();
+        QVERIFY(!startBtn()->isEnabled());
+        QTest::keyClick(maskEdit(), Qt::Key_Return);
+        QCOMPARE(report()->topLevelItemCount(), 0);
+        QCOMPARE(startBtn()->text(), QStringLiteral("Start!"));
+        QCOMPARE(statusText(), QStringLiteral("Files: 1"));
+    }
+
+    void systemFolderOfPrefix()
+    {
+        m_prefix->writeFile("drive_c/windows/system32/vcl30.dpl", "x");
+        m_prefix->writeFile("drive_c/windows/system32/sub/dclstd30.DPL", "x");
+        m_prefix->writeFile("drive_c/Lib/other.dpl", "x");
+        m_form->SharedPackages = QStringList{"C:\\WINDOWS\\SYSTEM32\\VCL30.DPL"};
+        QTest::mouseClick(systemCheck(), Qt::LeftButton);
+        clickStart();
+        QCOMPARE(report()->topLevelItemCount(), 2);
+        QCOMPARE(report()->topLevelItem(0)->text(0), QStringLiteral("vcl30.dpl"));
+        QCOMPARE(report()->topLevelItem(0)->text(1),
+                 QString::fromStdString(m_prefix->path("drive_c/windows/system32/")));
+        // The registry's Windows path names this file.
+        QCOMPARE(report()->topLevelItem(0)->text(4), QStringLiteral("Yes"));
+        QCOMPARE(report()->topLevelItem(1)->text(0), QStringLiteral("dclstd30.DPL"));
+        QCOMPARE(report()->topLevelItem(1)->text(4), QStringLiteral("No"));
+
+        // Without a prefix there is no system folder: an empty search.
+        QTemporaryDir none;
+        qputenv("WINEPREFIX", (none.path() + "/missing").toUtf8());
+        clickStart();
+        qputenv("WINEPREFIX", QByteArray::fromStdString(m_prefix->folder()));
+        QCOMPARE(report()->topLevelItemCount(), 0);
+        QCOMPARE(startBtn()->text(), QStringLiteral("Start!"));
+    }
+
+    void loadFoundPackage()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(kFixtures + "/DemoPkg.dpl", dir.path() + "/DemoPkg.dpl"));
+        makeTree(dir.path(), {"DemoPkg.dcp", "Gone.dpl"});
+        maskEdit()->setText("*");
+        searchFolder(dir.path());
+        QCOMPARE(report()->topLevelItemCount(), 3);
+
+        // Clicking a ".dcp" row disables "Load Package"; a double click
+        // still tries to load it (and the load reports the failure).
+        selectRow(rowNamed("DemoPkg.dcp"));
+        QVERIFY(!loadBtn()->isEnabled());
+        QTest::mouseDClick(report()->viewport(), Qt::LeftButton, {},
+                           report()->visualItemRect(rowNamed("DemoPkg.dcp")).center());
+        QCOMPARE(activePage(), QStringLiteral("GenInfoTabSheet"));
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        m_dialogs->errors.clear();
+        m_form->setActivePage(m_form->FindTabSheet);
+
+        // A row whose file is gone: nothing happens, nothing is shown.
+        QFile::remove(dir.path() + "/Gone.dpl");
+        selectRow(rowNamed("Gone.dpl"));
+        QVERIFY(loadBtn()->isEnabled());
+        QTest::keyClick(report(), Qt::Key_Return);
+        QCOMPARE(activePage(), QStringLiteral("FindTabSheet"));
+        QVERIFY(m_dialogs->errors.isEmpty());
+
+        // The package: button, then Enter; both land on General Info.
+        selectRow(rowNamed("DemoPkg.dpl"));
+        QVERIFY(loadBtn()->isEnabled());
+        QTest::mouseClick(loadBtn(), Qt::LeftButton);
+        QCOMPARE(activePage(), QStringLiteral("GenInfoTabSheet"));
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
+        QCOMPARE(named<QLineEdit>(w(), "FileNameEdit")->text(), dir.path() + "/DemoPkg.dpl");
+        QCOMPARE(named<QLineEdit>(w(), "DescriptionEdit")->text(), QStringLiteral("Demo Components"));
+        m_form->setActivePage(m_form->FindTabSheet);
+        named<QLineEdit>(w(), "FileNameEdit")->clear();
+        QTest::keyClick(report(), Qt::Key_Return);
+        QCOMPARE(activePage(), QStringLiteral("GenInfoTabSheet"));
+        QCOMPARE(named<QLineEdit>(w(), "FileNameEdit")->text(), dir.path() + "/DemoPkg.dpl");
+    }
+
+    void headerClickSortsAscending()
+    {
+        QTemporaryDir dir;
+        const QStringList names = {"b.dpl", "ab.dpl", "c.dpl", "a.dpl"};
+        const int sizes[] = {100, 9, 10, 2000};
+        for (int i = 0; i < names.size(); ++i) {
+            QFile f(dir.path() + '/' + names[i]);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(sizes[i], 'x'));
+        }
+        searchFolder(dir.path());
+        QHeaderView* header = report()->header();
+        auto clickHeader = [&](int column) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        };
+        auto column = [&](int c) {
+            QStringList out;
+            for (int i = 0; i < report()->topLevelItemCount(); ++i)
+                out << report()->topLevelItem(i)->text(c);
+            return out;
+        };
+        // Sizes as numbers, not as texts; ascending again at the second click.
+        for (int click = 0; click < 2; ++click) {
+            clickHeader(2);
+            QCOMPARE(column(2), (QStringList{"9", "10", "100", "2000"}));
+        }
+        clickHeader(0);
+        QCOMPARE(column(0), (QStringList{"a.dpl", "ab.dpl", "b.dpl", "c.dpl"}));
+        clickHeader(0);
+        QCOMPARE(column(0), (QStringList{"a.dpl", "ab.dpl", "b.dpl", "c.dpl"}));
+    }
+
+    void findRequiredHandOver()
+    {
+        named<QLineEdit>(w(), "FileNameEdit")->setText(kFixtures + "/DemoPkg.dpl");
+        QTest::keyClick(named<QLineEdit>(w(), "FileNameEdit"), Qt::Key_Return);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
+
+        // The page as a user left it: another file type, the system folder.
+        QTest::keyClick(typeCombo(), Qt::Key_Down);
+        QTest::keyClick(typeCombo(), Qt::Key_Down);
+        QCOMPARE(maskEdit()->text(), QStringLiteral("*.PCE"));
+        QTest::mouseClick(systemCheck(), Qt::LeftButton);
+        QVERIFY(!tree()->isEnabled());
+        m_form->setActivePage(m_form->GenInfoTabSheet);
+
+        auto* required = named<QListWidget>(w(), "RequireListBox");
+        required->setCurrentRow(0);
+        QSignalSpy maskChanges(maskEdit(), &QLineEdit::textChanged);
+        QTest::mouseClick(named<QPushButton>(w(), "FindReqDPLBtn"), Qt::LeftButton);
+
+        QCOMPARE(typeCombo()->currentIndex(), 0);
+        // The file type's own handler did not run: the mask changed once,
+        // straight to the package's name.
+        QCOMPARE(maskChanges.count(), 1);
+        QCOMPARE(maskEdit()->text(), QStringLiteral("vcl30.DPL"));
+        // Unchecking ran the check box's handler: the tree is back, and
+        // with no folder chosen the start button is off.
+        QVERIFY(!systemCheck()->isChecked());
+        QVERIFY(tree()->isEnabled());
+        QVERIFY(!startBtn()->isEnabled());
+        QCOMPARE(activePage(), QStringLiteral("FindTabSheet"));
+        QCOMPARE(report()->topLevelItemCount(), 0);
+        QCOMPARE(startBtn()->text(), QStringLiteral("Search!"));
+    }
+};
+
+QTEST_MAIN(TestFindPage)
+#include "tst_findpage.moc"
