@@ -11,6 +11,7 @@
 #include "package/ExportText.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +21,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quillon::gui {
 
@@ -62,8 +65,13 @@ void TPackageForm::buildExportPage()
     auto* model = new ExportListModel(ExpFuncView);
     m_exportState->model = model;
     ExpFuncView->setModel(model);
+    // The nominal widths, widened where this system's font needs more for
+    // an address or a five-digit ordinal.
+    const QFontMetrics fm = ExpFuncView->fontMetrics();
+    const int needs[] = {fm.horizontalAdvance(QStringLiteral("$DDDDDDDD")) + 12,
+                         fm.horizontalAdvance(QStringLiteral("99999")) + 12, 0};
     for (int c = 0; c < ExportListModel::ColumnCount; ++c)
-        ExpFuncView->setColumnWidth(c, ExportListModel::columnWidth(c));
+        ExpFuncView->setColumnWidth(c, std::max(ExportListModel::columnWidth(c), needs[c]));
     // Ascending at every click: the view's own sorting stays off.
     connect(ExpFuncView->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { guarded([&] { m_exportState->model->sortByColumn(column); }); });

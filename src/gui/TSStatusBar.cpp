@@ -32,8 +32,15 @@ QString TSStatusBar::panelText(int i) const
 
 void TSStatusBar::setPanelText(int i, const QString& text)
 {
-    if (i >= 0 && i < m_panels.size())
-        m_panels[i]->setText(text);
+    if (i < 0 || i >= m_panels.size())
+        return;
+    QLabel* l = m_panels[i];
+    l->setText(text);
+    // A fixed panel grows when this system's font needs more room than its
+    // nominal width, so no text is cut.
+    const int needed = l->fontMetrics().horizontalAdvance(text) + 2 * l->frameWidth() + 6;
+    if (l->maximumWidth() < QWIDGETSIZE_MAX && l->width() < needed)
+        l->setFixedWidth(needed);
 }
 
 void TSStatusBar::embed(int i, QWidget* w)
