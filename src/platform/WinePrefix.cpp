@@ -212,13 +212,18 @@ std::vector<std::string> WinePrefix::serverFolders() const
         return out;
     const std::string leaf = "/server-" + hex(static_cast<unsigned long long>(st.st_dev)) + "-" +
                              hex(static_cast<unsigned long long>(st.st_ino));
-    // Debian: the prefix names the server's parent folder in its file "wineserver".
+    // Debian: the prefix names the server's parent folder in its file
+    // "wineserver", a folder that the server made in $TMPDIR (else /tmp).
     std::string name = readSmallFile(m_folder + "/wineserver", 256);
     while (!name.empty() && (name.back() == '\n' || name.back() == '\r' || name.back() == ' '))
         name.pop_back();
     if (!name.empty() && name.find('/') == std::string::npos && name != "." && name != ".." &&
-        name.find('\0') == std::string::npos)
+        name.find('\0') == std::string::npos) {
+        const char* tmp = std::getenv("TMPDIR");
+        if (tmp && *tmp == '/' && std::string(tmp) != "/tmp" && std::string(tmp) != "/tmp/")
+            out.push_back(std::string(tmp) + "/" + name + leaf);
         out.push_back("/tmp/" + name + leaf);
+    }
     out.push_back("/tmp/.wine-" + std::to_string(::getuid()) + leaf);
     return out;
 }

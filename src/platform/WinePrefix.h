@@ -10,8 +10,9 @@
 //
 // A running wineserver keeps the registry in memory and rewrites the files
 // itself; it holds a write lock (fcntl) on the file "lock" of its server
-// folder, /tmp/<name>/server-<dev>-<ino>/ on Debian (<name> read from the
-// prefix's file "wineserver") or /tmp/.wine-<uid>/server-<dev>-<ino>/
+// folder, <tmp>/<name>/server-<dev>-<ino>/ on Debian (<name> read from the
+// prefix's file "wineserver", <tmp> being $TMPDIR or /tmp) or
+// /tmp/.wine-<uid>/server-<dev>-<ino>/
 // upstream, <dev> and <ino> being the prefix folder's device and inode
 // numbers in lower-case hexadecimal.
 //

@@ -353,8 +353,8 @@ HexScan scanHexData(const std::string& s, size_t p, Line l, QByteArray* out)
         if (q == kNone)
             return r;
         if (q < l.textEnd && s[q] == '\\') {
-            if (l.end >= s.size())
-                return r;  // continued at the end of the file
+            if (l.end + 1 >= s.size())
+                return r;  // continued at the end of the file: there is no next line
             l = lineAt(s, l.end + 1);
             p = skipBlanks(s, l.begin, l.textEnd);
             continue;

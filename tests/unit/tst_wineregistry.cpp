@@ -187,6 +187,8 @@ void TestWineRegistry::damagedFilesNeverCrash_data()
     QTest::newRow("hex byte too large") << h + "\n[K] 0\n\"a\"=hex:100,\\\n  01\n\"b\"=\"2\"\n" << true
                                         << QStringList({"b"});
     QTest::newRow("hex continued at end of file") << h + "\n[K] 0\n\"a\"=hex:01,\\" << true << QStringList();
+    QTest::newRow("hex continued after the last newline") << h + "\n[K] 0\n\"b\"=\"1\"\n\"a\"=hex:01,\\\n" << true
+                                                           << QStringList({"b"});
     QTest::newRow("continuation swallows a header line") << h + "\n[K] 0\n\"a\"=hex:01,\\\n[X] 0\n\"b\"=\"2\"\n"
                                                          << true << QStringList({"a", "b"});
     const QByteArray nul(1, '\0');
@@ -210,6 +212,16 @@ void TestWineRegistry::damagedFilesNeverCrash()
     QCOMPARE(h->valueNames({"K"}), names);
     for (const QString& n : names)
         QVERIFY(h->value({"K"}, n));
+    // A value added to such a file reads back, and the others stay as read.
+    if (!h->keyExists({"K"}))
+        return;
+    const auto rewritten = h->withStringValue({"K"}, "new", "v", 0);
+    QVERIFY(rewritten);
+    const auto again = RegistryHive::parse(*rewritten);
+    QVERIFY(again);
+    QCOMPARE(again->value({"K"}, "new")->text(), QStringLiteral("v"));
+    for (const QString& n : names)
+        QCOMPARE(again->value({"K"}, n)->data, h->value({"K"}, n)->data);
 }
 
 void TestWineRegistry::randomDamageNeverCrashes()
