@@ -483,10 +483,14 @@ void TestWineRegistry::prefixArchAndSystemFolder()
     QVERIFY(!none.serverRunning());
     QVERIFY(!none.unixPath("C:\\x"));
 
+    const QByteArray saved = qgetenv("WINEPREFIX");
+    const bool wasSet = qEnvironmentVariableIsSet("WINEPREFIX");
     qputenv("WINEPREFIX", "/some/where");
     QCOMPARE(WinePrefix::fromEnvironment().folder(), std::string("/some/where"));
     qunsetenv("WINEPREFIX");
     QCOMPARE(WinePrefix::fromEnvironment().folder(), qgetenv("HOME").toStdString() + "/.wine");
+    if (wasSet)
+        qputenv("WINEPREFIX", saved);
 }
 
 void TestWineRegistry::mapsWindowsPaths_data()
