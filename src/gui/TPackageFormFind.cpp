@@ -7,6 +7,16 @@
 // pending messages run after every file found, and at least every 50 ms
 // while it walks folders without a match; that is when a click on "Stop!"
 // (or any other handler of the window) can run.
+//
+// Rows found go into the report in batches. A row is made when its file is
+// found, but it joins the list, and the status panel shows the new count,
+// at most every 100 ms: the first row of a search at once, later ones with
+// the first file found after that time, when the search lets messages run
+// while it walks folders without matches, and at its end. Adding rows one
+// at a time makes the list lay out all its rows again for each, and every
+// new text of the status panel lays out the page again; in batches the
+// report keeps pace with the search and still fills visibly. Clicks are
+// still answered after every file.
 
 #include "gui/TPackageForm.h"
 #include "gui/TSStatusBar.h"
@@ -19,6 +29,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -39,6 +50,10 @@ struct FindPageState {
     std::unique_ptr<FolderSearch> search;  // FindPackageFile
     SharedFileList shared;                 // SharedPackages in both forms, made at each start
     QObject* closeWatcher = nullptr;
+    QList<QTreeWidgetItem*> pendingRows;  // made, not yet in the list
+    QElapsedTimer shownClock;             // since rows were last added to the list
+
+    ~FindPageState() { qDeleteAll(pendingRows); }
 };
 
 namespace {
@@ -70,6 +85,22 @@ public:
 private:
     FindPageState& m_state;
 };
+
+constexpr qint64 kShowRowsInterval = 100;  // ms
+
+// Moves the rows made since the last call into the report and shows the
+// count.
+void showPendingRows(TPackageForm& form)
+{
+    FindPageState& state = *form.m_findState;
+    state.shownClock.start();
+    if (state.pendingRows.isEmpty())
+        return;
+    form.FindPackageListView->addTopLevelItems(state.pendingRows);
+    state.pendingRows.clear();
+    form.SmartFindStatusBar->setPanelText(
+        0, QStringLiteral("Files: ") + QString::number(form.FindPackageListView->topLevelItemCount()));
+}
 
 // The folder tree's selected folder, or the empty text.
 QString selectedFolderPath(const QTreeView* tree, const QFileSystemModel* model)
@@ -205,7 +236,10 @@ void TPackageForm::buildFindPage()
         FindPackageFileAddFile(QFile::decodeName(QByteArray::fromStdString(path)));
     };
     events.searchEnded = [this] { FindPackageFileEndSearch(); };
-    events.idle = [] { QCoreApplication::processEvents(); };
+    events.idle = [this] {
+        showPendingRows(*this);
+        QCoreApplication::processEvents();
+    };
     state.search = std::make_unique<FolderSearch>(std::move(events));
     state.closeWatcher = new SearchCloseWatcher(state, this);
     installEventFilter(state.closeWatcher);
@@ -284,6 +318,8 @@ void TPackageForm::FindPackStartStopBTNClick()
 
 void TPackageForm::FindPackClearReportBtnClick()
 {
+    qDeleteAll(m_findState->pendingRows);
+    m_findState->pendingRows.clear();
     FindPackageListView->clear();
     FindPackLoadPackageBtn->setEnabled(false);
 }
@@ -343,14 +379,17 @@ void TPackageForm::FindPackageFileAddFile(const QString& fileName)
     const FileRowTexts row = FindRowTexts(QFile::encodeName(fileName).toStdString(), m_findState->shared);
     auto* item = new FindReportItem(FindRowCells(row));
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-    FindPackageListView->addTopLevelItem(item);
-    SmartFindStatusBar->setPanelText(0, QStringLiteral("Files: ") +
-                                            QString::number(FindPackageListView->topLevelItemCount()));
+    FindPageState& state = *m_findState;
+    state.pendingRows.append(item);
+    if (!state.shownClock.isValid() || state.shownClock.elapsed() >= kShowRowsInterval)
+        showPendingRows(*this);
     QCoreApplication::processEvents();
 }
 
 void TPackageForm::FindPackageFileEndSearch()
 {
+    showPendingRows(*this);
+    m_findState->shownClock.invalidate();
     QApplication::restoreOverrideCursor();
     FindPackStartStopBTN->setText(QStringLiteral("Start!"));
     m_findState->running = false;

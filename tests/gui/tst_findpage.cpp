@@ -282,6 +282,19 @@ private slots:
         QCOMPARE(statusText(), QStringLiteral("Files: 40"));
     }
 
+    void closingWindowStopsSearch()
+    {
+        QTemporaryDir dir;
+        makeTree(dir.path(), {"a.dpl", "b.dpl", "sub/c.dpl", "sub/deeper/d.dpl"});
+        connect(report()->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+            if (report()->topLevelItemCount() == 1)
+                m_form->close();
+        });
+        searchFolder(dir.path());
+        QCOMPARE(report()->topLevelItemCount(), 2);
+        QCOMPARE(startBtn()->text(), QStringLiteral("Start!"));
+    }
+
     void autoClearAndClearReport()
     {
         QTemporaryDir dir;

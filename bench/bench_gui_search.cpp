@@ -1,0 +1,130 @@
+// Searches through the SmartFind page, window shown on the offscreen
+// platform, "Auto Clear" on: every file found gets its row with the file's
+// facts and package probe, the status panel, and one round of pending
+// messages (painting included). Target: at least 10,000 reported rows per
+// second.
+//   BM_PageSearchTree: the tree of SearchTree.h (100,000 files in 10,000
+//     folders, 1,000 packages found). rows_per_s counts the whole search,
+//     the walk through 9,000 folders without a match included; each
+//     iteration also runs the core search alone over the same tree (core_ms),
+//     and report_rows_per_s = rows / (page time - core time) is the rate at
+//     which the page turns files found into rows.
+//   BM_PageSearchFlat: one folder with 10,000 packages, the report's cost
+//     alone and how it holds up as the list grows.
+
+#include "SearchTree.h"
+#include "gui/Dialogs.h"
+#include "gui/TPackageForm.h"
+#include "search/FolderSearch.h"
+
+#include <QApplication>
+#include <QFileSystemModel>
+#include <QPushButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+
+using namespace quillon;
+using namespace quillon::gui;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QString flatFolder()
+{
+    static QTemporaryDir dir;
+    static const bool made = [] {
+        const std::vector<uint8_t> package =
+            test::PeBuilder().packageExports().packageInfo({0x40000000 | 0x4, {"vcl30"}, {}}).build().bytes;
+        for (int i = 0; i < 10000; ++i)
+            bench::writeBytes(dir.path() + QStringLiteral("/pkg%1.dpl").arg(i), package);
+        return true;
+    }();
+    (void)made;
+    return dir.path();
+}
+
+// The window, with the folder chosen in its tree.
+std::unique_ptr<TPackageForm> pageFor(const QString& folder)
+{
+    auto form = std::make_unique<TPackageForm>(std::make_shared<ScriptedDialogs>());
+    form->show();
+    form->setActivePage(form->FindTabSheet);
+    form->FindPackageShellTree->setCurrentIndex(form->FindPackageShellModel->index(folder));
+    QCoreApplication::processEvents();
+    return form;
+}
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void runSearches(benchmark::State& state, const QString& folder, int expectedRows, bool withCore)
+{
+    auto form = pageFor(folder);
+    if (!form->FindPackStartStopBTN->isEnabled()) {
+        state.SkipWithError("no folder chosen");
+        return;
+    }
+    double pageSeconds = 0, coreSeconds = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        form->FindPackStartStopBTN->click();
+        const double page = secondsSince(start);
+        pageSeconds += page;
+        rows = form->FindPackageListView->topLevelItemCount();
+        if (withCore) {
+            start = Clock::now();
+            FolderSearch core({[](const std::string&) {}, {}, {}});
+            core.execute(folder.toStdString(), "*.dpl");
+            coreSeconds += secondsSince(start);
+        }
+        state.SetIterationTime(page);
+    }
+    if (rows != expectedRows)
+        state.SkipWithError("wrong number of rows");
+    const double n = double(state.iterations());
+    state.counters["rows"] = rows;
+    state.counters["rows_per_s"] = double(rows) * n / pageSeconds;
+    if (withCore) {
+        state.counters["core_ms"] = 1000 * coreSeconds / n;
+        state.counters["report_rows_per_s"] = double(rows) * n / (pageSeconds - coreSeconds);
+    }
+}
+
+void BM_PageSearchTree(benchmark::State& state)
+{
+    runSearches(state, bench::searchTree(), bench::kTreeMatches, true);
+}
+BENCHMARK(BM_PageSearchTree)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_PageSearchFlat(benchmark::State& state)
+{
+    runSearches(state, flatFolder(), 10000, false);
+}
+BENCHMARK(BM_PageSearchFlat)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The window reads the IDE settings of an empty prefix, never ~/.wine.
+    static QTemporaryDir prefix;
+    setenv("WINEPREFIX", prefix.path().toLocal8Bit().constData(), 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
