@@ -218,8 +218,4 @@ struct BigPackage {
 
 BigPackage makeBigPackage(const BigPackageOptions& options = {});
 
-// Older names of PackageTable and BigPackageOptions, still used by some tests.
-using PackageInfoSpec = PackageTable;
-using BigPackageSpec = BigPackageOptions;
-
 } // namespace quillon::test

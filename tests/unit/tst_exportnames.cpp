@@ -403,16 +403,16 @@ void TestExportNames::indexMatchesPlainWalkOnPackage()
 {
     // A generated package read through the module, in the linker's sorted
     // order and in the order the names were added.
-    BigPackageSpec spec;
-    spec.units = 6;
-    spec.classesPerUnit = 4;
-    spec.membersPerClass = 5;
-    spec.routinesPerUnit = 3;
-    spec.containedUnits = 10;
+    BigPackageOptions options;
+    options.units = 6;
+    options.classesPerUnit = 4;
+    options.membersPerClass = 5;
+    options.routinesPerUnit = 3;
+    options.containedUnits = 10;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     for (bool keepOrder : {false, true}) {
-        BigPackage big = makeBigPackage(spec);
+        BigPackage big = makeBigPackage(options);
         if (keepOrder) {
             // Swap two name pointers (and their ordinals) so the table is
             // not sorted any more.
@@ -449,7 +449,7 @@ void TestExportNames::damagedEntries()
                    .addExport("Alpha", 2)
                    .addExport("Beta", 3)
                    .addExport("Zed.Unterminated.Name", 4)
-                   .packageInfo(PackageInfoSpec{0x40000000, {}, {{"Alpha", 0}}})
+                   .packageInfo(PackageTable{0x40000000, {}, {{"Alpha", 0}}})
                    .build();
     const PeLayout& L = f.layout;
     QCOMPARE(L.names, std::vector<std::string>({"Alpha", "Beta", "Initialize", "Zed.Unterminated.Name"}));
