@@ -376,12 +376,17 @@ void TPackageForm::FindPackageListViewKeyDown(int key)
 
 void TPackageForm::FindPackageFileAddFile(const QString& fileName)
 {
-    const FileRowTexts row = FindRowTexts(QFile::encodeName(fileName).toStdString(), m_findState->shared);
+    FindPageState& state = *m_findState;
+    if (!state.running) {
+        // A direct call, outside a search: the shared list as it is now.
+        const WinePrefix prefix = WinePrefix::fromEnvironment();
+        state.shared = SharedFileList(SharedPackages, &prefix);
+    }
+    const FileRowTexts row = FindRowTexts(QFile::encodeName(fileName).toStdString(), state.shared);
     auto* item = new FindReportItem(FindRowCells(row));
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-    FindPageState& state = *m_findState;
     state.pendingRows.append(item);
-    if (!state.shownClock.isValid() || state.shownClock.elapsed() >= kShowRowsInterval)
+    if (!state.running || !state.shownClock.isValid() || state.shownClock.elapsed() >= kShowRowsInterval)
         showPendingRows(*this);
     QCoreApplication::processEvents();
 }

@@ -282,6 +282,18 @@ private slots:
         QCOMPARE(statusText(), QStringLiteral("Files: 40"));
     }
 
+    void fileFoundOutsideSearchShowsAtOnce()
+    {
+        QTemporaryDir dir;
+        makeTree(dir.path(), {"a.dpk", "b.dpk"});
+        m_form->SharedPackages = QStringList{dir.path() + "/b.dpk"};
+        m_form->FindPackageFileAddFile(dir.path() + "/a.dpk");
+        m_form->FindPackageFileAddFile(dir.path() + "/b.dpk");
+        QCOMPARE(report()->topLevelItemCount(), 2);
+        QCOMPARE(statusText(), QStringLiteral("Files: 2"));
+        QCOMPARE(report()->topLevelItem(1)->text(4), QStringLiteral("Yes"));
+    }
+
     void closingWindowStopsSearch()
     {
         QTemporaryDir dir;
