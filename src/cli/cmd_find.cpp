@@ -99,7 +99,8 @@ int runFind(const std::vector<std::string>& args)
 
 CommandRegistrar reg({"find", "find [--json] [--system] FOLDER MASK",
                       "search FOLDER and the folders below it for files matching MASK (* and ?, "
-                      "case ignored) and show their facts; --system: the Wine prefix's system folder",
+                      "case ignored) and show their facts; --system: the Wine prefix's system folder in place of "
+                      "FOLDER, which may then be left out",
                       runFind});
 
 } // namespace
