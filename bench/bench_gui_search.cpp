@@ -8,7 +8,9 @@
 //     the walk through 9,000 folders without a match included; each
 //     iteration also runs the core search alone over the same tree (core_ms),
 //     and report_rows_per_s = rows / (page time - core time) is the rate at
-//     which the page turns files found into rows.
+//     which the page turns files found into rows. Both times are the fastest
+//     of the iterations, so that other work on the machine weighs less in
+//     the difference of two times.
 //   BM_PageSearchFlat: one folder with 10,000 packages, the report's cost
 //     alone and how it holds up as the list grows.
 
@@ -25,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -73,18 +76,22 @@ void runSearches(benchmark::State& state, const QString& folder, int expectedRow
         return;
     }
     double pageSeconds = 0, coreSeconds = 0;
+    double fastestPage = 1e9, fastestCore = 1e9;
     int rows = 0;
     for (auto _ : state) {
         auto start = Clock::now();
         form->FindPackStartStopBTN->click();
         const double page = secondsSince(start);
         pageSeconds += page;
+        fastestPage = std::min(fastestPage, page);
         rows = form->FindPackageListView->topLevelItemCount();
         if (withCore) {
             start = Clock::now();
-            FolderSearch core({[](const std::string&) {}, {}, {}});
-            core.execute(folder.toStdString(), "*.dpl");
-            coreSeconds += secondsSince(start);
+            FolderSearch coreSearch({[](const std::string&) {}, {}, {}});
+            coreSearch.execute(folder.toStdString(), "*.dpl");
+            const double core = secondsSince(start);
+            coreSeconds += core;
+            fastestCore = std::min(fastestCore, core);
         }
         state.SetIterationTime(page);
     }
@@ -95,7 +102,9 @@ void runSearches(benchmark::State& state, const QString& folder, int expectedRow
     state.counters["rows_per_s"] = double(rows) * n / pageSeconds;
     if (withCore) {
         state.counters["core_ms"] = 1000 * coreSeconds / n;
-        state.counters["report_rows_per_s"] = double(rows) * n / (pageSeconds - coreSeconds);
+        state.counters["fastest_page_ms"] = 1000 * fastestPage;
+        state.counters["fastest_core_ms"] = 1000 * fastestCore;
+        state.counters["report_rows_per_s"] = double(rows) / (fastestPage - fastestCore);
     }
 }
 
