@@ -3,7 +3,9 @@
 #include "util/Error.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -69,93 +72,198 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-// Removes the temporary file unless it has been renamed into place.
-class TempFile {
+// The file that writing to path reaches: symbolic links followed one by one,
+// a relative target taken from the link's folder. The last name need not
+// exist, so a dangling link gives the file it would create. nullopt for a
+// loop of links.
+std::optional<std::string> followLinks(std::string path)
+{
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || size_t(n) >= target.size())
+            return std::nullopt;
+        target.resize(size_t(n));
+        path = target.front() == '/' ? target : folderOf(path) + "/" + target;
+    }
+    return std::nullopt;
+}
+
+// A name ".quillon-" and six random letters or digits, in folder.
+std::string temporaryName(const std::string& folder)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) {
+        // Unlikely; the clock still makes the name differ from the last one.
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        for (size_t i = 0; i < sizeof random; ++i)
+            random[i] = static_cast<unsigned char>(now.tv_nsec >> (5 * i));
+    }
+    std::string name = folder + "/.quillon-";
+    for (unsigned char r : random)
+        name += letters[r % (sizeof letters - 1)];
+    return name;
+}
+
+// The new content's file before it replaces the target: unnamed where the
+// file system allows (nothing is left if the process dies), else a hidden
+// named file. Closes the file and removes a named one unless it was renamed
+// into place.
+class NewFile {
 public:
-    explicit TempFile(std::string name) : m_name(std::move(name)) {}
-    ~TempFile()
+    explicit NewFile(std::string folder) : m_folder(std::move(folder)) {}
+    ~NewFile()
     {
         if (m_fd >= 0)
             ::close(m_fd);
-        if (!m_kept)
+        if (!m_name.empty())
             ::unlink(m_name.c_str());
     }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
 
     bool create()
     {
-        m_fd = ::mkostemp(m_name.data(), O_CLOEXEC);
-        if (m_fd < 0)
-            m_kept = true;  // nothing was made, nothing to remove
-        return m_fd >= 0;
+        m_fd = ::open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (m_fd >= 0)
+            return true;
+        // Kernels and file systems without unnamed files say so in one of
+        // these ways; anything else (no rights, no such folder) is final.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return false;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = temporaryName(m_folder);
+            m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (m_fd >= 0) {
+                m_name = std::move(name);
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
     }
+
     int fd() const { return m_fd; }
-    bool close()
+
+    // Closes the file and gives it the name target, replacing the file there.
+    bool moveTo(const std::string& target)
     {
+        if (m_name.empty() && !giveName())
+            return false;
         const int fd = m_fd;
         m_fd = -1;
-        return ::close(fd) == 0;
+        if (::close(fd) != 0 || ::rename(m_name.c_str(), target.c_str()) != 0)
+            return false;
+        m_name.clear();
+        return true;
     }
-    const std::string& name() const { return m_name; }
-    void keep() { m_kept = true; }
 
 private:
-    std::string m_name;
+    // Links the unnamed file under a temporary name: a link cannot replace
+    // an existing name, so the rename that follows does that. The file
+    // carries a name only for the moment between the two calls.
+    bool giveName()
+    {
+        const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = temporaryName(m_folder);
+            int r = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+            // Without /proc, the descriptor itself (needs more rights).
+            if (r != 0 && errno == ENOENT)
+                r = ::linkat(m_fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+            if (r == 0) {
+                m_name = std::move(name);
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    std::string m_folder;
+    std::string m_name;  // the file's name while it has one
     int m_fd = -1;
-    bool m_kept = false;
 };
+
+// True when the user may not write the existing file st at path: it has no
+// write permission bit at all (read-only), or this process may not write it.
+bool refusesWrites(const std::string& path, const struct stat& st)
+{
+    return (st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// Gives the new file fd the old file's owner and group, where the system
+// allows it; an ordinary user can keep at least a group that is one of his.
+void keepOwner(int fd, const struct stat& old)
+{
+    struct stat now {};
+    if (::fstat(fd, &now) != 0 || (now.st_uid == old.st_uid && now.st_gid == old.st_gid))
+        return;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && now.st_gid != old.st_gid) {
+        [[maybe_unused]] const int ignored = ::fchown(fd, uid_t(-1), old.st_gid);
+    }
+}
 
 } // namespace
 
-void writeFileReplacing(const std::string& path, std::string_view bytes)
+bool replaceFileContents(const std::string& path, std::string_view bytes, const ReplaceOptions& options)
 {
     if (path.empty())
-        cannotCreate(path);
-
-    // Replace the file a symbolic link names, not the link.
-    std::string target = path;
-    struct stat lst {};
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
+        return false;
+    // A symbolic link stays: the file it names is written.
+    const std::optional<std::string> resolved = followLinks(path);
+    if (!resolved)
+        return false;
+    const std::string& target = *resolved;
 
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists && options.mustExist)
+        return false;
     // Renaming over a folder fails anyway; a device or pipe would be
     // replaced rather than written, so neither is accepted.
-    if (exists && !S_ISREG(old.st_mode))
-        cannotCreate(path);
+    if (exists && (!S_ISREG(old.st_mode) || refusesWrites(target, old)))
+        return false;
 
-    TempFile temp(folderOf(target) + "/.quillon-XXXXXX");
-    if (!temp.create())
-        cannotCreate(path);
-
+    const std::string folder = folderOf(target);
+    NewFile file(folder);
+    if (!file.create())
+        return false;
     if (exists) {
-        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(temp.fd(), old.st_uid, old.st_gid) != 0) {
-            // Not allowed for an ordinary user: the new file stays ours.
+        keepOwner(file.fd(), old);
+        // After the owner: a change of owner clears the set-id bits.
+        if (::fchmod(file.fd(), old.st_mode & 07777) != 0)
+            return false;
+    } else if (::fchmod(file.fd(), 0666 & ~currentUmask()) != 0) {
+        return false;
+    }
+    if (!writeAll(file.fd(), bytes) || (options.flush && ::fsync(file.fd()) != 0))
+        return false;
+    if (!file.moveTo(target))
+        return false;
+
+    if (options.flush) {
+        // Make the rename itself durable; the file is in place either way.
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
         }
-        if (::fchmod(temp.fd(), old.st_mode & 07777) != 0)
-            cannotCreate(path);
-    } else if (::fchmod(temp.fd(), 0666 & ~currentUmask()) != 0) {
-        cannotCreate(path);
     }
+    return true;
+}
 
-    if (!writeAll(temp.fd(), bytes) || ::fsync(temp.fd()) != 0 || !temp.close())
+void writeFileReplacing(const std::string& path, std::string_view bytes)
+{
+    if (!replaceFileContents(path, bytes, ReplaceOptions{}))
         cannotCreate(path);
-    if (::rename(temp.name().c_str(), target.c_str()) != 0)
-        cannotCreate(path);
-    temp.keep();
-
-    // Make the rename itself durable; the file is in place either way.
-    const int dir = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
 }
 
 bool fileExists(const std::string& path)

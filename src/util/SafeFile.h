@@ -1,11 +1,14 @@
 #pragma once
 // Whole-file reading and writing for the files the user names.
 //
-// Writing never touches the target until the new content is safely on disk:
-// the bytes go to a temporary file in the target's folder, which is then
-// renamed over the target. A failure at any step (no permission, a full
-// disk, a folder of that name) removes the temporary file and leaves an old
-// file of that name as it was.
+// Writing never touches the target until the new content is complete: the
+// bytes go to an unnamed file in the target's folder (O_TMPFILE), which is
+// given a name only once it is whole and then renamed over the target. A
+// process killed on the way leaves no copy behind, since an unnamed file
+// vanishes with its last descriptor. Where the file system has no unnamed
+// files, a hidden temporary file ".quillon-XXXXXX" takes its place. A failure
+// at any step (no permission, a full disk, a folder of that name) leaves an
+// old file of that name as it was, and no temporary file.
 
 #include <cstddef>
 #include <string>
@@ -13,11 +16,27 @@
 
 namespace quillon {
 
+// How replaceFileContents treats the new file.
+struct ReplaceOptions {
+    // Flush the new file and the folder to the disk before returning.
+    bool flush = true;
+    // Fail when there is no file to replace.
+    bool mustExist = false;
+};
+
 // Makes bytes the complete content of the file path, replacing a file of
-// that name. An existing file keeps its permission bits (and, where the
-// system allows, its owner); a new one gets 0666 less the umask. A symbolic
-// link is followed, so the file it names is replaced and the link stays.
-// Throws quillon::Error "Cannot create file %s" with path as given.
+// that name; false on any failure. A symbolic link is followed (a dangling
+// one too), so the file it names is written and the link stays. An existing
+// file keeps its permission bits, its owner and its group where the system
+// allows; a new one gets 0666 less the umask. A file that the user may not
+// write is refused: one without any write permission bit (read-only, which
+// binds even the superuser, as a read-only file does on Windows), or one that
+// the process's rights do not let it write. Anything but a plain file of that
+// name is refused too.
+bool replaceFileContents(const std::string& path, std::string_view bytes, const ReplaceOptions& options);
+
+// replaceFileContents with the new file flushed to the disk. Throws
+// quillon::Error "Cannot create file %s" with path as given.
 void writeFileReplacing(const std::string& path, std::string_view bytes);
 
 // True when path names an existing file; a folder of that name does not

@@ -16,6 +16,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -170,6 +171,7 @@ private slots:
     void safeWriteFailures_data();
     void safeWriteFailures();
     void safeWriteFailsPartWay();
+    void killedWriteLeavesNoCopy();
     void cliFromDcp();
     void cliFromDpl();
     void cliErrors_data();
@@ -442,6 +444,43 @@ void TestDpkCommands::safeWriteKeepsModeAndLinks()
     writeFileReplacing(link.toStdString(), "via link");
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(readAll(kept), QByteArray("via link"));
+    // A dangling link, relative and through a second link: the file it
+    // names is made.
+    QVERIFY(QDir().mkdir(dir.filePath("sub")));
+    QCOMPARE(::symlink("sub/Made.dpk", dir.filePath("Inner.dpk").toLocal8Bit().constData()), 0);
+    QCOMPARE(::symlink("Inner.dpk", dir.filePath("Dangling.dpk").toLocal8Bit().constData()), 0);
+    writeFileReplacing(dir.filePath("Dangling.dpk").toStdString(), "made");
+    QVERIFY(QFileInfo(dir.filePath("Dangling.dpk")).isSymLink());
+    QVERIFY(QFileInfo(dir.filePath("Inner.dpk")).isSymLink());
+    QCOMPARE(readAll(dir.filePath("sub/Made.dpk")), QByteArray("made"));
+    // A loop of links is refused.
+    QCOMPARE(::symlink("Loop.dpk", dir.filePath("Loop.dpk").toLocal8Bit().constData()), 0);
+    QCOMPARE(errorOf([&] { writeFileReplacing(dir.filePath("Loop.dpk").toStdString(), "x"); }),
+             "Cannot create file " + dir.filePath("Loop.dpk").toStdString());
+
+    // The group stays, also where the folder would give a new file its own
+    // (a set-group-ID folder). Needs a second group to give the folder.
+    const QString shared = dir.filePath("shared");
+    QVERIFY(QDir().mkdir(shared));
+    const gid_t otherGroup = ::getegid() == 0 ? 4242 : ::getegid();
+    if (::chown(shared.toLocal8Bit().constData(), uid_t(-1), otherGroup) != 0 || otherGroup == ::getegid())
+        QSKIP("no second group to give the folder");
+    QCOMPARE(::chmod(shared.toLocal8Bit().constData(), 02775), 0);
+    const QString grouped = shared + "/Grouped.dpk";
+    writeAll(grouped, "old");
+    QCOMPARE(::chown(grouped.toLocal8Bit().constData(), uid_t(-1), ::getegid()), 0);
+    writeFileReplacing(grouped.toStdString(), "new");
+    QCOMPARE(::stat(grouped.toLocal8Bit().constData(), &st), 0);
+    QCOMPARE(st.st_gid, ::getegid());
+    QCOMPARE(readAll(grouped), QByteArray("new"));
+    // And an owner other than the writer stays where the writer may keep it.
+    if (::geteuid() == 0) {
+        QCOMPARE(::chown(grouped.toLocal8Bit().constData(), 4321, 4322), 0);
+        writeFileReplacing(grouped.toStdString(), "again");
+        QCOMPARE(::stat(grouped.toLocal8Bit().constData(), &st), 0);
+        QCOMPARE(st.st_uid, uid_t(4321));
+        QCOMPARE(st.st_gid, gid_t(4322));
+    }
 }
 
 void TestDpkCommands::safeWriteFailures_data()
@@ -452,6 +491,9 @@ void TestDpkCommands::safeWriteFailures_data()
     QTest::newRow("missing folder") << "No/Such/Out.dpk" << "";
     QTest::newRow("under a plain file") << "Old.dpk/Out.dpk" << "";
     QTest::newRow("read-only folder") << "ro/Old.dpk" << "readonly";
+    // Refused even for the superuser, as Windows refuses a read-only file.
+    QTest::newRow("read-only file") << "Old.dpk" << "readonlyfile";
+    QTest::newRow("file the user may not write") << "Old.dpk" << "notmine";
     QTest::newRow("empty name") << "" << "";
 }
 
@@ -471,6 +513,13 @@ void TestDpkCommands::safeWriteFailures()
         writeAll(dir.filePath(name), "old content");
         QVERIFY(QFile::setPermissions(dir.filePath("ro"), QFile::ReadOwner | QFile::ExeOwner));
     }
+    if (setup == "readonlyfile")
+        QCOMPARE(::chmod(dir.filePath(name).toLocal8Bit().constData(), 0444), 0);
+    if (setup == "notmine") {
+        if (::geteuid() == 0)
+            QSKIP("permissions do not bind the superuser");
+        QCOMPARE(::chmod(dir.filePath(name).toLocal8Bit().constData(), 0404), 0);
+    }
     const std::string path = name.isEmpty() ? std::string() : dir.filePath(name).toStdString();
     QCOMPARE(errorOf([&] { writeFileReplacing(path, "new content"); }), "Cannot create file " + path);
     QCOMPARE(readAll(dir.filePath("Old.dpk")), QByteArray("old content"));
@@ -480,6 +529,11 @@ void TestDpkCommands::safeWriteFailures()
     }
     if (setup == "folder")
         QVERIFY(QFileInfo(dir.filePath(name)).isDir());
+    if (setup == "readonlyfile") {
+        struct stat st {};
+        QCOMPARE(::stat(path.c_str(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0444));
+    }
     const QStringList left = filesIn(dir.path());
     QVERIFY2(left.filter(".quillon").isEmpty(), qPrintable(left.join(", ")));
 }
@@ -502,6 +556,34 @@ void TestDpkCommands::safeWriteFailsPartWay()
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     QCOMPARE(error, "Cannot create file " + path.toStdString());
+    QCOMPARE(readAll(path), QByteArray("old content"));
+    QCOMPARE(filesIn(dir.path()), QStringList{"Old.dpk"});
+}
+
+void TestDpkCommands::killedWriteLeavesNoCopy()
+{
+    // The writer is killed (SIGXFSZ) while it writes the new file: the old
+    // file stays whole and nothing else is left in the folder.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Old.dpk");
+    writeAll(path, "old content");
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit small {4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        try {
+            writeFileReplacing(path.toStdString(), std::string(100000, 'n'));
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), SIGXFSZ);
     QCOMPARE(readAll(path), QByteArray("old content"));
     QCOMPARE(filesIn(dir.path()), QStringList{"Old.dpk"});
 }
@@ -532,6 +614,14 @@ void TestDpkCommands::cliFromDcp()
     QCOMPARE(body(readAll(out)), QByteArray(golden).replace("package DemoPkg;", "package Fresh;"));
     r = cli({dcp, "-o", out, "--name", "Named"});
     QCOMPARE(body(readAll(out)), QByteArray(golden).replace("package DemoPkg;", "package Named;"));
+
+    // A read-only target is refused and stays as it was.
+    const QByteArray named = readAll(out);
+    QCOMPARE(::chmod(out.toLocal8Bit().constData(), 0444), 0);
+    r = cli({dcp, "-o", out});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, "Cannot create file " + out.toUtf8() + ".\n");
+    QCOMPARE(readAll(out), named);
 }
 
 void TestDpkCommands::cliFromDpl()
