@@ -1,6 +1,8 @@
 // quillon-cli settings: the Delphi 3 IDE's package settings as the System
 // page shows them, read from the Wine prefix ($WINEPREFIX, else ~/.wine).
-// Reads only; the registry is never written.
+// Reads only; the registry is never written. A registry file that exists
+// but cannot be read is named on stderr (one line each), and the settings
+// are shown as read without it.
 
 #include "cli/Command.h"
 #include "cli/Json.h"
@@ -40,6 +42,8 @@ int runSettings(const std::vector<std::string>& args)
     const WinePrefix prefix = WinePrefix::fromEnvironment();
     QStringList shared;
     const SystemPageData d = ReadSystemPage(prefix, shared);
+    for (const std::string& problem : d.hiveProblems)
+        std::fprintf(stderr, "%s\n", errorBoxText(problem).c_str());
     if (d.failure)
         throw Error(*d.failure);
 

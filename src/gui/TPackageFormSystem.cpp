@@ -239,6 +239,10 @@ void TPackageForm::FillSystemPage()
     // The list starts with no row chosen.
     KnownPackListView->setCurrentItem(nullptr);
     LoadKnownPackBtn->setEnabled(false);
+    // A registry file that could not be read left the page empty: say why,
+    // once; the writes to it are refused with their own message.
+    for (const std::string& problem : d.hiveProblems)
+        showFailure(QString::fromStdString(problem));
     if (d.failure)
         throw Error(*d.failure);
 }

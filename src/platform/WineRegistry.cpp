@@ -1,15 +1,21 @@
 #include "platform/WineRegistry.h"
 
+#include "util/Error.h"
+#include "util/SafeFile.h"
+
 #include <QHash>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quillon {
@@ -47,7 +53,6 @@ struct RegistryHive::Index {
 struct RegistryHive::KeyValues {
     struct Entry {
         QString name;
-        RegistryValue value;
         ValueLine line;
         const Section* section = nullptr;
     };
@@ -61,6 +66,12 @@ namespace {
 constexpr size_t kNone = std::string::npos;
 // A hive larger than this is taken for damaged rather than read.
 constexpr off_t kMaxHiveSize = off_t(512) << 20;
+const char* const kTooLarge = "it is larger than 512 MB";
+// How long a writer waits for another one to finish before it gives up.
+constexpr std::chrono::seconds kLockPatience{5};
+
+// The innermost HiveReuse of this thread, if any.
+thread_local HiveReuse* t_reuse = nullptr;
 
 bool isBlank(char c)
 {
@@ -398,14 +409,32 @@ QByteArray utf16Bytes(const std::u16string& u)
     return b;
 }
 
-// Name and data of one recorded value line; nullopt when the data is
-// malformed, as Wine then skips the line.
-std::optional<std::pair<QString, RegistryValue>> decodeValue(const std::string& s,
-                                                           const RegistryHive::ValueLine& v)
+// The name of one recorded value line (empty for the default value);
+// nullopt when it is malformed.
+std::optional<QString> decodeName(const std::string& s, const RegistryHive::ValueLine& v)
 {
     std::u16string name;
     if (!v.isDefault && decodeEscaped(s, v.nameBegin, v.nameEnd + 1, '"', name) == kNone)
         return std::nullopt;
+    return toQString(name);
+}
+
+// True when the data of a recorded value line can be read; Wine skips the
+// line otherwise. The line's record already vouches for its type and for hex
+// data; a text must end in its quote (the escapes never hide the quote, so
+// skipping ends where decoding would).
+bool dataWellFormed(const std::string& s, const RegistryHive::ValueLine& v)
+{
+    const Line l = lineAt(s, v.dataBegin);
+    const auto type = dataTypeAt(s, v.dataBegin, l.textEnd);
+    if (!type)
+        return false;
+    return type->form != DataForm::String || skipEscaped(s, v.dataBegin + type->length, l.textEnd, '"') != kNone;
+}
+
+// The data of a recorded value line; nullopt when it is malformed.
+std::optional<RegistryValue> decodeData(const std::string& s, const RegistryHive::ValueLine& v)
+{
     const Line l = lineAt(s, v.dataBegin);
     const auto type = dataTypeAt(s, v.dataBegin, l.textEnd);
     if (!type)
@@ -433,7 +462,7 @@ std::optional<std::pair<QString, RegistryValue>> decodeValue(const std::string& 
             return std::nullopt;
         break;
     }
-    return std::make_pair(toQString(name), value);
+    return value;
 }
 
 // Wine's order of value names: UTF-16 units compared in upper case, then
@@ -514,17 +543,20 @@ RegistryHive::FileIdentity identityFromStat(const struct stat& st)
     return id;
 }
 
-bool readWholeFile(const std::string& path, std::string& out, RegistryHive::FileIdentity& id)
+// Reads the whole file open as fd into out, from its start; an empty text
+// when it worked, else why not (for the user).
+std::string readWholeFile(int fd, std::string& out, RegistryHive::FileIdentity& id)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxHiveSize) {
-        ::close(fd);
-        return false;
-    }
+    if (::fstat(fd, &st) != 0)
+        return std::strerror(errno);
     id = identityFromStat(st);
+    if (S_ISDIR(st.st_mode))
+        return "it is a folder";
+    if (!S_ISREG(st.st_mode))
+        return "it is not a plain file";
+    if (st.st_size > kMaxHiveSize)
+        return kTooLarge;
     // One byte more than the file holds, so that its end shows without
     // growing the buffer; the file may still grow or shrink meanwhile.
     out.resize(size_t(st.st_size) + 1);
@@ -532,24 +564,36 @@ bool readWholeFile(const std::string& path, std::string& out, RegistryHive::File
     for (;;) {
         if (got == out.size())
             out.resize(out.size() * 2);
-        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, off_t(got));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
+        if (n < 0)
+            return std::strerror(errno);
         if (n == 0)
             break;
         got += size_t(n);
-        if (off_t(got) > kMaxHiveSize) {
-            ::close(fd);
-            return false;
-        }
+        if (off_t(got) > kMaxHiveSize)
+            return kTooLarge;
     }
-    ::close(fd);
     out.resize(got);
-    return true;
+    return {};
+}
+
+std::string problemText(const std::string& path, const std::string& reason)
+{
+    return formatMessage("Cannot read the registry file %s: %s", {path, reason});
+}
+
+// Why a file that starts with these bytes, which the parser refused, is no
+// registry file.
+std::string notRegistryReason(std::string_view start)
+{
+    if (start.empty())
+        return "it is empty";
+    // What regedit exports: UTF-16 text after a byte-order mark.
+    if (start.substr(0, 2) == "\xFF\xFE" || start.substr(0, 2) == "\xFE\xFF")
+        return "it is UTF-16 text, not a Wine registry file";
+    return "it is not a Wine registry file (its first line is not \"WINE REGISTRY Version 2\")";
 }
 
 // Reads the value line l, whose first non-blank character (at p) is a
@@ -639,16 +683,59 @@ QString RegistryValue::text() const
     return out;
 }
 
-std::optional<RegistryHive> RegistryHive::load(const std::string& path)
+HiveFile RegistryHive::readOpenFile(int fd, const std::string& path)
 {
     std::string bytes;
     FileIdentity id;
-    if (!readWholeFile(path, bytes, id))
-        return std::nullopt;
+    const std::string reason = readWholeFile(fd, bytes, id);
+    if (!reason.empty())
+        return {nullptr, problemText(path, reason)};
+    const std::string start = bytes.substr(0, 2);
     auto hive = parse(std::move(bytes));
-    if (hive)
-        hive->m_identity = id;
-    return hive;
+    if (!hive)
+        return {nullptr, problemText(path, notRegistryReason(start))};
+    hive->m_identity = id;
+    return {std::make_shared<const RegistryHive>(std::move(*hive)), {}};
+}
+
+HiveFile RegistryHive::read(const std::string& path)
+{
+    HiveReuse* reuse = t_reuse;
+    if (reuse) {
+        const auto now = identityOf(path);
+        for (const HiveReuse::Kept& kept : reuse->m_kept)
+            if (now && kept.path == path && kept.identity == *now)
+                return kept.file;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        // No file: a registry without this hive, which is no fault.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {};
+        return {nullptr, problemText(path, std::strerror(errno))};
+    }
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    HiveFile file = readOpenFile(fd, path);
+    ::close(fd);
+    if (reuse && known) {
+        const FileIdentity id = identityFromStat(st);
+        auto kept = std::find_if(reuse->m_kept.begin(), reuse->m_kept.end(),
+                                 [&](const HiveReuse::Kept& k) { return k.path == path; });
+        if (kept == reuse->m_kept.end())
+            reuse->m_kept.push_back({path, id, file});
+        else
+            *kept = {path, id, file};
+    }
+    return file;
+}
+
+std::optional<RegistryHive> RegistryHive::load(const std::string& path)
+{
+    const HiveFile file = read(path);
+    if (!file.hive)
+        return std::nullopt;
+    return *file.hive;
 }
 
 std::optional<RegistryHive::FileIdentity> RegistryHive::identityOf(const std::string& path)
@@ -835,15 +922,17 @@ const RegistryHive::KeyValues& RegistryHive::valuesOf(const QString& key) const
         lines.clear();
         scanSection(*sec, &lines);
         for (const ValueLine& line : lines) {
-            auto decoded = decodeValue(m_bytes, line);
-            if (!decoded)
+            // The data is decoded only when the value is asked for: a key
+            // may hold huge values that nobody reads.
+            auto decoded = decodeName(m_bytes, line);
+            if (!decoded || !dataWellFormed(m_bytes, line))
                 continue;
-            const QString name = decoded->first.toCaseFolded();
+            const QString name = decoded->toCaseFolded();
             const auto seen = values->last.constFind(name);
             if (seen == values->last.cend())
-                values->names.append(decoded->first);
+                values->names.append(*decoded);
             values->last.insert(name, values->entries.size());
-            values->entries.push_back({std::move(decoded->first), std::move(decoded->second), line, sec});
+            values->entries.push_back({std::move(*decoded), line, sec});
         }
     }
     m_decoded->emplace_back(folded, values);
@@ -879,7 +968,7 @@ std::optional<RegistryValue> RegistryHive::value(const QStringList& path, const 
     const auto it = values.last.constFind(name.toCaseFolded());
     if (it == values.last.cend())
         return std::nullopt;
-    return values.entries[*it].value;
+    return decodeData(m_bytes, values.entries[*it].line);
 }
 
 std::optional<std::string> RegistryHive::withStringValue(const QStringList& path, const QString& name,
@@ -940,6 +1029,82 @@ std::optional<std::string> RegistryHive::withStringValue(const QStringList& path
     return std::nullopt;
 }
 
+HiveReuse::HiveReuse() : m_outer(t_reuse)
+{
+    t_reuse = this;
+}
+
+HiveReuse::~HiveReuse()
+{
+    t_reuse = m_outer;
+}
+
+namespace {
+
+// The exclusive lock on a hive file that a writer holds from before it reads
+// the file until its new file is in place. The lock sits on the file that
+// was opened: when, once it is held, the path names another file (a writer
+// that went first has renamed its new file into place meanwhile), that one
+// is opened and locked instead.
+class HiveWriteLock {
+public:
+    HiveWriteLock() = default;
+    ~HiveWriteLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    HiveWriteLock(const HiveWriteLock&) = delete;
+    HiveWriteLock& operator=(const HiveWriteLock&) = delete;
+
+    // False when path names no plain file or another writer keeps the lock
+    // longer than kLockPatience.
+    bool acquire(const std::string& path)
+    {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point deadline = Clock::now() + kLockPatience;
+        std::chrono::milliseconds pause{1};
+        for (;;) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            if (fd < 0)
+                return false;
+            struct stat held {};
+            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+                ::close(fd);
+                return false;
+            }
+            while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() >= deadline) {
+                    ::close(fd);
+                    return false;
+                }
+                std::this_thread::sleep_for(pause);
+                pause = std::min(pause * 2, std::chrono::milliseconds(16));
+            }
+            struct stat named {};
+            if (::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+                ::fstat(fd, &held) == 0) {
+                m_fd = fd;
+                m_identity = identityFromStat(held);
+                return true;
+            }
+            ::close(fd);
+            if (Clock::now() >= deadline)
+                return false;
+        }
+    }
+
+    int fd() const { return m_fd; }
+    // The locked file as it is now.
+    const RegistryHive::FileIdentity& identity() const { return m_identity; }
+
+private:
+    int m_fd = -1;
+    RegistryHive::FileIdentity m_identity;
+};
+
+} // namespace
+
 RegistryContext::RegistryContext(const WinePrefix& prefix, RegistryRoot root, RegistryView view)
     : m_prefix(prefix), m_root(root)
 {
@@ -947,14 +1112,24 @@ RegistryContext::RegistryContext(const WinePrefix& prefix, RegistryRoot root, Re
                  prefix.arch() == WinePrefix::Arch::Win64;
 }
 
+std::string RegistryContext::hivePath() const
+{
+    return m_root == RegistryRoot::CurrentUser ? m_prefix.userRegPath() : m_prefix.systemRegPath();
+}
+
 const RegistryHive* RegistryContext::hive() const
 {
     if (!m_loaded) {
-        m_hive = RegistryHive::load(m_root == RegistryRoot::CurrentUser ? m_prefix.userRegPath()
-                                                                      : m_prefix.systemRegPath());
+        m_file = RegistryHive::read(hivePath());
         m_loaded = true;
     }
-    return m_hive ? &*m_hive : nullptr;
+    return m_file.hive.get();
+}
+
+const std::string& RegistryContext::hiveProblem() const
+{
+    hive();
+    return m_file.problem;
 }
 
 QStringList RegistryContext::filePath() const
@@ -1010,71 +1185,30 @@ bool RegistryContext::setStringValue(const QString& name, const QString& text)
     // the change.
     if (m_prefix.serverRunning())
         return false;
-    const std::string file = m_root == RegistryRoot::CurrentUser ? m_prefix.userRegPath() : m_prefix.systemRegPath();
-    // The file as it is now: the copy read when the key was opened when the
-    // file is still that one (same inode, size and time stamps), else a
-    // fresh read.
-    std::optional<RegistryHive> fresh;
-    const RegistryHive* base = hive();
-    const auto now = RegistryHive::identityOf(file);
-    if (!base || !now || !(*now == base->identity())) {
-        fresh = RegistryHive::load(file);
-        if (!fresh)
+    const std::string file = hivePath();
+    HiveWriteLock lock;
+    if (!lock.acquire(file))
+        return false;
+    // The file as it is now that no other writer can replace it: the copy
+    // read when the key was opened when the file is still that one (same
+    // inode, size and time stamps), else a fresh read.
+    hive();
+    std::shared_ptr<const RegistryHive> base = m_file.hive;
+    if (!base || !(base->identity() == lock.identity())) {
+        base = RegistryHive::readOpenFile(lock.fd(), file).hive;
+        if (!base)
             return false;
-        base = &*fresh;
     }
     const auto bytes = base->withStringValue(filePath(), name, text, std::time(nullptr));
-    if (!bytes || !replaceFileAtomically(file, *bytes))
-        return false;
-    // Later reads in this context see the file as written.
-    m_hive.reset();
-    m_loaded = false;
-    return true;
-}
-
-bool replaceFileAtomically(const std::string& path, const std::string& bytes)
-{
-    char real[PATH_MAX];
-    if (!::realpath(path.c_str(), real))
-        return false;
-    const std::string target = real;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += size_t(n);
-    }
-    if (ok && ::fchmod(fd, st.st_mode & 07777) != 0)
-        ok = false;
-    if (ok && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
-        // Keeping another owner needs rights this process may lack; the
-        // file is still the user's to read and write then.
-        [[maybe_unused]] const int ignored = ::fchown(fd, st.st_uid, st.st_gid);
-    }
-    // No fsync: the rename alone guarantees that readers, and a process
+    // No flush: the rename alone guarantees that readers, and a process
     // killed mid-write, see the old file or the new one (Wine saves the
     // registry the same way), and flushing a 2 MB file at every keystroke
     // would cost more than the whole rest of the write.
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        ::unlink(temp.c_str());
+    if (!bytes || !replaceFileContents(file, *bytes, ReplaceOptions{.flush = false, .mustExist = true}))
         return false;
-    }
+    // Later reads in this context see the file as written.
+    m_file = {};
+    m_loaded = false;
     return true;
 }
 

@@ -29,9 +29,12 @@
 //
 // Writing changes the bytes of one value line (or adds one line, escaped as
 // Wine escapes) and keeps every other byte; the new file replaces the old one
-// atomically (a temporary file in the same folder, then rename) with the old
-// file's mode. While a wineserver runs for the prefix it would overwrite the
-// change, so a write is refused then.
+// atomically (an unnamed file in the same folder, named and renamed over the
+// old one when complete) with the old file's mode, owner and group. Writers
+// take turns: each holds an exclusive lock (flock) on the hive file from
+// before it reads the file until the new one is in place, so that two
+// programs adding values at the same time lose none. While a wineserver runs
+// for the prefix it would overwrite the change, so a write is refused then.
 
 #include "platform/WinePrefix.h"
 
@@ -68,9 +71,25 @@ struct RegistryValue {
     QString text() const;
 };
 
+class RegistryHive;
+
+// A hive file as read: the parsed hive, or why there is none.
+struct HiveFile {
+    std::shared_ptr<const RegistryHive> hive;  // null when there is none
+    // Empty when the hive was read or when there is no file of that name (a
+    // registry without that hive). Otherwise what is wrong with the file, for
+    // the user: "Cannot read the registry file <path>: <reason>" (a folder,
+    // not a plain file, too large, UTF-16 text, not a Wine registry file, or
+    // the system's reason).
+    std::string problem;
+};
+
 // One hive file, parsed. Immutable; building it reads the whole file once.
 class RegistryHive {
 public:
+    // The file at path, read and parsed. While a HiveReuse lives on this
+    // thread, a file that is still the one read before is not read again.
+    static HiveFile read(const std::string& path);
     // nullopt when the file cannot be read or is not a registry file.
     static std::optional<RegistryHive> load(const std::string& path);
     static std::optional<RegistryHive> parse(std::string bytes);
@@ -104,6 +123,8 @@ public:
     // The file that load() read, as it was then (all zero for parse()).
     const FileIdentity& identity() const { return m_identity; }
     static std::optional<FileIdentity> identityOf(const std::string& path);
+    // The hive file open as fd (path names it in the problem text).
+    static HiveFile readOpenFile(int fd, const std::string& path);
 
 private:
     RegistryHive() = default;
@@ -122,6 +143,31 @@ private:
     bool m_crlf = false;
 };
 
+// While an object of this class lives, the hive files read on its thread
+// are kept, and a later read of the same path gets the parsed hive again as
+// long as the file is still the very file read (same device, inode, size,
+// modification and change times); a file that changed in any of these is
+// read anew. So a run of operations (the System page's fill) parses each
+// hive once and still sees every file as it is at that moment. Objects nest;
+// the innermost one is used.
+class HiveReuse {
+public:
+    HiveReuse();
+    ~HiveReuse();
+    HiveReuse(const HiveReuse&) = delete;
+    HiveReuse& operator=(const HiveReuse&) = delete;
+
+private:
+    friend class RegistryHive;
+    struct Kept {
+        std::string path;
+        RegistryHive::FileIdentity identity;
+        HiveFile file;
+    };
+    std::vector<Kept> m_kept;
+    HiveReuse* m_outer = nullptr;
+};
+
 enum class RegistryRoot { CurrentUser, LocalMachine };
 
 // Which view of HKEY_LOCAL_MACHINE\Software a context sees: the native one,
@@ -135,8 +181,8 @@ enum class RegistryView { Native, Wow64 };
 // Keys are opened only if they exist; nothing is ever created. The hive file
 // is read once, when the first key is opened, and kept for the life of the
 // context (one operation of the store); a write works on the file as it is
-// at that moment (read again unless it is still the very file read before:
-// same inode, size, modification and change times).
+// once the write lock is held (read again unless it is still the very file
+// read before: same inode, size, modification and change times).
 class RegistryContext {
 public:
     RegistryContext(const WinePrefix& prefix, RegistryRoot root, RegistryView view = RegistryView::Native);
@@ -153,12 +199,20 @@ public:
     std::optional<RegistryValue> queryValue(const QString& name) const;
     // Stores text as a REG_SZ value of the current key, creating the value
     // when it is missing. False when the write failed: no key open, the key
-    // is gone from the file, a wineserver runs for the prefix, or the file
-    // could not be replaced. A failed write leaves the file as it was.
+    // is gone from the file, a wineserver runs for the prefix, another
+    // writer held the file's lock for too long (seconds), or the file could
+    // not be replaced (read-only, say). A failed write leaves the file as it
+    // was.
     bool setStringValue(const QString& name, const QString& text);
+
+    // What is wrong with the context's hive file when it exists but could
+    // not be read (see HiveFile); empty otherwise. Every key of such a file
+    // counts as absent.
+    const std::string& hiveProblem() const;
 
 private:
     QStringList filePath() const;
+    std::string hivePath() const;
     const RegistryHive* hive() const;
 
     WinePrefix m_prefix;
@@ -166,15 +220,8 @@ private:
     bool m_redirect = false;
     QStringList m_path;
     bool m_open = true;  // the root counts as open
-    mutable std::optional<RegistryHive> m_hive;
+    mutable HiveFile m_file;
     mutable bool m_loaded = false;
 };
-
-// Replaces the file at path with bytes: a temporary file in the same folder
-// (named after the file, with a random suffix), written in full, given the old
-// file's mode and owner and flushed, then renamed over the old file (over the
-// target when path is a symbolic link). False on any failure, the old file
-// then being untouched and the temporary file removed.
-bool replaceFileAtomically(const std::string& path, const std::string& bytes);
 
 } // namespace quillon

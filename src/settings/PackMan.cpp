@@ -43,11 +43,6 @@ QString readString(const RegistryContext& context, const QString& name)
     throw Error(formatMessage("Invalid data type for '%s'", {name.toStdString()}));
 }
 
-void writeString(RegistryContext& context, const QString& name, const QString& text)
-{
-    if (!context.setStringValue(name, text))
-        throw Error(formatMessage("Failed to set data for '%s'", {name.toStdString()}));
-}
 
 void readPackageList(const WinePrefix& prefix, const QString& subkey, QStringList& names, QStringList& descriptions)
 {
@@ -67,12 +62,23 @@ QString readText(const WinePrefix& prefix, const QString& subkey, const char* va
     return readString(context, QLatin1String(valueName));
 }
 
+[[noreturn]] void failedToSet(const QString& name)
+{
+    throw Error(formatMessage("Failed to set data for '%s'", {name.toStdString()}));
+}
+
 void writeText(const WinePrefix& prefix, const QString& subkey, const QString& valueName, const QString& text)
 {
     RegistryContext context(prefix, RegistryRoot::CurrentUser);
-    if (!openIdeSubkey(context, subkey))
+    if (!openIdeSubkey(context, subkey)) {
+        // Keys are absent from a file that could not be read, but the
+        // setting may well be in it: the write is refused, not dropped.
+        if (!context.hiveProblem().empty())
+            failedToSet(valueName);
         return;
-    writeString(context, valueName, text);
+    }
+    if (!context.setStringValue(valueName, text))
+        failedToSet(valueName);
 }
 
 int32_t readOption(const WinePrefix& prefix, const QString& subkey, const QString& valueName)
@@ -196,6 +202,17 @@ void ReadSharedPackages(const WinePrefix& prefix, QStringList& sharedPackages)
         if (sameTextIgnoringCase(QString::fromUtf8(ext.data(), qsizetype(ext.size())), dpl))
             sharedPackages.append(name);
     }
+}
+
+std::vector<std::string> RegistryProblems(const WinePrefix& prefix)
+{
+    std::vector<std::string> problems;
+    for (const std::string& path : {prefix.userRegPath(), prefix.systemRegPath()}) {
+        std::string problem = RegistryHive::read(path).problem;
+        if (!problem.empty())
+            problems.push_back(std::move(problem));
+    }
+    return problems;
 }
 
 int32_t StrToInt(const QString& text)

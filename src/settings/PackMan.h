@@ -32,8 +32,12 @@
 //   range, or "$" and one to eight hex digits, nothing after); otherwise,
 //   the empty text included, "'%s' is not a valid integer value" (the text).
 // - Writing stores a REG_SZ; a refused write (a wineserver runs for the
-//   prefix, the file cannot be replaced) fails with
+//   prefix, another writer keeps the file locked, the file cannot be
+//   replaced, or user.reg exists but could not be read) fails with
 //   "Failed to set data for '%s'" (the value name).
+// - A registry file that exists but cannot be read (a folder, a pipe, a file
+//   over the size limit, not a Wine registry file) has no keys for the
+//   reads; RegistryProblems says what is wrong with it.
 // Failures are quillon::Error with the message in UTF-8. Texts are kept as
 // Unicode (QString), as the registry holds them.
 
@@ -44,6 +48,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace quillon {
 
@@ -81,6 +87,11 @@ void ReadSharedDLLs(const WinePrefix& prefix, QStringList& names);
 // Appends the SharedDLLs names whose extension is ".dpl" (ignoring case) to
 // sharedPackages, unchanged and in the key's order; does not clear it.
 void ReadSharedPackages(const WinePrefix& prefix, QStringList& sharedPackages);
+
+// What is wrong with user.reg and system.reg, in that order, for each one
+// that exists but cannot be read (see HiveFile); empty when both are fine
+// or absent.
+std::vector<std::string> RegistryProblems(const WinePrefix& prefix);
 
 // The integer rule of the options; throws the invalid-integer failure.
 int32_t StrToInt(const QString& text);

@@ -54,6 +54,9 @@ KnownPackageRow AddKnownPackageItem(WinePathMapper& mapper, const QStringList& s
 SystemPageData ReadSystemPage(const WinePrefix& prefix, QStringList& sharedPackages)
 {
     SystemPageData d;
+    // The dozen reads below share each parsed hive file.
+    const HiveReuse reuse;
+    d.hiveProblems = RegistryProblems(prefix);
     try {
         QStringList knownNames, knownDescriptions, disabledNames, disabledDescriptions;
         ReadKnownPackages(prefix, knownNames, knownDescriptions);

@@ -9,7 +9,8 @@
 //                  add d.rows in order (caption(), then subItems() as the
 //                  sub-items); set each box / check box whose optional is
 //                  set, in the order of the fields below, without storing;
-//                  then, when d.failure is set, show it in the error box.
+//                  then show each of d.hiveProblems in the error box, and
+//                  d.failure when it is set.
 //   Row change:    LoadSelectedEnabled(rowCount, the row's Status text)
 //                  for LoadKnownPackBtn, ModifyKnownPackBtn, RemoveKnownPackBtn.
 //   Load Selected: KnownPackageFile(prefix, Location sub-item, caption) gives
@@ -32,6 +33,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillon {
 
@@ -75,11 +77,15 @@ struct SystemPageData {
     std::optional<int32_t> flyOverWatches;      // DOWatchesOnTopCheck
     std::optional<int32_t> enableCPU;           // DOCPURegisterCheck
     std::optional<std::string> failure;
+    // What is wrong with a registry file that exists but could not be read
+    // (UTF-8, RegistryProblems); the fill reads such a file as empty.
+    std::vector<std::string> hiveProblems;
 };
 
 // The start-up fill: reads the package lists, appends the shared packages
 // to sharedPackages, builds the rows, reads the seven settings. Writes
-// nothing to the registry.
+// nothing to the registry. Each registry file is read and parsed once for
+// the whole fill, as long as it does not change meanwhile.
 SystemPageData ReadSystemPage(const WinePrefix& prefix, QStringList& sharedPackages);
 
 // "Load Selected" is enabled when the list has rows and the row's status

@@ -6,6 +6,7 @@
 #include "support/TempPrefix.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -173,6 +174,22 @@ private slots:
         QCOMPARE(m_dialogs->errors, QStringList{"Failed to set data for 'SearchPath'"});
         QCOMPARE(m_form->LibPathEdit->text(), QStringLiteral("C:\\Libx"));
         QCOMPARE(userReg(), before);
+    }
+
+    void unreadableRegistryIsNamedOnce()
+    {
+        // user.reg is a folder: one error box says so after the fill; each
+        // edit then is refused with the store's own message.
+        QVERIFY(QDir().mkdir(QString::fromStdString(m_prefix->path("user.reg"))));
+        start();
+        QCOMPARE(m_dialogs->errors,
+                 QStringList{QString::fromStdString("Cannot read the registry file " + m_prefix->path("user.reg") +
+                                                    ": it is a folder.")});
+        QCOMPARE(m_form->KnownPackListView->topLevelItemCount(), 0);
+        QTest::keyClicks(m_form->LibPathEdit, "x");
+        QCOMPARE(m_dialogs->errors.size(), 2);
+        QCOMPARE(m_dialogs->errors.last(), QStringLiteral("Failed to set data for 'SearchPath'"));
+        QCOMPARE(m_form->LibPathEdit->text(), QStringLiteral("x"));
     }
 
     void badOptionEndsTheFillWithMessage()

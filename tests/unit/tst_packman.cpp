@@ -6,10 +6,14 @@
 #include "support/TempPrefix.h"
 #include "util/Error.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quillon;
 using quillon::test::ServerLock;
@@ -58,6 +62,8 @@ class TestPackMan : public QObject {
 private slots:
     void noPrefixOrNoIdeKeyIsEmptyAndSilent_data();
     void noPrefixOrNoIdeKeyIsEmptyAndSilent();
+    void unreadableRegistryIsNamedAndRefusesWrites_data();
+    void unreadableRegistryIsNamedAndRefusesWrites();
     void readsEverySetting();
     void missingSubkeysAreAbsent();
     void optionIntegerRule_data();
@@ -83,7 +89,6 @@ void TestPackMan::noPrefixOrNoIdeKeyIsEmptyAndSilent_data()
     QTest::newRow("no prefix folder") << 0;
     QTest::newRow("prefix without registry files") << 1;
     QTest::newRow("registry without the IDE key") << 2;
-    QTest::newRow("damaged registry file") << 3;
 }
 
 void TestPackMan::noPrefixOrNoIdeKeyIsEmptyAndSilent()
@@ -93,9 +98,7 @@ void TestPackMan::noPrefixOrNoIdeKeyIsEmptyAndSilent()
     const WinePrefix p = setup == 0 ? WinePrefix(t.path("missing")) : t.prefix();
     if (setup == 2)
         t.writeUserReg(TempPrefix::key("Software\\Borland\\Delphi\\2.0\\Library", {"\"SearchPath\"=\"x\""}));
-    if (setup == 3)
-        t.writeFile("user.reg", "WINE REGISTRY Version 1\n[Software\\\\Borland\\\\Delphi\\\\3.0\\\\Library]\n");
-    const std::string before = setup >= 2 ? t.readFile("user.reg") : std::string();
+    const std::string before = setup == 2 ? t.readFile("user.reg") : std::string();
 
     QStringList names = {"keep"}, descriptions = {"keep"};
     ReadKnownPackages(p, names, descriptions);
@@ -106,7 +109,7 @@ void TestPackMan::noPrefixOrNoIdeKeyIsEmptyAndSilent()
     QCOMPARE(ReadCompilingOption(p, "ShowPackageDetails"), 0);
     QCOMPARE(ReadDebuggingOption(p, "EnableCPU"), 0);
     writeEverything(p);
-    if (setup >= 2)
+    if (setup == 2)
         QCOMPARE(t.readFile("user.reg"), before);
     else
         QVERIFY(!QFileInfo::exists(QString::fromStdString(p.userRegPath())));
@@ -114,9 +117,66 @@ void TestPackMan::noPrefixOrNoIdeKeyIsEmptyAndSilent()
     QStringList shared;
     const SystemPageData d = ReadSystemPage(p, shared);
     QVERIFY(!d.failure);
+    QVERIFY(d.hiveProblems.empty());
     QVERIFY(d.rows.isEmpty());
     QCOMPARE(d.defaultPackage, QString());
     QCOMPARE(d.enableCPU, 0);
+}
+
+void TestPackMan::unreadableRegistryIsNamedAndRefusesWrites_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("user.reg is a folder") << "folder" << "it is a folder";
+    QTest::newRow("user.reg is a pipe") << "fifo" << "it is not a plain file";
+    QTest::newRow("regedit export") << "utf16" << "it is UTF-16 text, not a Wine registry file";
+    QTest::newRow("other header") << "header"
+                                  << "it is not a Wine registry file (its first line is not \"WINE REGISTRY Version 2\")";
+    QTest::newRow("over the size limit") << "huge" << "it is larger than 512 MB";
+}
+
+void TestPackMan::unreadableRegistryIsNamedAndRefusesWrites()
+{
+    // A user.reg that exists but cannot be read: the fill finds no settings
+    // and says why, and writes are refused rather than dropped.
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TempPrefix t;
+    const std::string path = t.path("user.reg");
+    const std::string ide = fullIdeKeys(TempPrefix::key(kIde + "Known Packages", {"\"C:\\\\A.dpl\"=\"a\""}), "");
+    if (kind == "folder")
+        QVERIFY(QDir().mkdir(QString::fromStdString(path)));
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+    if (kind == "utf16") {
+        std::string bytes = "\xFF\xFE";
+        for (char c : "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n" + ide)
+            bytes += std::string{c, '\0'};
+        t.writeFile("user.reg", bytes);
+    }
+    if (kind == "header")
+        t.writeFile("user.reg", "WINE REGISTRY Version 1\n" + ide);
+    if (kind == "huge") {
+        t.writeUserReg(ide);
+        QCOMPARE(::truncate(path.c_str(), (off_t(512) << 20) + 100), 0);
+    }
+    QFileInfo info(QString::fromStdString(path));
+    const QDateTime modified = info.lastModified();
+
+    const WinePrefix p = t.prefix();
+    QStringList shared;
+    const SystemPageData d = ReadSystemPage(p, shared);
+    const std::string problem = "Cannot read the registry file " + path + ": " + reason.toStdString();
+    QCOMPARE(d.hiveProblems, std::vector<std::string>{problem});
+    QVERIFY(!d.failure);
+    QVERIFY(d.rows.isEmpty());
+    QCOMPARE(d.searchPath, QString());
+    QCOMPARE(failureOf([&] { WriteSearchPath(p, "C:\\New"); }), std::string("Failed to set data for 'SearchPath'"));
+    QCOMPARE(failureOf([&] { WriteDebuggingOption(p, "EnableCPU", 1); }),
+             std::string("Failed to set data for 'EnableCPU'"));
+    info.refresh();
+    QCOMPARE(info.lastModified(), modified);
+    QCOMPARE(info.isDir(), kind == "folder");
 }
 
 void TestPackMan::readsEverySetting()
@@ -475,6 +535,17 @@ void TestPackMan::cliSettings()
     QCOMPARE(cli.exitCode(), 1);
     QCOMPARE(cli.readAllStandardError(), QByteArray("'' is not a valid integer value.\n"));
     QVERIFY(cli.readAllStandardOutput().isEmpty());
+
+    // A registry file that cannot be read is named once; what can be read
+    // is shown.
+    QVERIFY(QFile::remove(QString::fromStdString(t.path("user.reg"))));
+    QVERIFY(QDir().mkdir(QString::fromStdString(t.path("user.reg"))));
+    cli.start(QUILLON_CLI, {"settings"});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(cli.readAllStandardError(),
+             QByteArray::fromStdString("Cannot read the registry file " + t.path("user.reg") + ": it is a folder.\n"));
+    QVERIFY(cli.readAllStandardOutput().contains("Known packages: 0\n"));
 }
 
 QTEST_GUILESS_MAIN(TestPackMan)

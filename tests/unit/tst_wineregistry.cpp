@@ -1,5 +1,6 @@
 // The Wine registry files and the prefix: reading Wine's format (checked
-// against a file Wine wrote), damaged files, byte-preserving atomic writes,
+// against a file Wine wrote), damaged and unreadable files, reusing a parsed
+// file, byte-preserving atomic writes, writers that run at the same time,
 // the running-server lock, and the mapping of Windows paths.
 
 #include "support/TempPrefix.h"
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +64,9 @@ private slots:
     void damagedFilesNeverCrash_data();
     void damagedFilesNeverCrash();
     void randomDamageNeverCrashes();
+    void unreadableFilesSayWhy_data();
+    void unreadableFilesSayWhy();
+    void reusesHiveOnlyWhileFileUnchanged();
     void writeChangesOnlyThatValue();
     void writeAddsValueLines();
     void writeEscapesAsWineDoes();
@@ -68,6 +74,8 @@ private slots:
     void runningServerRefusesWrites_data();
     void runningServerRefusesWrites();
     void killedWriteLeavesOldOrNewFile();
+    void killedWriteLeavesNoCopy();
+    void concurrentWritersLoseNothing();
     void wow64ViewOfLocalMachine();
     void prefixArchAndSystemFolder();
     void mapsWindowsPaths_data();
@@ -253,6 +261,107 @@ void TestWineRegistry::randomDamageNeverCrashes()
     }
 }
 
+void TestWineRegistry::unreadableFilesSayWhy_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");  // empty: no problem
+    QTest::newRow("missing file") << "missing" << "";
+    QTest::newRow("registry file") << "good" << "";
+    QTest::newRow("folder") << "folder" << "it is a folder";
+    QTest::newRow("pipe") << "fifo" << "it is not a plain file";
+    QTest::newRow("regedit export in UTF-16") << "utf16" << "it is UTF-16 text, not a Wine registry file";
+    QTest::newRow("other header") << "header"
+                                  << "it is not a Wine registry file (its first line is not \"WINE REGISTRY Version 2\")";
+    QTest::newRow("empty file") << "empty" << "it is empty";
+    QTest::newRow("over the size limit") << "huge" << "it is larger than 512 MB";
+    QTest::newRow("no read permission") << "unreadable" << "Permission denied";
+}
+
+void TestWineRegistry::unreadableFilesSayWhy()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TempPrefix p;
+    const std::string path = p.path("user.reg");
+    if (kind == "good")
+        p.writeUserReg(TempPrefix::key("K", {"\"a\"=\"1\""}));
+    if (kind == "folder")
+        QVERIFY(QDir().mkdir(QString::fromStdString(path)));
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+    if (kind == "utf16") {
+        std::string bytes = "\xFF\xFE";
+        for (char c : std::string("Windows Registry Editor Version 5.00\r\n"))
+            bytes += std::string{c, '\0'};
+        p.writeFile("user.reg", bytes);
+    }
+    if (kind == "header")
+        p.writeFile("user.reg", "WINE REGISTRY Version 1\n[K] 0\n\"a\"=\"1\"\n");
+    if (kind == "empty")
+        p.writeFile("user.reg", "");
+    if (kind == "huge") {
+        p.writeUserReg(TempPrefix::key("K", {"\"a\"=\"1\""}));
+        QCOMPARE(::truncate(path.c_str(), (off_t(512) << 20) + 1), 0);  // sparse: no disk space used
+    }
+    if (kind == "unreadable") {
+        if (::geteuid() == 0)
+            QSKIP("permissions do not bind the superuser");
+        p.writeUserReg(TempPrefix::key("K", {"\"a\"=\"1\""}));
+        QCOMPARE(::chmod(path.c_str(), 0200), 0);
+    }
+
+    const HiveFile file = RegistryHive::read(path);
+    const std::string expected =
+        reason.isEmpty() ? std::string() : "Cannot read the registry file " + path + ": " + reason.toStdString();
+    QCOMPARE(file.problem, expected);
+    QCOMPARE(bool(file.hive), kind == "good");
+    RegistryContext c(p.prefix(), RegistryRoot::CurrentUser);
+    QCOMPARE(c.openKey("K"), kind == "good");
+    QCOMPARE(c.hiveProblem(), expected);
+}
+
+void TestWineRegistry::reusesHiveOnlyWhileFileUnchanged()
+{
+    TempPrefix p;
+    p.writeUserReg(TempPrefix::key("K", {"\"a\"=\"1\""}));
+    const std::string path = p.path("user.reg");
+    {
+        // Without a HiveReuse every read parses the file.
+        const HiveFile a = RegistryHive::read(path), b = RegistryHive::read(path);
+        QVERIFY(a.hive && b.hive && a.hive != b.hive);
+    }
+    const HiveReuse reuse;
+    const auto first = RegistryHive::read(path).hive;
+    QVERIFY(first);
+    QCOMPARE(RegistryHive::read(path).hive, first);
+    // Every kind of change makes the next read go to the file: a new file of
+    // another size, and the same bytes rewritten in place with a new time.
+    for (const char* value : {"22", "33"}) {
+        const std::string before = p.readFile("user.reg");
+        const std::string changed = p.header(true) + TempPrefix::key("K", {std::string("\"a\"=\"") + value + "\""});
+        if (changed.size() != before.size()) {
+            p.writeFile("user.reg", changed);
+        } else {
+            const int fd = ::open(path.c_str(), O_WRONLY);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::pwrite(fd, changed.data(), changed.size(), 0), ssize_t(changed.size()));
+            const struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+            QCOMPARE(::futimens(fd, later), 0);
+            ::close(fd);
+        }
+        RegistryContext c(p.prefix(), RegistryRoot::CurrentUser);
+        QVERIFY(c.openKey("K"));
+        QCOMPARE(c.queryValue("a")->text(), QString::fromLatin1(value));
+    }
+    // An inner HiveReuse starts empty and gives way to the outer one again.
+    const HiveFile kept = RegistryHive::read(path);
+    {
+        const HiveReuse inner;
+        QVERIFY(RegistryHive::read(path).hive != kept.hive);
+    }
+    QCOMPARE(RegistryHive::read(path).hive, kept.hive);
+}
+
 void TestWineRegistry::writeChangesOnlyThatValue()
 {
     TempPrefix p;
@@ -432,10 +541,70 @@ void TestWineRegistry::killedWriteLeavesOldOrNewFile()
         const std::string now = p.readFile("user.reg");
         QVERIFY2(now == shortFile || now == longFile, "torn file");
     }
-    // Killed writers may leave their temporary file; the registry file is whole.
-    const QStringList temps = QDir(QString::fromStdString(p.folder())).entryList({"user.reg.*"}, QDir::Files);
-    for (const QString& t : temps)
-        QDir(QString::fromStdString(p.folder())).remove(t);
+}
+
+void TestWineRegistry::killedWriteLeavesNoCopy()
+{
+    // A file size limit kills the writer (SIGXFSZ) while it writes the new
+    // file, at a known moment: the registry file stays as it was and no copy
+    // of it is left in the prefix.
+    TempPrefix p;
+    p.writeUserReg(TempPrefix::key("K", {"\"a\"=\"short\""}) +
+                   TempPrefix::key("L", {"\"b\"=\"" + std::string(8000, 'b') + "\""}));
+    const std::string before = p.readFile("user.reg");
+    const QDir folder(QString::fromStdString(p.folder()));
+    const QStringList entries = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit small {4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        RegistryContext c(p.prefix(), RegistryRoot::CurrentUser);
+        if (!c.openKey("K"))
+            ::_exit(2);
+        c.setStringValue("a", QStringLiteral("long"));
+        ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), SIGXFSZ);
+    QCOMPARE(p.readFile("user.reg"), before);
+    QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+}
+
+void TestWineRegistry::concurrentWritersLoseNothing()
+{
+    // Two processes add values to one key at the same time, each through a
+    // new context per value, as the settings store writes: every value of
+    // both must be in the file, and each writer must have seen success.
+    TempPrefix p;
+    p.writeUserReg(TempPrefix::key("K", {"\"start\"=\"1\""}));
+    constexpr int kValues = 150;
+    pid_t children[2] = {};
+    for (int w = 0; w < 2; ++w) {
+        children[w] = ::fork();
+        QVERIFY(children[w] >= 0);
+        if (children[w] == 0) {
+            for (int i = 0; i < kValues; ++i) {
+                RegistryContext c(p.prefix(), RegistryRoot::CurrentUser);
+                if (!c.openKey("K") || !c.setStringValue(QStringLiteral("w%1-%2").arg(w).arg(i), QStringLiteral("v")))
+                    ::_exit(10 + w);
+            }
+            ::_exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+    const auto h = RegistryHive::load(p.path("user.reg"));
+    QVERIFY(h);
+    QCOMPARE(h->valueNames({"K"}).size(), 1 + 2 * kValues);
+    QCOMPARE(QDir(QString::fromStdString(p.folder())).entryList(QDir::Files | QDir::Hidden), QStringList({"user.reg"}));
 }
 
 void TestWineRegistry::wow64ViewOfLocalMachine()
