@@ -4,7 +4,11 @@
 // - the System page's start-up fill with 500 known packages whose files
 //   exist: copies of the real package fixture DemoPkg.dpl, so each row pays
 //   for a full type probe (PE headers, resources, package information) and a
-//   statx call, plus 200 shared files in system.reg.
+//   statx call, plus 200 shared files in system.reg;
+// - the same fill over a user.reg whose IDE key "Library" holds one value
+//   of 100 MB on one line, beside the search path that the fill reads.
+//   Besides the time it reports the fill's peak memory: the process's peak
+//   resident size, reset before the runs, less the size before them.
 
 #include "platform/WinePrefix.h"
 #include "settings/PackMan.h"
@@ -14,17 +18,26 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 using namespace quillon;
 using quillon::test::TempPrefix;
 
 namespace {
 
-// The package fixture, found beside this source file.
+// The package fixture, found beside this source file. A compiler cache may
+// have made the source's name relative to the build folder (build/bench),
+// so that folder, the executable's, is tried as the base too.
 std::string fixturePath()
 {
     const std::string self = __FILE__;
-    return self.substr(0, self.rfind('/')) + "/../tests/fixtures/DemoPkg.dpl";
+    const std::string relative = self.substr(0, self.rfind('/')) + "/../tests/fixtures/DemoPkg.dpl";
+    if (self.front() == '/' || std::filesystem::exists(relative))
+        return relative;
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (exe.parent_path() / relative).string();
 }
 
 std::string fillerKeys(size_t bytes)
@@ -96,6 +109,57 @@ void BM_StartupFill500(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StartupFill500)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A field of /proc/self/status in MB ("VmHWM", "VmRSS"); 0 when unknown.
+double statusMB(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stod(line.substr(field.size() + 1)) / 1024.0;
+    return 0;
+}
+
+void BM_FillHundredMBLine(benchmark::State& state)
+{
+    TempPrefix p;
+    {
+        std::ofstream out(p.path("user.reg"), std::ios::binary);
+        out << p.header(true)
+            << TempPrefix::key("Software\\Borland\\Delphi\\3.0\\Known Packages", {"\"C:\\\\Lib\\\\a.dpl\"=\"A\""})
+            << TempPrefix::key("Software\\Borland\\Delphi\\3.0\\Compiling",
+                               {"\"ShowPackageDetails\"=\"1\"", "\"WarnOnPackageRebuild\"=\"0\""})
+            << TempPrefix::key("Software\\Borland\\Delphi\\3.0\\Debugging",
+                               {"\"DetailedExceptions\"=\"1\"", "\"EnableCPU\"=\"0\"", "\"FlyOverWatches\"=\"1\""})
+            << TempPrefix::key("Software\\Borland\\Delphi\\3.0\\Library", {"\"SearchPath\"=\"C:\\\\Lib\""})
+            << "\"BrowsingPath\"=\"";
+        const std::string chunk(1 << 20, 'b');
+        for (int i = 0; i < 100; ++i)
+            out << chunk;
+        out << "\"\n";
+    }
+    p.writeSystemReg(fillerKeys(1u << 20));
+    const WinePrefix prefix = p.prefix();
+    {
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5";  // resets the peak resident size
+    }
+    const double before = statusMB("VmRSS");
+    for (auto _ : state) {
+        QStringList sharedPackages;
+        const SystemPageData d = ReadSystemPage(prefix, sharedPackages);
+        if (d.failure || d.rows.size() != 1 || d.searchPath != QStringLiteral("C:\\Lib"))
+            state.SkipWithError("the fill did not read the settings");
+        benchmark::DoNotOptimize(d);
+    }
+    state.counters["peak_MB"] = statusMB("VmHWM") - before;
+}
+BENCHMARK(BM_FillHundredMBLine)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
