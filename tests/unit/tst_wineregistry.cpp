@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +27,7 @@ using quillon::test::TempPrefix;
 namespace {
 
 const QStringList kKnown = {"Software", "Borland", "Delphi", "3.0", "Known Packages"};
+const QStringList kTypes = {"Software", "Borland", "Delphi", "3.0", "Types [x]"};
 
 RegistryHive parseOrFail(const std::string& bytes)
 {
@@ -253,8 +255,11 @@ void TestWineRegistry::randomDamageNeverCrashes()
                 break;
         }
         if (const auto h = RegistryHive::parse(s)) {
-            for (const QString& n : h->valueNames(kKnown))
-                h->value(kKnown, n);
+            // Names are listed without decoding the data; each listed value
+            // must still decode.
+            for (const QStringList& key : {kKnown, kTypes})
+                for (const QString& n : h->valueNames(key))
+                    QVERIFY(h->value(key, n));
             h->withStringValue(kKnown, "new", "v", 0);
             h->withStringValue({"Software", "Borland"}, "x", "v", 0);
         }
@@ -605,6 +610,19 @@ void TestWineRegistry::concurrentWritersLoseNothing()
     QVERIFY(h);
     QCOMPARE(h->valueNames({"K"}).size(), 1 + 2 * kValues);
     QCOMPARE(QDir(QString::fromStdString(p.folder())).entryList(QDir::Files | QDir::Hidden), QStringList({"user.reg"}));
+
+    // A writer that keeps the lock for good makes the others give up (after
+    // a few seconds) and say so; the file stays as it was.
+    const std::string before = p.readFile("user.reg");
+    const int held = ::open(p.path("user.reg").c_str(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+    RegistryContext c(p.prefix(), RegistryRoot::CurrentUser);
+    QVERIFY(c.openKey("K"));
+    QVERIFY(!c.setStringValue("late", "v"));
+    QCOMPARE(p.readFile("user.reg"), before);
+    ::close(held);
+    QVERIFY(c.setStringValue("late", "v"));
 }
 
 void TestWineRegistry::wow64ViewOfLocalMachine()
