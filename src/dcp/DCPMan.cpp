@@ -2,11 +2,16 @@
 
 #include "util/AdvString.h"
 #include "util/Codepage.h"
+#include "util/Error.h"
 #include "util/LocaleText.h"
 #include "util/PathText.h"
-#include "util/SafeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace quillon {
@@ -39,9 +44,10 @@ uint8_t DcpContents::buildByte() const
     return header[29];
 }
 
-int32_t ReadDCPRequires(ByteStream& stream, DcpHeader& header, std::vector<std::string>& names)
+int32_t ReadDCPRequires(ByteStream& stream, DcpHeader& header, DcpNameList& names)
 {
     header.fill(0);
+    stream.load(HeaderReadSize);
     const std::string_view head = stream.rest().substr(0, HeaderReadSize);
     if (!head.empty())  // an empty file may come without any buffer
         std::memcpy(header.data(), head.data(), std::min<size_t>(head.size(), header.size()));
@@ -55,11 +61,12 @@ int32_t ReadDCPRequires(ByteStream& stream, DcpHeader& header, std::vector<std::
     int64_t running = HeaderSize;
     stream.seek(running);
     while (running < areaOffset) {
-        std::string name = ReadZString(stream);
+        stream.loadToZero();
+        const std::string name = ReadZString(stream);
         if (stream.ended())
             break;  // the bytes ended inside the name: it is not kept
         running += static_cast<int64_t>(name.size()) + 1;
-        names.push_back(std::move(name));
+        names.push_back(name);
     }
     return areaOffset;
 }
@@ -71,6 +78,7 @@ int64_t ReadDCPUnitRecord(ByteStream& stream, uint32_t& leadOffset, std::string&
     if (!stream.read(fixed, sizeof fixed))
         return UnitRecordFixed + 1;
     std::memcpy(&leadOffset, fixed, sizeof leadOffset);
+    stream.loadToZero();
     name = ReadZString(stream);
     return UnitRecordFixed + 1 + static_cast<int64_t>(name.size());
 }
@@ -82,6 +90,7 @@ int64_t ReadDCPLeadBlock(ByteStream& stream, std::string& name)
     if (!stream.read(fixed, sizeof fixed))
         return 27;
     const uint8_t length = fixed[LeadBlockFixed];
+    stream.load(length);
     name = ReadCountedString(stream, length);
     return static_cast<int64_t>(length) + 27;
 }
@@ -95,6 +104,7 @@ void ReadDCPFileRecord(ByteStream& stream, std::string& name, uint32_t& marker, 
     if (!stream.readByte(length))
         return;
     recordLength = static_cast<int64_t>(length) + 7;
+    stream.load(length);
     name = ReadCountedString(stream, length);
     if (stream.ended())
         return;
@@ -104,10 +114,10 @@ void ReadDCPFileRecord(ByteStream& stream, std::string& name, uint32_t& marker, 
         marker = *m;
 }
 
-DcpContents readDcpBytes(std::string_view bytes, const QString& ownName)
+DcpContents readDcpStream(ByteStream& stream, const QString& ownName)
 {
     DcpContents out;
-    ByteStream stream(bytes);
+    stream.seek(0);
     const auto stop = [&out] {
         out.complete = false;
         return out;
@@ -168,10 +178,52 @@ DcpContents readDcpBytes(std::string_view bytes, const QString& ownName)
     return out;
 }
 
+DcpContents readDcpBytes(std::string_view bytes, const QString& ownName)
+{
+    ByteStream stream(bytes);
+    return readDcpStream(stream, ownName);
+}
+
 DcpContents ReadDCP(const std::string& fileName)
 {
-    const std::string bytes = readWholeFile(fileName);
-    return readDcpBytes(bytes, QString::fromUtf8(BaseFileName(fileName)));
+    const auto cannotOpen = [&fileName] { return Error(formatMessage("Cannot open file %s", {fileName})); };
+    // Non-blocking, so that opening a pipe cannot hang; only plain files
+    // are read. Other programs may go on reading and writing the file.
+    struct Descriptor {
+        int fd;
+        ~Descriptor()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } file{::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (file.fd < 0)
+        throw cannotOpen();
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw cannotOpen();
+
+    // The file may be shortened while it is read: a short read ends the
+    // bytes there, as if the file had been that long.
+    bool readError = false;
+    ByteStream stream(static_cast<int64_t>(st.st_size), [fd = file.fd, &readError](int64_t off, char* into, size_t n) {
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(fd, into + got, n - got, static_cast<off_t>(off + static_cast<int64_t>(got)));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                readError = true;
+            if (r <= 0)
+                break;
+            got += static_cast<size_t>(r);
+        }
+        return got;
+    });
+    DcpContents contents = readDcpStream(stream, QString::fromUtf8(BaseFileName(fileName)));
+    if (readError)
+        throw cannotOpen();
+    return contents;
 }
 
 } // namespace quillon

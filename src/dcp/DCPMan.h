@@ -24,7 +24,13 @@
 // inside does not shift what follows. Nothing checks a signature or version:
 // any bytes are read by this layout. When the bytes end before the layout
 // does, the walk stops there and keeps every name it read completely.
+//
+// A file is read piecewise, a window at a time at the offsets the layout
+// names, and never as a whole: a huge file costs only the parts the walk
+// visits, and what the reader holds grows with the names it gives, at about
+// one byte more than each name.
 
+#include "dcp/DcpNameList.h"
 #include "util/ByteStream.h"
 
 #include <QString>
@@ -33,7 +39,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quillon {
 
@@ -43,9 +48,9 @@ constexpr uint32_t DcpFileListEnd = 0xFFFFFFFF;
 
 struct DcpContents {
     DcpHeader header{};                          // as far as the file has it, zeros after
-    std::vector<std::string> requiredPackages;   // file order, ANSI bytes
-    std::vector<std::string> containedUnits;     // file order, without the unit named like the file
-    std::vector<std::string> files;              // linked file names, file order
+    DcpNameList requiredPackages;   // file order, ANSI bytes
+    DcpNameList containedUnits;     // file order, without the unit named like the file
+    DcpNameList files;              // linked file names, file order
     // False when the bytes ended before the layout did (inside the header,
     // a name, a record, or before the end of the file list).
     bool complete = true;
@@ -55,15 +60,16 @@ struct DcpContents {
 };
 
 // The record readers. Each starts at the stream's position, which the caller
-// has set to the start of the record. After a reader, stream.ended() tells
-// whether the bytes ran out inside the record; what it gives is then only
-// what was there.
+// has set to the start of the record, and loads what it reads into the
+// stream's window itself. After a reader, stream.ended() tells whether the
+// bytes ran out inside the record; what it gives is then only what was there
+// (over a file, for a name without its zero byte, possibly less).
 
 // Reads the header (and, as the header read takes 36 bytes, the first four
 // name bytes with it), then the required names from offset 32 while the
 // running offset is below the area offset, appending them to names. Returns
 // the area offset.
-int32_t ReadDCPRequires(ByteStream& stream, DcpHeader& header, std::vector<std::string>& names);
+int32_t ReadDCPRequires(ByteStream& stream, DcpHeader& header, DcpNameList& names);
 
 // One contained-unit record: its first four bytes (the lead block offset)
 // and its unit name. Returns the record length 21 + n.
@@ -77,9 +83,13 @@ int64_t ReadDCPLeadBlock(ByteStream& stream, std::string& name);
 // Sets recordLength to N + 7.
 void ReadDCPFileRecord(ByteStream& stream, std::string& name, uint32_t& marker, int64_t& recordLength);
 
-// Walks the bytes of a compiled package. ownName is the package's own name
-// (the file name without folder and extension); the contained unit of that
-// name, compared ignoring case in the user's locale, is left out.
+// Walks a compiled package from the start of the stream. ownName is the
+// package's own name (the file name without folder and extension); the
+// contained unit of that name, compared ignoring case in the user's locale,
+// is left out.
+DcpContents readDcpStream(ByteStream& stream, const QString& ownName);
+
+// The same over bytes in memory.
 DcpContents readDcpBytes(std::string_view bytes, const QString& ownName);
 
 // Reads a compiled package file. Throws quillon::Error "Cannot open file %s".

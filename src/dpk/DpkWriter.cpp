@@ -70,20 +70,24 @@ void buildLine(std::string& text, bool implicitBuild)
 }
 
 // An empty line, the keyword, then " name," for every entry but the last and
-// " name;" for the last.
-void nameList(std::string& text, std::string_view keyword, const std::vector<std::string>& names)
+// " name;" for the last. Names is any list of names in order: the window's
+// lists or those read from a compiled package.
+template <class Names>
+void nameList(std::string& text, std::string_view keyword, const Names& names)
 {
     line(text);
     line(text, keyword);
-    for (size_t i = 0; i < names.size(); ++i) {
+    size_t left = names.size();
+    for (const auto& name : names) {
         text += ' ';
-        text += names[i];
-        text += i + 1 < names.size() ? ',' : ';';
+        text += name;
+        text += --left ? ',' : ';';
         text.append(LineEnd);
     }
 }
 
-void listsAndEnd(std::string& text, const std::vector<std::string>& required, const std::vector<std::string>& contained)
+template <class Names>
+void listsAndEnd(std::string& text, const Names& required, const Names& contained)
 {
     nameList(text, "requires", required);
     nameList(text, "contains", contained);
@@ -210,8 +214,8 @@ std::string buildDpkFromDcpContents(const DcpContents& contents, const std::stri
 {
     std::string text = BuildDPKHeader(dcpFileName);
     packageLine(text, packageName);
-    for (const std::string& file : contents.files)
-        line(text, "{$R " + file + "}");
+    for (std::string_view file : contents.files)
+        line(text, "{$R " + std::string(file) + "}");
     directivesAndImageBase(text, contents.imageBase());
     buildLine(text, contents.buildByte() == 0);
     listsAndEnd(text, contents.requiredPackages, contents.containedUnits);

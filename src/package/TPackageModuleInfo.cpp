@@ -206,7 +206,7 @@ void TPackageModuleInfo::ReadPackageInfo(const InfoProc& infoProc)
 
 void TPackageModuleInfo::ReadExportDirectory()
 {
-    // Our record of the mapped module stands in for the system's module
+    // Our record of the loaded module stands in for the system's module
     // table: with nothing loaded there is no entry, and no field changes.
     if (!m_image)
         throw Error("PModule is nil!");

@@ -1,7 +1,8 @@
 #pragma once
-// The one package module of the run. "Loading" a package maps its file
-// read-only and reads it as a PE image; none of its code runs. The export
-// view reads names and tables in place in the mapping.
+// The one package module of the run. "Loading" a package reads its file into
+// memory once and reads that as a PE image; none of its code runs. The export
+// view reads names and tables in place in those bytes, which stay as loaded
+// whatever happens to the file on disk afterwards.
 
 #include "package/PackageInfo.h"
 #include "platform/MappedFile.h"
@@ -24,7 +25,7 @@ enum class ExportNameState : uint8_t {
 };
 
 struct ExportEntry {
-    std::string_view name;           // in the mapping; the readable bytes when damaged
+    std::string_view name;           // in the loaded bytes; the readable bytes when damaged
     ExportNameState nameState = ExportNameState::Ok;
     uint32_t nameRva = 0;
     uint32_t ordinalIndex = 0;       // AddressOfNameOrdinals[i]
@@ -48,11 +49,11 @@ public:
     uint32_t Base = 0;         // export ordinal base
     uint32_t NumberOfNames = 0;
 
-    // Closes the current module, then maps FileName and checks that it is a
+    // Closes the current module, then reads FileName and checks that it is a
     // package. Throws "Can't load package %s.\r\n%s" or "Invalid package
     // file '%s'".
     void Open(const std::string& fileName);
-    // Cannot fail: nothing was run, so unloading only releases the mapping.
+    // Cannot fail: nothing was run, so unloading only releases the bytes.
     void Close();
     // The DESCRIPTION resource as ANSI bytes, from the language resource file
     // beside the package when there is one; empty when there is none.

@@ -1,6 +1,6 @@
 #pragma once
-// A bounds-checked window on bytes that someone else owns (normally a mapped
-// file). Every read states its offset and length and fails, rather than
+// A bounds-checked window on bytes that someone else owns (normally a file
+// read into memory). Every read states its offset and length and fails, rather than
 // reading outside the window, when they do not fit. Little-endian fields are
 // decoded through memcpy; file memory is never cast to a structure.
 

@@ -1,7 +1,12 @@
 #pragma once
-// A whole file mapped read-only into memory. The mapping is private and never
-// written; it is released when the object goes. An empty file is a valid,
-// empty mapping.
+// A whole file read into memory once, when it is opened. The bytes are our
+// own copy: whatever happens to the file on disk afterwards (another program
+// shortens, rewrites or deletes it) leaves them as they were read, so a
+// reader can never fault on a page that vanished under it. An empty file
+// gives an empty buffer.
+//
+// (The name stays from the time the file was mapped; callers only see the
+// bytes and their size.)
 
 #include "util/Result.h"
 
@@ -14,19 +19,24 @@ namespace quillon {
 
 class MappedFile {
 public:
+    // Files larger than this are refused rather than read: no package or
+    // resource file comes near it, and reading it would take as much memory.
+    static constexpr uint64_t MaxSize = uint64_t(1) << 30;
+
     // Fails with the system's text for the error (e.g. "Permission denied"),
-    // or "Is a directory" for a folder.
+    // "Is a directory" for a folder, "The file is not a regular file" for a
+    // pipe or device, and "The file is too large (more than 1 GiB)".
     static Result<std::unique_ptr<MappedFile>> open(const std::string& path);
-    ~MappedFile();
+    ~MappedFile() = default;
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
-    const uint8_t* data() const { return m_data; }
+    const uint8_t* data() const { return m_data.get(); }
     size_t size() const { return m_size; }
 
 private:
-    MappedFile(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    const uint8_t* m_data;
+    MappedFile(std::unique_ptr<uint8_t[]> data, size_t size) : m_data(std::move(data)), m_size(size) {}
+    std::unique_ptr<uint8_t[]> m_data;
     size_t m_size;
 };
 

@@ -1,6 +1,7 @@
 // The compiled package reader: the string readers it is built on, the walk
 // of a compiled package by its stored offsets and lengths, and where it stops
-// when the bytes end early.
+// when the bytes end early. Every layout is read from memory, from a file and
+// through small windows, which must all give the same.
 
 #include "dcp/DCPMan.h"
 #include "util/AdvString.h"
@@ -8,11 +9,16 @@
 #include "util/Error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace quillon;
@@ -81,12 +87,72 @@ DcpLayout standard()
     return layOut({"vcl30"}, {"DemoEdit", "DemoReg", "DemoPkg"}, {"DemoPkg.res", "Extra.res"});
 }
 
-QStringList toList(const std::vector<std::string>& v)
+QStringList toList(const DcpNameList& names)
 {
     QStringList out;
-    for (const std::string& s : v)
+    for (std::string_view s : names)
         out << QString::fromLatin1(s.data(), qsizetype(s.size()));
     return out;
+}
+
+// A source over bytes that gives at most size() of them: with a larger
+// claimed size it stands for a file shortened after it was opened.
+ByteStream::Source sourceOver(const std::vector<char>& bytes)
+{
+    return [&bytes](int64_t off, char* into, size_t n) -> size_t {
+        if (off < 0 || off >= int64_t(bytes.size()))
+            return 0;
+        const size_t got = std::min(n, bytes.size() - size_t(off));
+        std::copy_n(bytes.data() + off, got, into);
+        return got;
+    };
+}
+
+// The bytes read every way the reader can take them, memory first: from a
+// file named DemoPkg.dcp in dir, and through windows of a few bytes (smaller
+// than most names), the last with a size claimed larger than the bytes.
+std::vector<std::pair<const char*, DcpContents>> readEveryWay(const QByteArray& bytes, const QTemporaryDir& dir)
+{
+    // A copy of exactly the bytes, so that a read past them shows under the
+    // sanitizers.
+    const std::vector<char> exact(bytes.begin(), bytes.end());
+    const QString own = QStringLiteral("DemoPkg");
+    std::vector<std::pair<const char*, DcpContents>> out;
+    out.emplace_back("memory", readDcpBytes(std::string_view(exact.data(), exact.size()), own));
+
+    const QString path = dir.filePath(QStringLiteral("DemoPkg.dcp"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    f.close();
+    out.emplace_back("file", ReadDCP(path.toStdString()));
+
+    for (size_t chunk : {size_t(1), size_t(5)}) {
+        ByteStream s(int64_t(exact.size()), sourceOver(exact), chunk);
+        out.emplace_back(chunk == 1 ? "1-byte windows" : "5-byte windows", readDcpStream(s, own));
+    }
+    ByteStream shortened(int64_t(exact.size()) + 1000, sourceOver(exact), 5);
+    out.emplace_back("file shortened after opening", readDcpStream(shortened, own));
+    return out;
+}
+
+bool sameContents(const DcpContents& a, const DcpContents& b)
+{
+    return a.header == b.header && a.requiredPackages == b.requiredPackages && a.containedUnits == b.containedUnits &&
+           a.files == b.files && a.complete == b.complete;
+}
+
+// Bytes the process has read through read() and pread() so far (holes in a
+// sparse file count too); -1 where the system does not tell.
+int64_t bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
 }
 
 void put32(QByteArray& b, int off, uint32_t v)
@@ -99,6 +165,8 @@ void put32(QByteArray& b, int off, uint32_t v)
 class TestDcpReader : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_tmp;
+
 private slots:
     void escapeQuotes_data();
     void escapeQuotes();
@@ -110,6 +178,8 @@ private slots:
     void layouts();
     void earlyEnds_data();
     void earlyEnds();
+    void sourceWindows();
+    void hugeSparseFile();
     void unreadableFile();
 };
 
@@ -277,11 +347,14 @@ void TestDcpReader::layouts()
     QFETCH(QStringList, required);
     QFETCH(QStringList, contains);
     QFETCH(QStringList, files);
-    const DcpContents c = readDcpBytes(std::string_view(bytes.constData(), size_t(bytes.size())), QStringLiteral("DemoPkg"));
+    const auto ways = readEveryWay(bytes, m_tmp);
+    const DcpContents& c = ways.front().second;
     QCOMPARE(toList(c.requiredPackages), required);
     QCOMPARE(toList(c.containedUnits), contains);
     QCOMPARE(toList(c.files), files);
     QVERIFY(c.complete);
+    for (const auto& [way, other] : ways)
+        QVERIFY2(sameContents(other, c), way);
 }
 
 void TestDcpReader::earlyEnds_data()
@@ -345,14 +418,67 @@ void TestDcpReader::earlyEnds()
     QFETCH(QStringList, contains);
     QFETCH(QStringList, files);
     QFETCH(bool, complete);
-    // A copy of exactly the bytes, so that a read past them shows under the
-    // sanitizers.
-    const std::vector<char> exact(bytes.begin(), bytes.end());
-    const DcpContents c = readDcpBytes(std::string_view(exact.data(), exact.size()), QStringLiteral("DemoPkg"));
+    const auto ways = readEveryWay(bytes, m_tmp);
+    const DcpContents& c = ways.front().second;
     QCOMPARE(toList(c.requiredPackages), required);
     QCOMPARE(toList(c.containedUnits), contains);
     QCOMPARE(toList(c.files), files);
     QCOMPARE(c.complete, complete);
+    for (const auto& [way, other] : ways)
+        QVERIFY2(sameContents(other, c), way);
+}
+
+// The window of a stream over a source: a name longer than the window is
+// still read whole, and a name without its zero byte ends the stream
+// without the window growing past one chunk.
+void TestDcpReader::sourceWindows()
+{
+    std::vector<char> bytes;
+    const std::string longName(1000, 'n');
+    for (const std::string& part : {std::string("ab"), longName, std::string("c")})
+        bytes.insert(bytes.end(), part.c_str(), part.c_str() + part.size() + 1);
+    bytes.insert(bytes.end(), 5000, 'x');  // no zero until the end
+    ByteStream s(int64_t(bytes.size()), sourceOver(bytes), 16);
+    for (const std::string& want : {std::string("ab"), longName, std::string("c")}) {
+        s.loadToZero();
+        QCOMPARE(ReadZString(s), want);
+        QVERIFY(!s.ended());
+    }
+    s.loadToZero();
+    QVERIFY(s.rest().size() <= 16);
+    QVERIFY(ReadZString(s).size() <= 16);
+    QVERIFY(s.ended());
+
+    // Fields across a window's edge, and one past the end.
+    ByteStream t(int64_t(bytes.size()), sourceOver(bytes), 4);
+    t.seek(1);
+    QCOMPARE(t.read<uint32_t>(), std::optional<uint32_t>(0x6E6E0062));  // "b", zero, "nn"
+    t.seek(int64_t(bytes.size()) - 2);
+    QVERIFY(!t.read<uint32_t>());
+    QVERIFY(t.ended());
+}
+
+// A 1.5 GB compiled package whose layout names only its first bytes (the
+// rest is a hole in a sparse file) is read by those bytes alone.
+void TestDcpReader::hugeSparseFile()
+{
+    const std::string path = m_tmp.filePath(QStringLiteral("DemoPkg.dcp")).toStdString();
+    QFile::remove(QString::fromStdString(path));
+    QVERIFY(QFile::copy(QUILLON_FIXTURES_DIR "/dpk/DemoPkg.dcp", QString::fromStdString(path)));
+    QCOMPARE(::truncate(path.c_str(), off_t(1536) << 20), 0);
+
+    const int64_t before = bytesReadSoFar();
+    const DcpContents c = ReadDCP(path);
+    const int64_t read = bytesReadSoFar() - before;
+    QCOMPARE(toList(c.requiredPackages), QStringList{"vcl30"});
+    QCOMPARE(toList(c.containedUnits), (QStringList{"DemoEdit", "DemoReg"}));
+    QCOMPARE(toList(c.files), QStringList{"DemoPkg.res"});
+    QCOMPARE(c.imageBase(), 0x00400000u);
+    QVERIFY(c.complete);
+    if (before < 0)
+        QSKIP("the system does not count the bytes a process reads");
+    QVERIFY2(read < (int64_t(1) << 20), qPrintable(QString::number(read)));
+    QFile::remove(QString::fromStdString(path));
 }
 
 void TestDcpReader::unreadableFile()

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,9 @@ using namespace quillon::test;
 
 using Damage = std::function<void(PeFile&)>;
 Q_DECLARE_METATYPE(Damage)
+// Something another program does to a file on disk.
+using FileChange = std::function<void(const std::string& path)>;
+Q_DECLARE_METATYPE(FileChange)
 
 namespace {
 
@@ -196,6 +200,16 @@ private slots:
         QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
         QCOMPARE(errorOf([&] { m.Open(fifo); }), loadFailure(fifo, "The file is not a regular file"));
         QCOMPARE(GetPackageType(fifo), PackageTypeSet(0));
+
+        // Refused before anything is read (the file is sparse: no disk used).
+        const std::string huge = tmpPath("huge.dpl");
+        const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::ftruncate(fd, (off_t(1) << 30) + 1), 0);
+        ::close(fd);
+        QCOMPARE(errorOf([&] { m.Open(huge); }), loadFailure(huge, "The file is too large (more than 1 GiB)"));
+        QCOMPARE(GetPackageType(huge), PackageTypeSet(0));
+        QFile::remove(QString::fromStdString(huge));
 
         if (geteuid() == 0)
             QSKIP("running as root: file permissions do not apply");
@@ -522,7 +536,7 @@ private slots:
             QCOMPARE(e.address, expected[i].address);
             QCOMPARE(e.nameState, ExportNameState::Ok);
             QVERIFY(e.addressOk);
-            // Read in place in the mapping, not copied.
+            // Read in place in the loaded bytes, not copied.
             QVERIFY(reinterpret_cast<const uint8_t*>(e.name.data()) >= file.data() &&
                     reinterpret_cast<const uint8_t*>(e.name.data()) + e.name.size() < file.data() + file.size());
         }
@@ -601,6 +615,68 @@ private slots:
         if (!addressOk)
             QCOMPARE(e.address, 0u);
         QCOMPARE(m.exportEntry(2).name, std::string_view("Initialize"));
+    }
+
+    // A loaded module keeps the bytes it was opened with. Another program
+    // shortening or rewriting the file (a rebuild, "cp new.dpl pkg.dpl")
+    // changes nothing the module gives afterwards and cannot crash it.
+    void fileChangedAfterOpen_data()
+    {
+        QTest::addColumn<FileChange>("change");
+        QTest::newRow("shortened to 100 bytes") << FileChange([](const std::string& path) {
+            QCOMPARE(::truncate(path.c_str(), 100), 0);
+        });
+        QTest::newRow("emptied, then other bytes written") << FileChange([](const std::string& path) {
+            QFile f(QString::fromStdString(path));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const qint64 size = f.size();
+            QVERIFY(f.resize(0));
+            QCOMPARE(f.write(QByteArray(size, 'x')), size);
+        });
+        QTest::newRow("overwritten in place with zeros") << FileChange([](const std::string& path) {
+            const int fd = ::open(path.c_str(), O_WRONLY);
+            QVERIFY(fd >= 0);
+            struct stat st {};
+            QCOMPARE(::fstat(fd, &st), 0);
+            const QByteArray zeros(qsizetype(st.st_size), '\0');
+            QCOMPARE(::pwrite(fd, zeros.constData(), size_t(zeros.size()), 0), ssize_t(zeros.size()));
+            ::close(fd);
+        });
+        QTest::newRow("removed") << FileChange([](const std::string& path) { QVERIFY(QFile::remove(QString::fromStdString(path))); });
+    }
+    void fileChangedAfterOpen()
+    {
+        QFETCH(FileChange, change);
+        // Big enough that the export names lie pages away from the headers.
+        BigPackageOptions options;
+        options.units = 40;
+        options.classesPerUnit = 2;
+        options.containedUnits = 20;
+        const PeFile file = makeBigPackage(options).file;
+        QVERIFY2(file.bytes.size() > 16 * 4096, std::to_string(file.bytes.size()).c_str());
+        const std::string path = tmpPath("Changing.dpl");
+        const std::string untouched = tmpPath("Untouched.dpl");
+        QFile::remove(QString::fromStdString(path));
+        file.writeTo(path);
+        file.writeTo(untouched);
+
+        TPackageModuleInfo m;
+        m.Open(path);
+        change(path);
+        m.ReadExportDirectory();
+
+        TPackageModuleInfo expected;
+        expected.Open(untouched);
+        expected.ReadExportDirectory();
+        QCOMPARE(walk(m), walk(expected));
+        QCOMPARE(m.NumberOfNames, expected.NumberOfNames);
+        for (uint32_t i = 0; i < m.NumberOfNames; ++i) {
+            const ExportEntry got = m.exportEntry(i);
+            const ExportEntry want = expected.exportEntry(i);
+            QCOMPARE(got.name, want.name);
+            QCOMPARE(got.ordinal, want.ordinal);
+            QCOMPARE(got.address, want.address);
+        }
     }
 
     // Counts that promise more than the file holds are cut to what it holds.

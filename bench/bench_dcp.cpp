@@ -1,0 +1,167 @@
+// Reading compiled packages (.dcp) that are big in two ways, alone and
+// together with the package source text made from them:
+//   sparse:     a 1.5 GB file whose first bytes are the worked example
+//               (DemoPkg.dcp) and the rest a hole; the layout names only
+//               the first 600 bytes;
+//   many names: 32 million one-byte required names (64 MB of names), an
+//               empty unit area;
+//   small:      the worked example alone, for the cost of one call.
+// Besides the time, every case is run once more in a child process, and the
+// child's peak resident set (getrusage, ru_maxrss) is reported as peak_MB,
+// next to start_MB, what the child had resident before it began.
+
+#include "dcp/DCPMan.h"
+#include "dpk/DpkWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace quillon;
+
+namespace {
+
+constexpr uint64_t SparseSize = uint64_t(1536) << 20;
+constexpr uint32_t ManyNames = 32u << 20;
+
+std::string fixturePath()
+{
+    const std::string self = __FILE__;
+    return self.substr(0, self.rfind('/')) + "/../tests/fixtures/dpk/DemoPkg.dcp";
+}
+
+std::string tempPath(const char* name)
+{
+    return (std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()) + ".dcp")).string();
+}
+
+// The three files, written once and removed at exit.
+struct Files {
+    std::string small = fixturePath();
+    std::string sparse = tempPath("quillon-bench-sparse-");
+    std::string manyNames = tempPath("quillon-bench-names-");
+
+    Files()
+    {
+        std::filesystem::copy_file(small, sparse, std::filesystem::copy_options::overwrite_existing);
+        if (::truncate(sparse.c_str(), static_cast<off_t>(SparseSize)) != 0)
+            std::perror("truncate");
+
+        // Header: area length 0 at 12, area offset at 16 right after the
+        // names; then "a", zero, 32 million times.
+        std::string header(32, '\0');
+        const uint32_t areaOffset = 32 + 2 * ManyNames;
+        std::memcpy(header.data() + 16, &areaOffset, 4);
+        std::ofstream out(manyNames, std::ios::binary | std::ios::trunc);
+        out.write(header.data(), static_cast<std::streamsize>(header.size()));
+        std::string block;
+        for (int i = 0; i < 1 << 16; ++i)
+            block += std::string("a\0", 2);
+        for (uint32_t i = 0; i < ManyNames; i += 1 << 16)
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    ~Files()
+    {
+        std::filesystem::remove(sparse);
+        std::filesystem::remove(manyNames);
+    }
+};
+
+const Files& files()
+{
+    static const Files f;
+    return f;
+}
+
+const std::string& fileFor(int64_t which)
+{
+    const Files& f = files();
+    return which == 0 ? f.sparse : which == 1 ? f.manyNames : f.small;
+}
+
+size_t readOnly(const std::string& path)
+{
+    const DcpContents c = ReadDCP(path);
+    return c.requiredPackages.size() + c.containedUnits.size() + c.files.size();
+}
+
+size_t readAndWrite(const std::string& path)
+{
+    return buildDpkFromDcpContents(ReadDCP(path), path, "Bench").size();
+}
+
+long residentKiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Runs fn(path) once in a child; gives its starting and peak resident set
+// in MB.
+void peakInChild(benchmark::State& state, size_t (*fn)(const std::string&), const std::string& path)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const long start = residentKiB();
+        benchmark::DoNotOptimize(fn(path));
+        const ssize_t w = ::write(pipeFds[1], &start, sizeof start);
+        ::_exit(w == sizeof start ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    long start = 0;
+    const ssize_t r = ::read(pipeFds[0], &start, sizeof start);
+    ::close(pipeFds[0]);
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || r != sizeof start || status != 0) {
+        state.SkipWithError("the child measuring memory failed");
+        return;
+    }
+    state.counters["start_MB"] = double(start) / 1024;
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
+}
+
+void run(benchmark::State& state, size_t (*fn)(const std::string&))
+{
+    const std::string& path = fileFor(state.range(0));
+    peakInChild(state, fn, path);
+    size_t n = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(n = fn(path));
+    state.counters["items"] = double(n);
+}
+
+// Argument: 0 sparse, 1 many names, 2 small.
+void BM_ReadDcp(benchmark::State& state)
+{
+    run(state, readOnly);
+}
+BENCHMARK(BM_ReadDcp)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// The same, with the package source text made from what was read.
+void BM_DcpToSource(benchmark::State& state)
+{
+    run(state, readAndWrite);
+}
+BENCHMARK(BM_DcpToSource)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+} // namespace
+
+BENCHMARK_MAIN();
