@@ -102,7 +102,6 @@ void TPackageForm::buildClassesPage()
     auto list = [p](const char* name) {
         auto* l = new SortedListBox(p);
         l->setObjectName(QLatin1String(name));
-        l->setSelectionMode(QAbstractItemView::SingleSelection);
         return l;
     };
     lay->addWidget(new QLabel(QStringLiteral("Pure Package Units:"), p), 0, 0);
@@ -140,12 +139,11 @@ void TPackageForm::buildClassesPage()
     lay->addWidget(ClassStatusBar, 4, 0, 1, 3);
 
     // A list box's click event comes with every change of its selection,
-    // by mouse or by keyboard.
-    connect(ClassUnitListBox, &QListWidget::currentRowChanged, this,
-            [this] { guarded([this] { ClassUnitListBoxClick(); }); });
-    connect(ClassDefListBox, &QListWidget::currentRowChanged, this,
-            [this] { guarded([this] { ClassDefListBoxClick(); }); });
-    connect(ClassMemberListBox, &QListWidget::currentRowChanged, this,
+    // by mouse or by keyboard, and with a click on the selected entry; the
+    // keyboard focus entering a list raises none.
+    connect(ClassUnitListBox, &ListBox::entryClicked, this, [this] { guarded([this] { ClassUnitListBoxClick(); }); });
+    connect(ClassDefListBox, &ListBox::entryClicked, this, [this] { guarded([this] { ClassDefListBoxClick(); }); });
+    connect(ClassMemberListBox, &ListBox::entryClicked, this,
             [this] { guarded([this] { ClassMemberListBoxClick(); }); });
 }
 
@@ -209,7 +207,7 @@ void TPackageForm::ShowNamesBtnClick()
 
 void TPackageForm::ClassUnitListBoxClick()
 {
-    const int row = ClassUnitListBox->currentRow();
+    const int row = ClassUnitListBox->selectedRow();
     if (ClassUnitListBox->count() < 1 || row < 0 || !m_exportState->index)
         return;
     {
@@ -225,8 +223,8 @@ void TPackageForm::ClassUnitListBoxClick()
 
 void TPackageForm::ClassDefListBoxClick()
 {
-    const int row = ClassDefListBox->currentRow();
-    const int unitRow = ClassUnitListBox->currentRow();
+    const int row = ClassDefListBox->selectedRow();
+    const int unitRow = ClassUnitListBox->selectedRow();
     if (ClassDefListBox->count() < 1 || row < 0 || unitRow < 0 || !m_exportState->index)
         return;
     {
@@ -245,7 +243,7 @@ void TPackageForm::ClassDefListBoxClick()
 
 void TPackageForm::ClassMemberListBoxClick()
 {
-    const int row = ClassMemberListBox->currentRow();
+    const int row = ClassMemberListBox->selectedRow();
     if (ClassMemberListBox->count() < 1 || row < 0)
         return;
     const QVariant data = ClassMemberListBox->dataAt(row);

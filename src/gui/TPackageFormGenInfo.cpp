@@ -2,6 +2,7 @@
 // program, and the package's description, flags, units and requirements.
 
 #include "gui/Dialogs.h"
+#include "gui/ListBox.h"
 #include "gui/SortedListBox.h"
 #include "gui/TPackageForm.h"
 #include "util/Codepage.h"
@@ -124,7 +125,8 @@ void TPackageForm::buildGenInfoPage()
     auto* unitsCol = new QVBoxLayout;
     unitsCol->setSpacing(1);
     unitsCol->addWidget(new QLabel(QStringLiteral("Contained Units:"), p));
-    ContainListBox = new QListWidget(p);
+    auto* containList = new ListBox(p);
+    ContainListBox = containList;
     ContainListBox->setObjectName(QStringLiteral("ContainListBox"));
     unitsCol->addWidget(ContainListBox, 1);
     lower->addLayout(unitsCol, 3);
@@ -168,8 +170,9 @@ void TPackageForm::buildGenInfoPage()
     grid->setColumnStretch(1, 1);
 
     connect(LoadBtn, &QPushButton::clicked, this, [this] { guarded([this] { LoadBtnClick(); }); });
-    connect(ContainListBox, &QListWidget::currentRowChanged, this,
-            [this] { guarded([this] { ContainListBoxClick(); }); });
+    // Click events as the Classes page's lists raise them: a selection, or a
+    // click on the selected unit; the focus alone shows no unit's flags.
+    connect(containList, &ListBox::entryClicked, this, [this] { guarded([this] { ContainListBoxClick(); }); });
     connect(RequireListBox, &QListWidget::itemSelectionChanged, this,
             [this] { guarded([this] { RequireListBoxClick(); }); });
     connect(FindReqDPLBtn, &QPushButton::clicked, this, [this] { guarded([this] { FindReqDPLBtnClick(); }); });
@@ -274,7 +277,7 @@ void TPackageForm::FileNameEditKeyDown(int key)
 
 void TPackageForm::ContainListBoxClick()
 {
-    const int row = ContainListBox->currentRow();
+    const int row = selectedRow(ContainListBox);
     if (ContainListBox->count() < 1 || row < 0)
         return;
     const auto set = static_cast<UnitFlagSet>(ContainListBox->item(row)->data(Qt::UserRole).toInt());

@@ -3,6 +3,7 @@
 #include "gui/Dialogs.h"
 #include "gui/TPackageForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -147,6 +148,29 @@ private slots:
         units->setCurrentRow(3);  // DemoReg, unit flags 0x04
         QCOMPARE(checkedUnitFlags(w), (QStringList{"Weak Unit", "WeakPackage Unit"}));
         units->setCurrentRow(0);  // DemoPkg, main unit
+        QCOMPARE(checkedUnitFlags(w), QStringList{"Main Unit"});
+    }
+
+    // The unit flags follow the selected unit only: the focus entering the
+    // list shows none, a click on a unit (also the selected one) shows its
+    // flags.
+    void unitFlagsNotShownForFocusAlone()
+    {
+        QWidget* w = m_form.get();
+        typeAndEnter(kFixtures + "/DemoPkg.dpl");
+        m_form->show();
+        m_form->setActivePage(m_form->GenInfoTabSheet);
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto* units = named<QListWidget>(w, "ContainListBox");
+        units->setFocus(Qt::TabFocusReason);
+        QVERIFY(units->hasFocus());
+        QCOMPARE(units->currentRow(), 0);  // DemoPkg, the main unit
+        QVERIFY(checkedUnitFlags(w).isEmpty());
+        const QPoint demoReg = units->visualItemRect(units->item(3)).center();
+        QTest::mouseClick(units->viewport(), Qt::LeftButton, {}, demoReg);
+        QCOMPARE(checkedUnitFlags(w), (QStringList{"Weak Unit", "WeakPackage Unit"}));
+        QTest::keyClick(units, Qt::Key_Home);
         QCOMPARE(checkedUnitFlags(w), QStringList{"Main Unit"});
     }
 
