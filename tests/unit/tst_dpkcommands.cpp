@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -398,6 +399,11 @@ void TestDpkCommands::viewMatchesNameIgnoringCase()
     QVERIFY(dir.isValid());
     CurrentFolderGuard guard;
     QVERIFY(QDir::setCurrent(dir.path()));
+    // Qt does not see names that are not UTF-8, so the folder cannot remove them.
+    const auto removeEntries = qScopeGuard([&] {
+        for (const QByteArray& e : entries)
+            e.endsWith('/') ? ::rmdir(e.constData()) : std::remove(e.constData());
+    });
     for (const QByteArray& e : entries) {
         if (e.endsWith('/')) {
             QCOMPARE(::mkdir(e.constData(), 0700), 0);
