@@ -65,13 +65,18 @@ void TPackageForm::buildExportPage()
     auto* model = new ExportListModel(ExpFuncView);
     m_exportState->model = model;
     ExpFuncView->setModel(model);
-    // The nominal widths, widened where this system's font needs more for
-    // an address or a five-digit ordinal.
+    // "Addr" and "Ord" get their nominal widths, widened where this
+    // system's font needs more for an address or a five-digit ordinal.
+    // "Name" takes the rest of the view: it stretches, and its own width is
+    // only what its heading needs, so the columns never run past the view
+    // (the nominal 337 would, by a few pixels, once the others are widened).
     const QFontMetrics fm = ExpFuncView->fontMetrics();
     const int needs[] = {fm.horizontalAdvance(QStringLiteral("$DDDDDDDD")) + 12,
-                         fm.horizontalAdvance(QStringLiteral("99999")) + 12, 0};
-    for (int c = 0; c < ExportListModel::ColumnCount; ++c)
+                         fm.horizontalAdvance(QStringLiteral("99999")) + 12};
+    for (int c : {ExportListModel::AddrColumn, ExportListModel::OrdColumn})
         ExpFuncView->setColumnWidth(c, std::max(ExportListModel::columnWidth(c), needs[c]));
+    const QFontMetrics headerFm = ExpFuncView->horizontalHeader()->fontMetrics();
+    ExpFuncView->setColumnWidth(ExportListModel::NameColumn, headerFm.horizontalAdvance(QStringLiteral("Name")) + 24);
     // Ascending at every click: the view's own sorting stays off.
     connect(ExpFuncView->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { guarded([&] { m_exportState->model->sortByColumn(column); }); });
@@ -133,7 +138,7 @@ void TPackageForm::buildClassesPage()
     ClassStatusBar->setObjectName(QStringLiteral("ClassStatusBar"));
     ClassesOpMeter = new TNeatoMeter(ClassStatusBar);
     ClassesOpMeter->setObjectName(QStringLiteral("ClassesOpMeter"));
-    ClassesOpMeter->setFixedSize(69, 16);
+    ClassesOpMeter->setMinimumSize(69, 16);
     // The meter covers the narrow last panel, whose "Ready." never changes.
     ClassStatusBar->embed(3, ClassesOpMeter);
     lay->addWidget(ClassStatusBar, 4, 0, 1, 3);

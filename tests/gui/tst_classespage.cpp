@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -239,6 +240,41 @@ private slots:
         lines = m_form->MethodMemo->toPlainText().split('\n');
         QCOMPARE(lines.size(), 16);
         QCOMPARE(lines[9], QStringLiteral("*** DemoEdit.TDemoEdit.Create()"));
+    }
+
+    // At the window's size the three columns fit the view: no horizontal
+    // scroll bar.
+    void exportColumnsFitTheView()
+    {
+        load(kFixtures + "/DemoPkg.dpl");
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        showPage(m_form->ExportTabSheet);
+        QCoreApplication::processEvents();
+        QVERIFY(m_form->ExpFuncView->model()->rowCount() > 0);
+        QCOMPARE(m_form->ExpFuncView->horizontalScrollBar()->maximum(), 0);
+        // Addresses and five-digit ordinals are not cut.
+        const QFontMetrics fm = m_form->ExpFuncView->fontMetrics();
+        QVERIFY(m_form->ExpFuncView->columnWidth(0) > fm.horizontalAdvance("$DDDDDDDD"));
+        QVERIFY(m_form->ExpFuncView->columnWidth(1) > fm.horizontalAdvance("99999"));
+    }
+
+    // The meter covers the status bar's narrow last panel wholly; the
+    // panel's text stays "Ready.".
+    void meterCoversLastPanel()
+    {
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        showPage(m_form->ClassesTabSheet);
+        QCoreApplication::processEvents();
+        TSStatusBar* bar = m_form->ClassStatusBar;
+        const QWidget* panel = bar->findChild<QWidget*>("panel3");
+        QVERIFY(panel);
+        const QRect meter(m_form->ClassesOpMeter->mapTo(bar, QPoint(0, 0)), m_form->ClassesOpMeter->size());
+        QCOMPARE(meter, panel->geometry());
+        QVERIFY(m_form->ClassesOpMeter->isVisible());
+        QVERIFY(meter.width() >= 69);
+        QCOMPARE(bar->panelText(3), QStringLiteral("Ready."));
     }
 
     void headerClickSortsAscendingEveryTime()
