@@ -1,11 +1,14 @@
 #include "dpk/DpkCommands.h"
 
 #include "platform/OpenWithProgram.h"
+#include "util/FileNameText.h"
 #include "util/PathText.h"
 #include "util/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <dirent.h>
 
 namespace quillon {
 
@@ -39,6 +42,28 @@ std::string proposeDpkForDcp(const std::string& dcpFileName)
 std::string dpkViewFileName(const std::string& loadedFileName)
 {
     return BaseFileName(loadedFileName) + ".dpk";
+}
+
+std::optional<std::string> findViewFile(const std::string& viewFileName)
+{
+    if (fileExists(viewFileName))
+        return viewFileName;
+    // Compared as text that keeps every byte, so a byte outside UTF-8 only
+    // ever equals itself.
+    const QString wanted = fileNameText(viewFileName);
+    DIR* dir = ::opendir(".");
+    if (!dir)
+        return std::nullopt;
+    std::optional<std::string> found;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (found && name >= *found)
+            continue;
+        if (fileNameText(name).compare(wanted, Qt::CaseInsensitive) == 0 && fileExists(name))
+            found = name;
+    }
+    ::closedir(dir);
+    return found;
 }
 
 std::string locateQuestion(const std::string& viewFileName)
@@ -115,8 +140,8 @@ DpkCommandOutcome DpkCommands::DPKViewBtnClick(const std::string& loadedFileName
     // A name without folder: it refers to the current folder, which the
     // last dialog left at its file's folder.
     const std::string name = dpkViewFileName(loadedFileName);
-    if (fileExists(name))
-        return open(name);
+    if (const auto found = findViewFile(name))
+        return open(*found);
     if (!m_host.confirmWarning(locateQuestion(name)))
         return DpkCommandOutcome::Cancelled;
     const auto chosen = ask(DPKOpenDialog, m_dpkOpenFileName);

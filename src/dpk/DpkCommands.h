@@ -42,6 +42,13 @@ std::string proposeDpkForDcp(const std::string& dcpFileName);
 // current folder.
 std::string dpkViewFileName(const std::string& loadedFileName);
 
+// The file "View" opens for that name: the name itself in the current
+// folder, else an entry there equal to it ignoring letter case (the save
+// dialog proposes "DemoPkg.DPK", "View" asks for "DemoPkg.dpk"), the first
+// in byte order when there are several. Folders don't count. Bytes that are
+// not UTF-8 must match exactly. nullopt when there is no such file.
+std::optional<std::string> findViewFile(const std::string& viewFileName);
+
 // The warning "View" shows when that file is not there (OK and Cancel).
 std::string locateQuestion(const std::string& viewFileName);
 // What a save dialog with overwritePrompt asks before replacing a file.

@@ -4,10 +4,7 @@
 
 namespace quillon::gui {
 
-SortedListBox::SortedListBox(QWidget* parent) : QListWidget(parent)
-{
-    setSelectionMode(QAbstractItemView::SingleSelection);
-}
+SortedListBox::SortedListBox(QWidget* parent) : ListBox(parent) {}
 
 int SortedListBox::add(const QString& text, const QVariant& data)
 {

@@ -10,12 +10,13 @@
 // list they describe. Useful data to attach: the item's bytes
 // (QByteArray, for the next listing) or its TPackageMethodInfo.
 
-#include <QListWidget>
+#include "gui/ListBox.h"
+
 #include <QVariant>
 
 namespace quillon::gui {
 
-class SortedListBox : public QListWidget {
+class SortedListBox : public ListBox {
     Q_OBJECT
 public:
     static constexpr int DataRole = Qt::UserRole;

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace quillon::gui {
 
 TMeterForm::TMeterForm(QWidget* parent)
@@ -48,6 +50,18 @@ TMeterForm::TMeterForm(QWidget* parent)
     ExpFuncMeter->setObjectName(QStringLiteral("ExpFuncMeter"));
     ExpFuncMeter->setGeometry(3, 21, 157, 20);
     ExpFuncMeter->setForeColor(QColor(128, 0, 128));
+
+    // The caption takes the room its text needs in this system's font, at
+    // least its nominal 153 x 14; the dialog widens with it when 164 pixels
+    // are too few.
+    Label1->resize(Label1->sizeHint().expandedTo(Label1->size()));
+    const int width = std::max(164, Label1->geometry().right() + 1 + 3);
+    if (width > 164) {
+        setFixedSize(width, 45);
+        Panel1->resize(width, 45);
+        Shape1->resize(width - 2, 19);
+        ExpFuncMeter->resize(width - 7, 20);
+    }
 }
 
 void TMeterForm::showEvent(QShowEvent* event)

@@ -235,6 +235,10 @@ private:
     void clearExportList();
 
     std::shared_ptr<Dialogs> m_dialogs;
+    // The name LoadPackageFile last put into FileNameEdit: as shown, and the
+    // file's own bytes, which the shown text may not give back.
+    QString m_fileNameShown;
+    std::string m_fileNameBytes;
 
 public:
     PageState<ExportPageState> m_exportState;

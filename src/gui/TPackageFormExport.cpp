@@ -65,13 +65,18 @@ void TPackageForm::buildExportPage()
     auto* model = new ExportListModel(ExpFuncView);
     m_exportState->model = model;
     ExpFuncView->setModel(model);
-    // The nominal widths, widened where this system's font needs more for
-    // an address or a five-digit ordinal.
+    // "Addr" and "Ord" get their nominal widths, widened where this
+    // system's font needs more for an address or a five-digit ordinal.
+    // "Name" takes the rest of the view: it stretches, and its own width is
+    // only what its heading needs, so the columns never run past the view
+    // (the nominal 337 would, by a few pixels, once the others are widened).
     const QFontMetrics fm = ExpFuncView->fontMetrics();
     const int needs[] = {fm.horizontalAdvance(QStringLiteral("$DDDDDDDD")) + 12,
-                         fm.horizontalAdvance(QStringLiteral("99999")) + 12, 0};
-    for (int c = 0; c < ExportListModel::ColumnCount; ++c)
+                         fm.horizontalAdvance(QStringLiteral("99999")) + 12};
+    for (int c : {ExportListModel::AddrColumn, ExportListModel::OrdColumn})
         ExpFuncView->setColumnWidth(c, std::max(ExportListModel::columnWidth(c), needs[c]));
+    const QFontMetrics headerFm = ExpFuncView->horizontalHeader()->fontMetrics();
+    ExpFuncView->setColumnWidth(ExportListModel::NameColumn, headerFm.horizontalAdvance(QStringLiteral("Name")) + 24);
     // Ascending at every click: the view's own sorting stays off.
     connect(ExpFuncView->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { guarded([&] { m_exportState->model->sortByColumn(column); }); });
@@ -102,7 +107,6 @@ void TPackageForm::buildClassesPage()
     auto list = [p](const char* name) {
         auto* l = new SortedListBox(p);
         l->setObjectName(QLatin1String(name));
-        l->setSelectionMode(QAbstractItemView::SingleSelection);
         return l;
     };
     lay->addWidget(new QLabel(QStringLiteral("Pure Package Units:"), p), 0, 0);
@@ -134,18 +138,17 @@ void TPackageForm::buildClassesPage()
     ClassStatusBar->setObjectName(QStringLiteral("ClassStatusBar"));
     ClassesOpMeter = new TNeatoMeter(ClassStatusBar);
     ClassesOpMeter->setObjectName(QStringLiteral("ClassesOpMeter"));
-    ClassesOpMeter->setFixedSize(69, 16);
+    ClassesOpMeter->setMinimumSize(69, 16);
     // The meter covers the narrow last panel, whose "Ready." never changes.
     ClassStatusBar->embed(3, ClassesOpMeter);
     lay->addWidget(ClassStatusBar, 4, 0, 1, 3);
 
     // A list box's click event comes with every change of its selection,
-    // by mouse or by keyboard.
-    connect(ClassUnitListBox, &QListWidget::currentRowChanged, this,
-            [this] { guarded([this] { ClassUnitListBoxClick(); }); });
-    connect(ClassDefListBox, &QListWidget::currentRowChanged, this,
-            [this] { guarded([this] { ClassDefListBoxClick(); }); });
-    connect(ClassMemberListBox, &QListWidget::currentRowChanged, this,
+    // by mouse or by keyboard, and with a click on the selected entry; the
+    // keyboard focus entering a list raises none.
+    connect(ClassUnitListBox, &ListBox::entryClicked, this, [this] { guarded([this] { ClassUnitListBoxClick(); }); });
+    connect(ClassDefListBox, &ListBox::entryClicked, this, [this] { guarded([this] { ClassDefListBoxClick(); }); });
+    connect(ClassMemberListBox, &ListBox::entryClicked, this,
             [this] { guarded([this] { ClassMemberListBoxClick(); }); });
 }
 
@@ -209,7 +212,7 @@ void TPackageForm::ShowNamesBtnClick()
 
 void TPackageForm::ClassUnitListBoxClick()
 {
-    const int row = ClassUnitListBox->currentRow();
+    const int row = ClassUnitListBox->selectedRow();
     if (ClassUnitListBox->count() < 1 || row < 0 || !m_exportState->index)
         return;
     {
@@ -225,8 +228,8 @@ void TPackageForm::ClassUnitListBoxClick()
 
 void TPackageForm::ClassDefListBoxClick()
 {
-    const int row = ClassDefListBox->currentRow();
-    const int unitRow = ClassUnitListBox->currentRow();
+    const int row = ClassDefListBox->selectedRow();
+    const int unitRow = ClassUnitListBox->selectedRow();
     if (ClassDefListBox->count() < 1 || row < 0 || unitRow < 0 || !m_exportState->index)
         return;
     {
@@ -245,7 +248,7 @@ void TPackageForm::ClassDefListBoxClick()
 
 void TPackageForm::ClassMemberListBoxClick()
 {
-    const int row = ClassMemberListBox->currentRow();
+    const int row = ClassMemberListBox->selectedRow();
     if (ClassMemberListBox->count() < 1 || row < 0)
         return;
     const QVariant data = ClassMemberListBox->dataAt(row);

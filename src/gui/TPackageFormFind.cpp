@@ -18,11 +18,13 @@
 // report keeps pace with the search and still fills visibly. Clicks are
 // still answered after every file.
 
+#include "gui/FileNameLookup.h"
 #include "gui/TPackageForm.h"
 #include "gui/TSStatusBar.h"
 #include "platform/WinePrefix.h"
 #include "search/FindReport.h"
 #include "search/FolderSearch.h"
+#include "util/FileNameText.h"
 #include "util/ListViewCompare.h"
 #include "util/PathText.h"
 
@@ -31,7 +33,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -87,6 +88,9 @@ private:
 };
 
 constexpr qint64 kShowRowsInterval = 100;  // ms
+
+// Where a row keeps its file's path (bytes).
+constexpr int kPathRole = Qt::UserRole;
 
 // Moves the rows made since the last call into the report and shows the
 // count.
@@ -233,7 +237,7 @@ void TPackageForm::buildFindPage()
     FindPageState& state = *m_findState;
     FolderSearchEvents events;
     events.fileFound = [this](const std::string& path) {
-        FindPackageFileAddFile(QFile::decodeName(QByteArray::fromStdString(path)));
+        FindPackageFileAddFile(fileNameText(path));
     };
     events.searchEnded = [this] { FindPackageFileEndSearch(); };
     events.idle = [this] {
@@ -355,12 +359,14 @@ void TPackageForm::FindPackLoadPackageBtnClick()
     FindPackLoadPackageBtn->setEnabled(!selected.isEmpty());
     if (FindPackageListView->topLevelItemCount() < 1 || selected.isEmpty() || selected.first()->text(0).isEmpty())
         return;
-    const QString path = selected.first()->text(1) + selected.first()->text(0);
+    const QByteArray stored = selected.first()->data(0, kPathRole).toByteArray();
+    const std::string path = stored.isEmpty() ? fileNameBytes(selected.first()->text(1) + selected.first()->text(0))
+                                              : stored.toStdString();
     // A file that is gone (or a folder) does nothing and shows nothing.
-    if (!QFileInfo(path).isFile())
+    if (!isRegularFile(path))
         return;
     setActivePage(GenInfoTabSheet);
-    LoadPackageFile(path);
+    LoadPackageFile(fileNameText(path));
 }
 
 void TPackageForm::FindPackageListViewDblClick()
@@ -382,8 +388,19 @@ void TPackageForm::FindPackageFileAddFile(const QString& fileName)
         const WinePrefix prefix = WinePrefix::fromEnvironment();
         state.shared = SharedFileList(SharedPackages, &prefix);
     }
-    const FileRowTexts row = FindRowTexts(QFile::encodeName(fileName).toStdString(), state.shared);
-    auto* item = new FindReportItem(FindRowCells(row));
+    const std::string path = fileNameBytes(fileName);
+    const FileRowTexts row = FindRowTexts(path, state.shared);
+    QStringList cells = FindRowCells(row);
+    if (holdsForeignBytes(fileName)) {
+        // The row texts put U+FFFD where the name has bytes outside UTF-8:
+        // the name and folder are shown readably instead.
+        const size_t slash = path.rfind('/') + 1;  // 0 without a "/"
+        cells[0] = readableFileName(std::string_view(path).substr(slash));
+        cells[1] = readableFileName(std::string_view(path).substr(0, slash));
+    }
+    auto* item = new FindReportItem(cells);
+    // Loading takes the file's own bytes, which the texts may not give back.
+    item->setData(0, kPathRole, QByteArray::fromStdString(path));
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     state.pendingRows.append(item);
     if (!state.running || !state.shownClock.isValid() || state.shownClock.elapsed() >= kShowRowsInterval)

@@ -2,13 +2,15 @@
 // program, and the package's description, flags, units and requirements.
 
 #include "gui/Dialogs.h"
+#include "gui/FileNameLookup.h"
+#include "gui/ListBox.h"
 #include "gui/SortedListBox.h"
 #include "gui/TPackageForm.h"
 #include "util/Codepage.h"
+#include "util/FileNameText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -124,7 +126,8 @@ void TPackageForm::buildGenInfoPage()
     auto* unitsCol = new QVBoxLayout;
     unitsCol->setSpacing(1);
     unitsCol->addWidget(new QLabel(QStringLiteral("Contained Units:"), p));
-    ContainListBox = new QListWidget(p);
+    auto* containList = new ListBox(p);
+    ContainListBox = containList;
     ContainListBox->setObjectName(QStringLiteral("ContainListBox"));
     unitsCol->addWidget(ContainListBox, 1);
     lower->addLayout(unitsCol, 3);
@@ -168,8 +171,9 @@ void TPackageForm::buildGenInfoPage()
     grid->setColumnStretch(1, 1);
 
     connect(LoadBtn, &QPushButton::clicked, this, [this] { guarded([this] { LoadBtnClick(); }); });
-    connect(ContainListBox, &QListWidget::currentRowChanged, this,
-            [this] { guarded([this] { ContainListBoxClick(); }); });
+    // Click events as the Classes page's lists raise them: a selection, or a
+    // click on the selected unit; the focus alone shows no unit's flags.
+    connect(containList, &ListBox::entryClicked, this, [this] { guarded([this] { ContainListBoxClick(); }); });
     connect(RequireListBox, &QListWidget::itemSelectionChanged, this,
             [this] { guarded([this] { RequireListBoxClick(); }); });
     connect(FindReqDPLBtn, &QPushButton::clicked, this, [this] { guarded([this] { FindReqDPLBtnClick(); }); });
@@ -181,11 +185,19 @@ void TPackageForm::buildGenInfoPage()
 void TPackageForm::LoadPackageFile(const QString& fileName)
 {
     // A name that names no file (a folder does not count) changes nothing.
-    if (!QFileInfo(fileName).isFile())
+    // The name may have come through a lossy conversion, or be shown the
+    // way the edit shows it: it is looked up as bytes.
+    const std::optional<std::string> bytes = existingFileBytes(fileName);
+    if (!bytes)
         return;
-    LoadModule(fileName);
-    if (FileNameEdit->text() != fileName)
-        FileNameEdit->setText(fileName);
+    LoadModule(fileNameText(*bytes));
+    // The edit shows the name readably; Enter in it loads the file again
+    // while it shows that text.
+    const QString shown = readableFileName(*bytes);
+    if (FileNameEdit->text() != shown)
+        FileNameEdit->setText(shown);
+    m_fileNameShown = shown;
+    m_fileNameBytes = *bytes;
     DescriptionEdit->setText(fromAnsi(PackageModule->GetDescription()));
     CheckContentBtnClick();
     PackageModule->ReadExportDirectory();
@@ -194,7 +206,7 @@ void TPackageForm::LoadPackageFile(const QString& fileName)
 void TPackageForm::LoadModule(const QString& fileName)
 {
     ResetPackageView();
-    PackageModule->Open(fileName.toStdString());
+    PackageModule->Open(fileNameBytes(fileName));
     DPKViewBtn->setEnabled(true);
     DPKFromDPLBtn->setEnabled(true);
 }
@@ -268,13 +280,15 @@ void TPackageForm::LoadBtnClick()
 
 void TPackageForm::FileNameEditKeyDown(int key)
 {
-    if (key == 13)
-        LoadPackageFile(FileNameEdit->text());
+    if (key != 13)
+        return;
+    const QString text = FileNameEdit->text();
+    LoadPackageFile(text == m_fileNameShown ? fileNameText(m_fileNameBytes) : text);
 }
 
 void TPackageForm::ContainListBoxClick()
 {
-    const int row = ContainListBox->currentRow();
+    const int row = selectedRow(ContainListBox);
     if (ContainListBox->count() < 1 || row < 0)
         return;
     const auto set = static_cast<UnitFlagSet>(ContainListBox->item(row)->data(Qt::UserRole).toInt());

@@ -8,6 +8,7 @@
 #include "gui/SortedListBox.h"
 #include "gui/TPackageForm.h"
 #include "util/Codepage.h"
+#include "util/FileNameText.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -26,7 +27,9 @@ public:
         FileDialogRequest r;
         r.title = QString::fromUtf8(dialog.title);
         r.filter = QString::fromUtf8(dialog.filter);
-        r.fileName = QString::fromStdString(proposal);
+        // Bytes of the loaded package's name that are not UTF-8 are shown
+        // in the ANSI code page rather than as U+FFFD.
+        r.fileName = readableFileName(proposal);
         r.defaultExt = QString::fromUtf8(dialog.defaultExt);
         r.mustExist = dialog.mustExist;
         r.initialDir = QFileInfo(r.fileName).isAbsolute() ? QFileInfo(r.fileName).absolutePath() : QString();

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace quillon::gui {
 
 TSStatusBar::TSStatusBar(const QList<int>& widths, const QStringList& texts, QWidget* parent)
@@ -47,10 +49,14 @@ void TSStatusBar::embed(int i, QWidget* w)
 {
     if (i < 0 || i >= m_panels.size())
         return;
-    auto* inner = new QHBoxLayout(m_panels[i]);
-    inner->setContentsMargins(2, 1, 2, 1);
-    inner->addStretch(1);
+    // The widget covers the panel wholly, its bevel and its text included;
+    // the panel is at least as wide as the widget may be narrow.
+    QLabel* panel = m_panels[i];
+    panel->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QHBoxLayout(panel);
+    inner->setContentsMargins(0, 0, 0, 0);
     inner->addWidget(w);
+    panel->setMinimumWidth(std::max(panel->minimumWidth(), w->minimumWidth()));
 }
 
 } // namespace quillon::gui

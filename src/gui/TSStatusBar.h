@@ -17,7 +17,8 @@ public:
     int panelCount() const { return static_cast<int>(m_panels.size()); }
     QString panelText(int i) const;
     void setPanelText(int i, const QString& text);
-    // Puts a widget (e.g. a meter) into panel i, beside its text.
+    // Puts a widget (e.g. a meter) over the whole of panel i; the panel's
+    // text stays, hidden under it.
     void embed(int i, QWidget* w);
 
 private:

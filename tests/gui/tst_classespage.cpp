@@ -9,9 +9,11 @@
 #include "gui/TSStatusBar.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -55,6 +57,28 @@ private:
     }
     // A page change as the user makes it (the tab bar raises the event).
     void showPage(QWidget* page) { m_form->MainPageControl->setCurrentWidget(page); }
+    // The window on screen and active, so that focus and clicks reach the
+    // lists as they reach them for a user, on the listed Classes page.
+    void showClassesPage()
+    {
+        load(kFixtures + "/DemoPkg.dpl");
+        m_form->show();
+        showPage(m_form->ClassesTabSheet);
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    }
+    static void clickRow(QListWidget* list, int row)
+    {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    }
+    // What the Classes page shows: the class and member lists, the memo and
+    // the panels.
+    QStringList pageState() const
+    {
+        return items(m_form->ClassDefListBox) + items(m_form->ClassMemberListBox) +
+               QStringList{m_form->MethodMemo->toPlainText(), m_form->ClassStatusBar->panelText(1),
+                           m_form->ClassStatusBar->panelText(2)};
+    }
 
 private slots:
     void init()
@@ -145,6 +169,112 @@ private slots:
         showPage(m_form->GenInfoTabSheet);
         load(kFixtures + "/DemoPkg.dpl");
         QVERIFY(m_form->MethodMemo->toPlainText().isEmpty());
+    }
+
+    void clickOnSelectedMemberAddsAnotherBlock()
+    {
+        showClassesPage();
+        clickRow(m_form->ClassUnitListBox, 0);    // DemoEdit
+        clickRow(m_form->ClassDefListBox, 0);     // TDemoEdit
+        clickRow(m_form->ClassMemberListBox, 1);  // Destroy()
+        clickRow(m_form->ClassMemberListBox, 1);
+        QStringList lines = m_form->MethodMemo->toPlainText().split('\n');
+        QCOMPARE(lines.size(), 16);
+        QCOMPARE(lines[1], QStringLiteral("*** DemoEdit.TDemoEdit.Destroy()"));
+        QCOMPARE(lines.mid(8), lines.mid(0, 8));
+        // A double click is two clicks, on a new entry as on the selected one.
+        for (int row : {2, 2}) {
+            const QPoint at = m_form->ClassMemberListBox->visualItemRect(m_form->ClassMemberListBox->item(row)).center();
+            QTest::mouseDClick(m_form->ClassMemberListBox->viewport(), Qt::LeftButton, {}, at);
+        }
+        lines = m_form->MethodMemo->toPlainText().split('\n');
+        QCOMPARE(lines.size(), 32);
+        QCOMPARE(lines[25], QStringLiteral("*** DemoEdit.TDemoEdit.SetText()"));
+        // A click on the selected class lists its members again, as they were.
+        clickRow(m_form->ClassDefListBox, 0);
+        QCOMPARE(m_form->ClassMemberListBox->count(), 4);
+        QCOMPARE(m_form->ClassMemberListBox->selectedItems().size(), 0);
+    }
+
+    // The keyboard focus entering a list makes a row current but selects
+    // none: no handler runs.
+    void focusAloneRunsNothing_data()
+    {
+        QTest::addColumn<int>("level");  // 0 units, 1 classes, 2 members
+        QTest::addColumn<int>("reason");
+        QTest::newRow("units, Tab") << 0 << int(Qt::TabFocusReason);
+        QTest::newRow("classes, Shift+Tab") << 1 << int(Qt::BacktabFocusReason);
+        QTest::newRow("members, page change") << 2 << int(Qt::OtherFocusReason);
+    }
+    void focusAloneRunsNothing()
+    {
+        QFETCH(int, level);
+        QFETCH(int, reason);
+        showClassesPage();
+        QListWidget* lists[] = {m_form->ClassUnitListBox, m_form->ClassDefListBox, m_form->ClassMemberListBox};
+        for (int i = 0; i < level; ++i)
+            clickRow(lists[i], 0);
+        QListWidget* list = lists[level];
+        QVERIFY(list->count() > 0);
+        const QStringList before = pageState();
+        list->setFocus(Qt::FocusReason(reason));
+        QVERIFY(list->hasFocus());
+        QCOMPARE(list->currentRow(), 0);
+        QVERIFY(list->selectedItems().isEmpty());
+        QCOMPARE(pageState(), before);
+    }
+
+    void arrowKeysRunForTheSelectedMember()
+    {
+        showClassesPage();
+        clickRow(m_form->ClassUnitListBox, 0);
+        clickRow(m_form->ClassDefListBox, 0);
+        // The focus frame on the first member, nothing selected: the first
+        // arrow selects the second member and shows it alone.
+        m_form->ClassMemberListBox->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_form->ClassMemberListBox, Qt::Key_Down);
+        QStringList lines = m_form->MethodMemo->toPlainText().split('\n');
+        QCOMPARE(lines.size(), 8);
+        QCOMPARE(lines[1], QStringLiteral("*** DemoEdit.TDemoEdit.Destroy()"));
+        QTest::keyClick(m_form->ClassMemberListBox, Qt::Key_Up);
+        lines = m_form->MethodMemo->toPlainText().split('\n');
+        QCOMPARE(lines.size(), 16);
+        QCOMPARE(lines[9], QStringLiteral("*** DemoEdit.TDemoEdit.Create()"));
+    }
+
+    // At the window's size the three columns fit the view: no horizontal
+    // scroll bar.
+    void exportColumnsFitTheView()
+    {
+        load(kFixtures + "/DemoPkg.dpl");
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        showPage(m_form->ExportTabSheet);
+        QCoreApplication::processEvents();
+        QVERIFY(m_form->ExpFuncView->model()->rowCount() > 0);
+        QCOMPARE(m_form->ExpFuncView->horizontalScrollBar()->maximum(), 0);
+        // Addresses and five-digit ordinals are not cut.
+        const QFontMetrics fm = m_form->ExpFuncView->fontMetrics();
+        QVERIFY(m_form->ExpFuncView->columnWidth(0) > fm.horizontalAdvance("$DDDDDDDD"));
+        QVERIFY(m_form->ExpFuncView->columnWidth(1) > fm.horizontalAdvance("99999"));
+    }
+
+    // The meter covers the status bar's narrow last panel wholly; the
+    // panel's text stays "Ready.".
+    void meterCoversLastPanel()
+    {
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        showPage(m_form->ClassesTabSheet);
+        QCoreApplication::processEvents();
+        TSStatusBar* bar = m_form->ClassStatusBar;
+        const QWidget* panel = bar->findChild<QWidget*>("panel3");
+        QVERIFY(panel);
+        const QRect meter(m_form->ClassesOpMeter->mapTo(bar, QPoint(0, 0)), m_form->ClassesOpMeter->size());
+        QCOMPARE(meter, panel->geometry());
+        QVERIFY(m_form->ClassesOpMeter->isVisible());
+        QVERIFY(meter.width() >= 69);
+        QCOMPARE(bar->panelText(3), QStringLiteral("Ready."));
     }
 
     void headerClickSortsAscendingEveryTime()

@@ -3,15 +3,24 @@
 #include "gui/Dialogs.h"
 #include "gui/TPackageForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <cstdio>
 
 using namespace quillon::gui;
 
@@ -150,6 +159,29 @@ private slots:
         QCOMPARE(checkedUnitFlags(w), QStringList{"Main Unit"});
     }
 
+    // The unit flags follow the selected unit only: the focus entering the
+    // list shows none, a click on a unit (also the selected one) shows its
+    // flags.
+    void unitFlagsNotShownForFocusAlone()
+    {
+        QWidget* w = m_form.get();
+        typeAndEnter(kFixtures + "/DemoPkg.dpl");
+        m_form->show();
+        m_form->setActivePage(m_form->GenInfoTabSheet);
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto* units = named<QListWidget>(w, "ContainListBox");
+        units->setFocus(Qt::TabFocusReason);
+        QVERIFY(units->hasFocus());
+        QCOMPARE(units->currentRow(), 0);  // DemoPkg, the main unit
+        QVERIFY(checkedUnitFlags(w).isEmpty());
+        const QPoint demoReg = units->visualItemRect(units->item(3)).center();
+        QTest::mouseClick(units->viewport(), Qt::LeftButton, {}, demoReg);
+        QCOMPARE(checkedUnitFlags(w), (QStringList{"Weak Unit", "WeakPackage Unit"}));
+        QTest::keyClick(units, Qt::Key_Home);
+        QCOMPARE(checkedUnitFlags(w), QStringList{"Main Unit"});
+    }
+
     void missingFileChangesNothing()
     {
         QWidget* w = m_form.get();
@@ -212,6 +244,75 @@ private slots:
         // Cancelling changes nothing.
         QTest::mouseClick(named<QPushButton>(m_form.get(), "LoadBtn"), Qt::LeftButton);
         QVERIFY(m_form->PackageModule->Handle != 0);
+    }
+
+    // A package file whose name is not UTF-8 ("Caf\xE9.dpl", Latin-1)
+    // loads from every way in; the edit shows its name readably, and Enter
+    // in it loads the same file again.
+    void loadsFileNamedOutsideUtf8_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("open dialog") << "dialog";
+        QTest::newRow("name typed as shown") << "typed";
+        QTest::newRow("SmartFind report") << "find";
+        QTest::newRow("System page") << "system";
+    }
+    void loadsFileNamedOutsideUtf8()
+    {
+        QFETCH(QString, way);
+        QWidget* w = m_form.get();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string file = dir.path().toStdString() + "/Caf\xE9.dpl";
+        // Qt does not see the file, so the folder cannot remove it.
+        const auto removeFile = qScopeGuard([&] { std::remove(file.c_str()); });
+        {
+            QFile in(kFixtures + "/DemoPkg.dpl");
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            const QByteArray bytes = in.readAll();
+            std::FILE* out = std::fopen(file.c_str(), "wb");
+            QVERIFY(out);
+            QCOMPARE(std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out), size_t(bytes.size()));
+            std::fclose(out);
+        }
+        const QString shown = dir.path() + QStringLiteral("/Caf\u00E9.dpl");  // in CP1252
+
+        if (way == "dialog") {
+            // Qt's file dialogs decode names their way: U+FFFD for the byte.
+            m_dialogs->fileAnswers.push_back(QFile::decodeName(QByteArray::fromStdString(file)));
+            QTest::mouseClick(named<QPushButton>(w, "LoadBtn"), Qt::LeftButton);
+        } else if (way == "typed") {
+            typeAndEnter(shown);
+        } else if (way == "find") {
+            auto* tree = named<QTreeView>(w, "FindPackageShellTree");
+            auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+            tree->setCurrentIndex(model->index(dir.path()));
+            named<QLineEdit>(w, "PackSearchMaskEdit")->setText("*.dpl");
+            QTest::mouseClick(named<QPushButton>(w, "FindPackStartStopBTN"), Qt::LeftButton);
+            auto* report = named<QTreeWidget>(w, "FindPackageListView");
+            QCOMPARE(report->topLevelItemCount(), 1);
+            QCOMPARE(report->topLevelItem(0)->text(0), QStringLiteral("Caf\u00E9.dpl"));
+            report->setCurrentItem(report->topLevelItem(0));
+            QTest::mouseClick(named<QPushButton>(w, "FindPackLoadPackageBtn"), Qt::LeftButton);
+        } else {
+            m_form->LoadPackageFile(QString::fromStdString(file));  // as the System page hands it over
+        }
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
+        QVERIFY(m_form->PackageModule->Handle != 0);
+        QCOMPARE(m_form->PackageModule->FileName, file);
+        QCOMPARE(named<QLineEdit>(w, "FileNameEdit")->text(), shown);
+        QCOMPARE(named<QLineEdit>(w, "DescriptionEdit")->text(), QStringLiteral("Demo Components"));
+
+        m_form->ShowNamesBtnClick();
+        QVERIFY(!m_form->ListingPending);
+        QTest::keyClick(named<QLineEdit>(w, "FileNameEdit"), Qt::Key_Return);
+        QVERIFY(m_form->ListingPending);  // reset by a new load
+        QVERIFY(m_form->PackageModule->Handle != 0);
+        QCOMPARE(m_form->PackageModule->FileName, file);
+        // The package source proposal shows the name the same way.
+        m_dialogs->fileAnswers.push_back(std::nullopt);
+        QTest::mouseClick(named<QPushButton>(w, "DPKFromDPLBtn"), Qt::LeftButton);
+        QCOMPARE(m_dialogs->fileRequests.back().fileName, QStringLiteral("Caf\u00E9.DPK"));
     }
 
     void findRequiredPreparesSearch()

@@ -133,7 +133,12 @@ void TestMeter::meterForm()
     QVERIFY(form.windowFlags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(form.findChild<QFrame*>("Panel1"), form.Panel1);
     QCOMPARE(form.findChild<QFrame*>("Shape1"), form.Shape1);
-    QCOMPARE(form.findChild<QLabel*>("Label1")->text(), "Retrieving Exported Functions...");
+    QLabel* label = form.findChild<QLabel*>("Label1");
+    QCOMPARE(label->text(), "Retrieving Exported Functions...");
+    // The whole caption shows: the label holds its text and lies on the dialog.
+    QVERIFY(label->width() >= label->sizeHint().width());
+    QVERIFY(label->height() >= label->sizeHint().height());
+    QVERIFY(form.rect().contains(label->geometry()));
     TNeatoMeter* meter = form.findChild<TNeatoMeter*>("ExpFuncMeter");
     QVERIFY(meter);
     QCOMPARE(meter->geometry(), QRect(3, 21, 157, 20));

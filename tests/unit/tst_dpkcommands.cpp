@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -164,6 +166,8 @@ private slots:
     void extractFailuresWriteNothing();
     void viewFindsFileInCurrentFolder();
     void viewLocatesMissingFile();
+    void viewMatchesNameIgnoringCase_data();
+    void viewMatchesNameIgnoringCase();
     void editorThatCannotStart();
     void otherProgramsGetOneArgument();
     void safeWriteReplacesCompletely();
@@ -362,6 +366,68 @@ void TestDpkCommands::viewLocatesMissingFile()
     QCOMPARE(commands.DPKViewBtnClick(loaded), DpkCommandOutcome::Cancelled);
     QCOMPARE(host.asked, (QStringList{"DPKOpenDialog: *.dpk", "DPKOpenDialog: " + chosen}));
     QCOMPARE(starts.calls.size(), 1);
+}
+
+void TestDpkCommands::viewMatchesNameIgnoringCase_data()
+{
+    QTest::addColumn<QByteArray>("loaded");
+    QTest::addColumn<QByteArrayList>("entries");  // of the current folder; a final "/" makes a folder
+    QTest::addColumn<QByteArray>("opened");       // empty: not found, the warning shows
+    QTest::newRow("saved under the proposed name")
+        << QByteArray("/pkgs/DemoPkg.dpl") << QByteArrayList{"DemoPkg.DPK"} << QByteArray("DemoPkg.DPK");
+    QTest::newRow("exact name first")
+        << QByteArray("/pkgs/DemoPkg.dpl") << QByteArrayList{"DEMOPKG.DPK", "DemoPkg.dpk", "demopkg.dpk"}
+        << QByteArray("DemoPkg.dpk");
+    QTest::newRow("several, first in byte order")
+        << QByteArray("/pkgs/DemoPkg.dpl") << QByteArrayList{"demopkg.DPK", "DemoPkg.DPK", "DEMOPKG.dpk"}
+        << QByteArray("DEMOPKG.dpk");
+    QTest::newRow("folder does not count")
+        << QByteArray("/pkgs/DemoPkg.dpl") << QByteArrayList{"DEMOPKG.DPK/", "DemoPkg.dpk.bak"} << QByteArray();
+    QTest::newRow("letters beyond ASCII") << QByteArray("/pkgs/\xC3\xA9t\xC3\xA9.dpl")
+                                          << QByteArrayList{"\xC3\x89T\xC3\x89.DPK"}
+                                          << QByteArray("\xC3\x89T\xC3\x89.DPK");
+    QTest::newRow("byte outside UTF-8, other case")
+        << QByteArray("/pkgs/Caf\xE9.dpl") << QByteArrayList{"CAF\xE9.DPK"} << QByteArray("CAF\xE9.DPK");
+    QTest::newRow("other byte outside UTF-8")
+        << QByteArray("/pkgs/Caf\xE9.dpl") << QByteArrayList{"Caf\xE8.dpk", "Caf\xEF\xBF\xBD.dpk"} << QByteArray();
+}
+
+void TestDpkCommands::viewMatchesNameIgnoringCase()
+{
+    QFETCH(QByteArray, loaded);
+    QFETCH(QByteArrayList, entries);
+    QFETCH(QByteArray, opened);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    CurrentFolderGuard guard;
+    QVERIFY(QDir::setCurrent(dir.path()));
+    // Qt does not see names that are not UTF-8, so the folder cannot remove them.
+    const auto removeEntries = qScopeGuard([&] {
+        for (const QByteArray& e : entries)
+            e.endsWith('/') ? ::rmdir(e.constData()) : std::remove(e.constData());
+    });
+    for (const QByteArray& e : entries) {
+        if (e.endsWith('/')) {
+            QCOMPARE(::mkdir(e.constData(), 0700), 0);
+        } else {
+            std::FILE* f = std::fopen(e.constData(), "w");
+            QVERIFY(f);
+            std::fclose(f);
+        }
+    }
+    StarterLog starts;
+    ScriptedHost host;
+    DpkCommands commands(host);
+    const DpkCommandOutcome outcome = commands.DPKViewBtnClick(loaded.toStdString());
+    if (opened.isEmpty()) {
+        QCOMPARE(outcome, DpkCommandOutcome::Cancelled);
+        QCOMPARE(host.warnings.size(), 1);
+        QVERIFY(starts.calls.isEmpty());
+    } else {
+        QCOMPARE(outcome, DpkCommandOutcome::Opened);
+        QVERIFY(host.warnings.isEmpty());
+        QCOMPARE(QByteArray::fromStdString(commands.lastFile()), opened);
+    }
 }
 
 void TestDpkCommands::editorThatCannotStart()
