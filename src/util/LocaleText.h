@@ -2,6 +2,10 @@
 // Text comparisons in the user's locale.
 
 #include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <vector>
 
 namespace quillon {
 
@@ -16,5 +20,11 @@ inline bool sameTextIgnoringCase(const QString& a, const QString& b)
 {
     return compareTextIgnoringCase(a, b) == 0;
 }
+
+// The indices of texts in the order of compareTextIgnoringCase, texts that
+// compare equal kept in the order given (a stable sort). This is the order
+// that adding the texts one by one after their equals leaves, reached in
+// n log n steps.
+std::vector<size_t> sortedOrderIgnoringCase(const QStringList& texts);
 
 } // namespace quillon
