@@ -60,11 +60,22 @@ void sortAsAdded(Vec& items)
     for (const auto& item : items)
         texts.push_back(item.text);
     const std::vector<size_t> order = sortedOrderIgnoringCase(texts);
-    Vec sorted;
-    sorted.reserve(items.size());
-    for (size_t k : order)
-        sorted.push_back(std::move(items[k]));
-    items = std::move(sorted);
+    // Item order[k] goes to place k: each cycle of that permutation is
+    // moved round once, in place.
+    std::vector<bool> placed(order.size());
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (placed[start] || order[start] == start)
+            continue;
+        auto held = std::move(items[start]);
+        size_t k = start;
+        while (order[k] != start) {
+            items[k] = std::move(items[order[k]]);
+            placed[k] = true;
+            k = order[k];
+        }
+        items[k] = std::move(held);
+        placed[k] = true;
+    }
 }
 
 } // namespace quillon

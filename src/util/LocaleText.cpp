@@ -3,32 +3,54 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <numeric>
+#include <optional>
 
 namespace quillon {
 
 namespace {
 
-// A collator of the default locale (the user's, unless the program set
-// another), made anew when that changes.
+// The locale of the comparisons; empty: the default QLocale. Each thread's
+// collators are made again when the generation moves on.
+std::mutex g_localeMutex;
+std::optional<QLocale> g_textLocale;
+std::atomic<unsigned> g_localeGeneration{0};
+
+QLocale currentTextLocale()
+{
+    const std::lock_guard<std::mutex> lock(g_localeMutex);
+    return g_textLocale ? *g_textLocale : QLocale();
+}
+
 QCollator& localeCollator(Qt::CaseSensitivity cs)
 {
     struct Cached {
-        QLocale locale;
         QCollator collator;
+        unsigned generation = ~0u;
     };
-    thread_local Cached cached[2] = {{QLocale(), QCollator()}, {QLocale(), QCollator()}};
+    thread_local Cached cached[2];
     Cached& c = cached[cs == Qt::CaseSensitive ? 1 : 0];
-    const QLocale locale;
-    if (c.collator.caseSensitivity() != cs || c.locale != locale) {
-        c.locale = locale;
-        c.collator.setLocale(locale);
+    const unsigned generation = g_localeGeneration.load(std::memory_order_acquire);
+    if (c.generation != generation) {
+        c.collator.setLocale(currentTextLocale());
         c.collator.setCaseSensitivity(cs);
+        c.generation = generation;
     }
     return c.collator;
 }
 
 } // namespace
+
+void setTextLocale(const QLocale& locale)
+{
+    {
+        const std::lock_guard<std::mutex> lock(g_localeMutex);
+        g_textLocale = locale;
+    }
+    g_localeGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
 
 int compareTextIgnoringCase(const QString& a, const QString& b)
 {

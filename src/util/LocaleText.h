@@ -10,6 +10,11 @@
 
 namespace quillon {
 
+// The comparisons below follow the user's locale: the default QLocale when
+// they are first used. setTextLocale makes them follow another from then on
+// (tests use it to try the rules of several locales in one run).
+void setTextLocale(const QLocale& locale);
+
 // Whole texts compared ignoring letter case under the user's locale rules;
 // negative, zero or positive like strcmp.
 int compareTextIgnoringCase(const QString& a, const QString& b);

@@ -100,10 +100,11 @@ QStringList addedOneByOne(const QList<std::pair<QString, QString>>& adds)
     return out;
 }
 
-// Sets the default locale for one test and puts the user's back after it.
-struct DefaultLocaleGuard {
-    explicit DefaultLocaleGuard(const QLocale& locale) { QLocale::setDefault(locale); }
-    ~DefaultLocaleGuard() { QLocale::setDefault(QLocale::system()); }
+// Sets the locale of the text comparisons for one test and puts the user's
+// back after it.
+struct TextLocaleGuard {
+    explicit TextLocaleGuard(const QLocale& locale) { setTextLocale(locale); }
+    ~TextLocaleGuard() { setTextLocale(QLocale()); }
 };
 
 // The worked example of the name analysis.
@@ -308,7 +309,7 @@ void TestExportNames::listsSortLikeOneByOneAdds()
 {
     QFETCH(QString, locale);
     QFETCH(bool, byteOrder);
-    const DefaultLocaleGuard guard{QLocale(locale)};
+    const TextLocaleGuard guard{QLocale(locale)};
     // Words that sort differently by bytes, ignoring case and by locale:
     // case variants, repeats, Windows-1252 letters with marks (the Swedish
     // and Danish ones sort after z there), dotted and dotless i, digits,
