@@ -2,6 +2,11 @@
 // (200 units, 2,000 classes of 24 members, 10 routines per unit): the class
 // and member listings, plain and through the per-load index, and the unit
 // listing. Target: 20 ms for a class or member listing.
+//
+// Also one class of 50,000 and 100,000 members whose names alternate in
+// letter case (Member00000, member00001, ...): in byte order, which is the
+// name table's, all capitalised names come first, so the case-ignoring list
+// order differs from the order the names are met in.
 
 #include "package/ExportNames.h"
 #include "package/TPackageModuleInfo.h"
@@ -12,7 +17,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 using namespace quillon;
@@ -93,6 +100,45 @@ void BM_FillMemberFunctionsIndexed(benchmark::State& state)
         benchmark::DoNotOptimize(l.index->FillMemberFunctions("Unit150", "TClass150_07", &meter).items.size());
 }
 
+// Unit.TBig with n members, the names in byte order as a package's name
+// table holds them.
+const ExportNameList& bigClass(int n)
+{
+    static std::map<int, std::unique_ptr<ExportNameList>> tables;
+    auto& t = tables[n];
+    if (!t) {
+        std::vector<std::string> names;
+        names.reserve(static_cast<size_t>(n));
+        char buf[64];
+        for (int k = 0; k < n; ++k) {
+            std::snprintf(buf, sizeof buf, "Unit.TBig.%cember%06d@Qqrv", k % 2 ? 'm' : 'M', k);
+            names.emplace_back(buf);
+        }
+        std::sort(names.begin(), names.end());
+        t = std::make_unique<ExportNameList>();
+        for (std::string& name : names)
+            t->add(std::move(name));
+    }
+    return *t;
+}
+
+void BM_FillMembersOfBigClassPlain(benchmark::State& state)
+{
+    const ExportNameList& table = bigClass(static_cast<int>(state.range(0)));
+    NullMeter meter;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FillMemberFunctions(table, "Unit", "TBig", &meter).items.size());
+}
+
+void BM_FillMembersOfBigClassIndexed(benchmark::State& state)
+{
+    const ExportNameList& table = bigClass(static_cast<int>(state.range(0)));
+    const ExportNameIndex index(table);
+    NullMeter meter;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(index.FillMemberFunctions("Unit", "TBig", &meter).items.size());
+}
+
 void BM_FillPureUnits(benchmark::State& state)
 {
     Loaded& l = loaded();
@@ -107,6 +153,8 @@ BENCHMARK(BM_FillClassesPlain)->Unit(benchmark::kMillisecond)->Repetitions(5)->R
 BENCHMARK(BM_FillClassesIndexed)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FillMemberFunctionsPlain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FillMemberFunctionsIndexed)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FillMembersOfBigClassPlain)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FillMembersOfBigClassIndexed)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FillPureUnits)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)

@@ -1,5 +1,6 @@
 #pragma once
-// Minimal JSON text output for the command-line tool.
+// Text output of the command-line tool: JSON string literals, and texts
+// from the file made safe to print on a terminal.
 
 #include <QString>
 #include <string>
@@ -11,7 +12,23 @@ namespace quillon::cli {
 std::string jsonString(std::string_view utf8);
 // A JSON string literal of 8-bit text in the ANSI code page.
 std::string jsonAnsi(std::string_view ansiBytes);
-// 8-bit ANSI text as UTF-8 for a terminal.
+// 8-bit ANSI text as UTF-8, unescaped.
 std::string ansiToUtf8(std::string_view ansiBytes);
+
+// UTF-8 text as the plain-text output shows it. Names, descriptions and
+// paths come from files and folders that anyone may have made, and a
+// terminal obeys the control characters in what it prints (escape sequences
+// retitle the window, clear the screen, move the cursor). So each control
+// character -- U+0000 to U+001F (tab and line feed included, which part the
+// columns and rows), U+007F and U+0080 to U+009F -- is shown as "\x" and its
+// code in two upper-case hexadecimal digits, ESC as \x1B; so is every byte
+// that is not part of valid UTF-8. Everything else, backslashes included,
+// stays as it is: the plain text is for reading, --json gives the exact
+// text.
+std::string terminalText(std::string_view utf8);
+// The same for 8-bit text in the ANSI code page.
+std::string terminalAnsi(std::string_view ansiBytes);
+// The same for a QString.
+std::string terminalText(const QString& text);
 
 } // namespace quillon::cli

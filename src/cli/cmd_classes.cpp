@@ -38,7 +38,7 @@ void printNames(const NameListing& listing, bool json)
         out += "]\n";
     } else {
         for (const NameItem& item : listing.items)
-            out += item.text.toStdString() + '\n';
+            out += terminalText(item.text) + '\n';
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
@@ -65,9 +65,9 @@ void printMembers(const MemberListing& listing, bool json)
             out += ", \"class\": " + jsonAnsi(m.ClassName);
             out += ", \"suffix\": " + jsonAnsi(m.Suffix) + "}";
         } else {
-            out += ansiToUtf8(m.MethodName) + '\t' + std::to_string(m.Ordinal) + '\t' + addressText(m) + '\t' +
-                   ansiToUtf8(m.ExportName) + '\t' + ansiToUtf8(m.UnitName) + '\t' + ansiToUtf8(m.ClassName) +
-                   '\t' + ansiToUtf8(m.Suffix) + '\n';
+            out += terminalAnsi(m.MethodName) + '\t' + std::to_string(m.Ordinal) + '\t' + addressText(m) + '\t' +
+                   terminalAnsi(m.ExportName) + '\t' + terminalAnsi(m.UnitName) + '\t' +
+                   terminalAnsi(m.ClassName) + '\t' + terminalAnsi(m.Suffix) + '\n';
         }
     }
     if (json)

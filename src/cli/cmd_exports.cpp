@@ -1,5 +1,6 @@
 // quillon-cli exports: every named export of a package, in name-table order,
-// as the Export page lists it.
+// as the Export page lists it. In the plain text, control characters in the
+// names are shown as \xNN (terminalText in cli/Json.h).
 
 #include "cli/Command.h"
 #include "cli/Json.h"
@@ -14,10 +15,11 @@ namespace quillon::cli {
 
 namespace {
 
-bool isAscii(std::string_view s)
+// Printable ASCII only: no control character, nothing to decode.
+bool isPlainAscii(std::string_view s)
 {
     for (unsigned char c : s)
-        if (c >= 0x80)
+        if (c < 0x20 || c >= 0x7F)
             return false;
     return true;
 }
@@ -30,14 +32,20 @@ void appendHex8(std::string& out, uint32_t v)
         out += digits[(v >> shift) & 0xF];
 }
 
-// Appends the Name column as UTF-8; plain ASCII names (nearly all) go
-// straight through.
+// The Name column as UTF-8.
+std::string nameText(const ExportEntry& e)
+{
+    return exportNameText(e).toStdString();
+}
+
+// Appends the Name column for the terminal, control characters escaped
+// (terminalText); plain ASCII names (nearly all) go straight through.
 void appendName(std::string& out, const ExportEntry& e)
 {
-    if (e.nameState == ExportNameState::Ok && isAscii(e.name))
+    if (e.nameState == ExportNameState::Ok && isPlainAscii(e.name))
         out.append(e.name);
     else
-        out += exportNameText(e).toStdString();
+        out += terminalText(nameText(e));
 }
 
 bool needsJsonEscape(std::string_view s)
@@ -55,9 +63,7 @@ void appendJsonName(std::string& out, const ExportEntry& e)
         out.append(e.name);
         out += '"';
     } else {
-        std::string utf8;
-        appendName(utf8, e);
-        out += jsonString(utf8);
+        out += jsonString(nameText(e));
     }
 }
 

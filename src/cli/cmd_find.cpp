@@ -5,7 +5,8 @@
 // cannot be opened). --json prints an array of objects with those fields
 // (null for the missing facts). --system searches the Wine prefix's system
 // folder ($WINEPREFIX, else ~/.wine) in place of FOLDER; without one the
-// search is empty.
+// search is empty. In the plain text, control characters in names and
+// folders are shown as \xNN (terminalText in cli/Json.h).
 
 #include "cli/Command.h"
 #include "cli/Json.h"
@@ -29,8 +30,13 @@ std::string jsonText(const QString& s)
 std::string rowText(const FileRowTexts& row, bool json)
 {
     const QStringList cells = FindRowCells(row);
-    if (!json)
-        return cells.join(u'\t').toStdString() + "\n";
+    if (!json) {
+        // Names and folders may hold control characters: escaped.
+        std::string line;
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            line += (i ? "\t" : "") + terminalText(cells[i]);
+        return line + "\n";
+    }
     // Column order of the report: Name, Location, Size, Type, Shared,
     // Modified, Created, Last Access, TotLinks.
     static const char* const fields[] = {"name",     "location", "size",       "type", "shared",

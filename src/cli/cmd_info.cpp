@@ -45,8 +45,9 @@ int runInfo(const std::vector<std::string>& args)
     }
     char hex[16];
     std::snprintf(hex, sizeof hex, "$%08X", f.flags);
-    out << "File:        " << f.file << "\n";
-    out << "Description: " << ansiToUtf8(f.description) << "\n";
+    // Texts from the file (and its name) are escaped for the terminal.
+    out << "File:        " << terminalText(f.file) << "\n";
+    out << "Description: " << terminalAnsi(f.description) << "\n";
     out << "Flags:       " << hex;
     const char* sep = " (";
     for (const std::string& c : packageFlagCaptions(f.flags)) {
@@ -56,11 +57,11 @@ int runInfo(const std::vector<std::string>& args)
     out << ")\n";
     out << "Required packages (" << f.requires_.size() << "):\n";
     for (const std::string& r : f.requires_)
-        out << "  " << ansiToUtf8(r) << "\n";
+        out << "  " << terminalAnsi(r) << "\n";
     out << "Contained units (" << f.contains.size() << "):\n";
     for (const PackageUnitEntry& u : f.contains) {
         std::snprintf(hex, sizeof hex, "$%02X", u.flags);
-        out << "  " << ansiToUtf8(u.name) << "\t" << hex;
+        out << "  " << terminalAnsi(u.name) << "\t" << hex;
         const char* s = "\t";
         for (const std::string& c : unitFlagCaptions(u.flags)) {
             out << s << c;

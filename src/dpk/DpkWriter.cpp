@@ -104,38 +104,7 @@ QString dpkDateFormat(const QLocale& locale)
 
 QString dpkTimeFormat(const QLocale& locale)
 {
-    return withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
-}
-
-QString withoutTimeZone(const QString& format)
-{
-    // Drop every unquoted run of "t" (the time zone) with the blanks and
-    // commas that part it from the rest ("HH:mm:ss, t", "t HH:mm:ss"), and
-    // brackets left empty ("H:mm:ss (t)"); quoted literal text stays.
-    const auto separator = [](QChar c) { return c.isSpace() || c == u','; };
-    QString out;
-    bool quoted = false;
-    bool dropping = false;  // after a zone at the start: drop what parts it
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format[i];
-        if (!quoted && c == u't') {
-            while (!out.isEmpty() && separator(out.back()))
-                out.chop(1);
-            while (i + 1 < format.size() && format[i + 1] == u't')
-                ++i;
-            dropping = out.isEmpty();
-            continue;
-        }
-        if (dropping && !quoted && separator(c))
-            continue;
-        dropping = false;
-        if (c == u'\'')
-            quoted = !quoted;
-        out += c;
-    }
-    out.remove(QStringLiteral("()"));
-    out.remove(QStringLiteral("[]"));
-    return out.trimmed();
+    return longTimeFormat(locale);
 }
 
 std::string buildDpkHeaderAt(const std::string& sourceFileName, const QDate& date, const QTime& time,

@@ -27,12 +27,10 @@ inline constexpr const char* DpkHeaderTitle = "// Rebuilt by Quillon v0.3beta";
 inline constexpr const char* DpkHeaderCredit = "// Written by Quillon, the Delphi 3 package inspector for Linux";
 
 // The locale's short date format and its long time format without any time
-// zone part (both in Qt's format syntax).
+// zone part (both in Qt's format syntax; the time format is the one the
+// file facts use, util/LocaleText.h).
 QString dpkDateFormat(const QLocale& locale);
 QString dpkTimeFormat(const QLocale& locale);
-// A time format without its time zone fields (unquoted runs of "t"), the
-// blanks and commas that part them from the rest and brackets left empty.
-QString withoutTimeZone(const QString& format);
 
 // The seven header lines (the last one empty), each ended by CR LF, with the
 // date and time given. sourceFileName is a path as the file system gives it

@@ -78,6 +78,7 @@ TPackageMethodInfo makeMethodInfo(const ExportEntry& e, std::string_view exportN
 
 // Steps 7 to 11 of the member listing for a name whose unit and class
 // matched: the member part after the "." at E2, the tail after the "@".
+// The item goes to the end; the listing sorts all of them at once.
 void addMember(MemberListing& out, const ExportNameTable& table, uint32_t i, std::string_view name,
                std::string_view unitPart, std::string_view className, int e2)
 {
@@ -86,7 +87,7 @@ void addMember(MemberListing& out, const ExportNameTable& table, uint32_t i, std
     MemberItem item;
     item.text = fromAnsi(method.token) + QStringLiteral("()");
     item.info = makeMethodInfo(table.entry(i), name, unitPart, className, method.token, tail.token);
-    sortedInsert(out.items, std::move(item));
+    out.items.push_back(std::move(item));
 }
 
 } // namespace
@@ -99,8 +100,9 @@ NameListing FillPureUnits(const std::vector<ContainedUnit>& containedUnits)
             continue;
         if (sameAsciiIgnoringCase(u.name, "SysInit"))
             continue;
-        sortedInsert(out.items, NameItem{fromAnsi(u.name), u.name});
+        out.items.push_back(NameItem{fromAnsi(u.name), u.name});
     }
+    sortAsAdded(out.items);
     out.panelText = countText("Units: ", out.items.size());
     return out;
 }
@@ -129,10 +131,11 @@ NameListing FillClasses(const ExportNameTable& table, std::string_view unitName,
             const std::string_view rest = name.substr(prefix.size());
             const std::string_view cls = extractTokenView(rest, '\0', '@', 1).token;
             if (HasClassMembers(table, unitName, cls))
-                sortedInsert(out.items, NameItem{fromAnsi(cls), std::string(cls)});
+                out.items.push_back(NameItem{fromAnsi(cls), std::string(cls)});
         }
         progress.update(i);
     }
+    sortAsAdded(out.items);
     out.panelText = countText("Classes: ", out.items.size());
     progress.finish();
     return out;
@@ -158,6 +161,7 @@ MemberListing FillMemberFunctions(const ExportNameTable& table, std::string_view
             continue;
         addMember(out, table, i, name, unitPart.token, className, classPart.endPos);
     }
+    sortAsAdded(out.items);
     out.panelText = countText("Member Functions: ", out.items.size());
     progress.finish();
     return out;
@@ -247,8 +251,9 @@ NameListing ExportNameIndex::FillClasses(std::string_view unitName, MeterSink* m
     for (uint32_t i : decls) {
         const std::string_view cls = extractTokenView(m_names[i].substr(prefix.size()), '\0', '@', 1).token;
         if (HasClassMembers(unitName, cls))
-            sortedInsert(out.items, NameItem{fromAnsi(cls), std::string(cls)});
+            out.items.push_back(NameItem{fromAnsi(cls), std::string(cls)});
     }
+    sortAsAdded(out.items);
     // The meter sees the updates the walk would make: every name is an
     // update point, so every multiple of the step below N.
     if (progress.step() > 0)
@@ -287,6 +292,7 @@ MemberListing ExportNameIndex::FillMemberFunctions(std::string_view unitName, st
         }
         addMember(out, m_table, i, name, unitPart, className, static_cast<int>(s.classStart + s.classLen + 1));
     }
+    sortAsAdded(out.items);
     out.panelText = QStringLiteral("Member Functions: ") + QString::number(out.items.size());
     progress.finish();
     return out;

@@ -3,15 +3,23 @@
 // units): alphabetical without regard to letter case, in the user's locale
 // order. An entry is added where a binary search puts it -- after the
 // entries that compare equal to it -- and data attached to it goes with the
-// index the add returned. Adding items one by one in this way is what the
-// listings below do, so a list box that applies the same rule to the same
+// index the add returned. A list box that applies this rule to the same
 // adds ends up with the same order.
+//
+// The listings build their lists in one go: they collect the items in the
+// order they would add them and sort them once (sortAsAdded). Adding after
+// the equal entries keeps equals in the order they came, so a stable sort
+// gives the very order of the one-by-one adds, and each item, carrying its
+// data, stands where its add would have put it by the end.
 
 #include "util/LocaleText.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 namespace quillon {
 
@@ -39,6 +47,35 @@ size_t sortedInsert(Vec& items, Item item)
     const size_t at = sortedInsertIndex(items.size(), item.text, [&](size_t k) -> const QString& { return items[k].text; });
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
     return at;
+}
+
+// Puts items (which have a QString member "text"), given in the order of
+// their adds, into the order that adding them one by one with sortedInsert
+// would leave them in.
+template <class Vec>
+void sortAsAdded(Vec& items)
+{
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(items.size()));
+    for (const auto& item : items)
+        texts.push_back(item.text);
+    const std::vector<size_t> order = sortedOrderIgnoringCase(texts);
+    // Item order[k] goes to place k: each cycle of that permutation is
+    // moved round once, in place.
+    std::vector<bool> placed(order.size());
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (placed[start] || order[start] == start)
+            continue;
+        auto held = std::move(items[start]);
+        size_t k = start;
+        while (order[k] != start) {
+            items[k] = std::move(items[order[k]]);
+            placed[k] = true;
+            k = order[k];
+        }
+        items[k] = std::move(held);
+        placed[k] = true;
+    }
 }
 
 } // namespace quillon

@@ -19,32 +19,6 @@ FileTime fromStatx(const statx_timestamp& t)
     return FileTime{t.tv_sec, t.tv_nsec};
 }
 
-// The user's long time format without its time-zone part ("t" runs outside
-// quotes, with the blanks before them).
-QString longTimeFormat()
-{
-    const QString format = QLocale::system().timeFormat(QLocale::LongFormat);
-    QString out;
-    bool quoted = false;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format[i];
-        if (c == u'\'') {
-            quoted = !quoted;
-            out += c;
-            continue;
-        }
-        if (!quoted && c == u't') {
-            while (i + 1 < format.size() && format[i + 1] == u't')
-                ++i;
-            while (!out.isEmpty() && out.back().isSpace())
-                out.chop(1);
-            continue;
-        }
-        out += c;
-    }
-    return out.trimmed();
-}
-
 } // namespace
 
 int FindInList(const QStringList& list, const QString& text)
@@ -111,11 +85,21 @@ LocalDateTime FileTimeToDateTime(FileTime time)
     return LocalDateTime{local.date(), QTime(t.hour(), t.minute(), t.second() & ~1)};
 }
 
+QString DateTimeText(const LocalDateTime& dateTime, const QLocale& locale)
+{
+    QString text = locale.toString(dateTime.date, locale.dateFormat(QLocale::ShortFormat));
+    if (dateTime.time != QTime(0, 0, 0))
+        text += u' ' + locale.toString(dateTime.time, longTimeFormat(locale));
+    return text;
+}
+
 QString DateTimeText(const LocalDateTime& dateTime)
 {
+    // The formats are worked out once; a search report asks for three texts
+    // a file.
     static const QLocale locale = QLocale::system();
     static const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
-    static const QString timeFormat = longTimeFormat();
+    static const QString timeFormat = longTimeFormat(locale);
     QString text = locale.toString(dateTime.date, dateFormat);
     if (dateTime.time != QTime(0, 0, 0))
         text += u' ' + locale.toString(dateTime.time, timeFormat);

@@ -21,6 +21,7 @@
 #include "package/PackageInfo.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -58,6 +59,11 @@ int FindInList(const QStringList& list, const QString& text);
 std::optional<PackageFileFacts> ReadFileFacts(const std::string& path);
 
 LocalDateTime FileTimeToDateTime(FileTime time);
+// The date in the short date format; then, unless the time is midnight, a
+// blank and the time in the long time format without time zone
+// (longTimeFormat of util/LocaleText.h). The one-argument form uses the
+// user's locale.
+QString DateTimeText(const LocalDateTime& dateTime, const QLocale& locale);
 QString DateTimeText(const LocalDateTime& dateTime);
 // The full size as an unsigned decimal, no grouping, no unit.
 QString SizeText(uint64_t size);

@@ -2,16 +2,59 @@
 
 #include <QCollator>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <numeric>
+#include <optional>
+
 namespace quillon {
+
+namespace {
+
+// The locale of the comparisons; empty: the default QLocale. Each thread's
+// collators are made again when the generation moves on.
+std::mutex g_localeMutex;
+std::optional<QLocale> g_textLocale;
+std::atomic<unsigned> g_localeGeneration{0};
+
+QLocale currentTextLocale()
+{
+    const std::lock_guard<std::mutex> lock(g_localeMutex);
+    return g_textLocale ? *g_textLocale : QLocale();
+}
+
+QCollator& localeCollator(Qt::CaseSensitivity cs)
+{
+    struct Cached {
+        QCollator collator;
+        unsigned generation = ~0u;
+    };
+    thread_local Cached cached[2];
+    Cached& c = cached[cs == Qt::CaseSensitive ? 1 : 0];
+    const unsigned generation = g_localeGeneration.load(std::memory_order_acquire);
+    if (c.generation != generation) {
+        c.collator.setLocale(currentTextLocale());
+        c.collator.setCaseSensitivity(cs);
+        c.generation = generation;
+    }
+    return c.collator;
+}
+
+} // namespace
+
+void setTextLocale(const QLocale& locale)
+{
+    {
+        const std::lock_guard<std::mutex> lock(g_localeMutex);
+        g_textLocale = locale;
+    }
+    g_localeGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
 
 int compareTextIgnoringCase(const QString& a, const QString& b)
 {
-    thread_local QCollator collator = [] {
-        QCollator c;
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    const int r = collator.compare(a, b);
+    const int r = localeCollator(Qt::CaseInsensitive).compare(a, b);
     // Collators may call texts equal that differ in more than case (ignorable
     // characters); those stay distinct, ordered by their case-folded form.
     if (r == 0 && a.compare(b, Qt::CaseInsensitive) != 0)
@@ -21,15 +64,206 @@ int compareTextIgnoringCase(const QString& a, const QString& b)
 
 int compareTextLocale(const QString& a, const QString& b)
 {
-    thread_local QCollator collator = [] {
-        QCollator c;
-        c.setCaseSensitivity(Qt::CaseSensitive);
-        return c;
-    }();
-    const int r = collator.compare(a, b);
+    const int r = localeCollator(Qt::CaseSensitive).compare(a, b);
     if (r == 0 && a != b)
         return a.compare(b);
     return r;
+}
+
+std::vector<size_t> sortedOrderIgnoringCase(const QStringList& texts)
+{
+    std::vector<size_t> order(static_cast<size_t>(texts.size()));
+    std::iota(order.begin(), order.end(), size_t{0});
+    const auto exactLess = [&](size_t a, size_t b) {
+        return compareTextIgnoringCase(texts[qsizetype(a)], texts[qsizetype(b)]) < 0;
+    };
+    QCollator& collator = localeCollator(Qt::CaseInsensitive);
+    // The C locale's collator compares plain case-folded texts, which is
+    // cheap; its sort keys would keep letter case, so they are not used.
+    if (order.size() < 2 || collator.locale().language() == QLocale::C) {
+        std::stable_sort(order.begin(), order.end(), exactLess);
+        return order;
+    }
+
+    // Elsewhere each comparison runs the whole collation algorithm; sort keys
+    // make one of each text and compare as bytes.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(order.size());
+    for (const QString& text : texts)
+        keys.push_back(collator.sortKey(text));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int r = keys[a].compare(keys[b]);
+        if (r != 0)
+            return r < 0;
+        return texts[qsizetype(a)].compare(texts[qsizetype(b)], Qt::CaseInsensitive) < 0;
+    });
+
+    // Keys are meant to order texts as the collator does; one pass over
+    // neighbours proves it for these texts (each pair ascending, or equal in
+    // the order given). Should it fail, the texts are sorted by comparison.
+    for (size_t k = 1; k < order.size(); ++k) {
+        const int r = compareTextIgnoringCase(texts[qsizetype(order[k - 1])], texts[qsizetype(order[k])]);
+        if (r > 0 || (r == 0 && order[k - 1] > order[k])) {
+            std::iota(order.begin(), order.end(), size_t{0});
+            std::stable_sort(order.begin(), order.end(), exactLess);
+            break;
+        }
+    }
+    return order;
+}
+
+namespace {
+
+// One piece of a date-time format in Qt's syntax.
+struct FormatPiece {
+    enum Kind { Field, Literal, Quoted, Dropped };
+    QString text;
+    Kind kind;
+};
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// Blanks and commas (Latin, Arabic, full-width, ideographic) part fields.
+bool isSeparator(const FormatPiece& p)
+{
+    if (p.kind != FormatPiece::Literal)
+        return false;
+    const QChar c = p.text.front();
+    return c.isSpace() || c == u',' || c == QChar(0x060C) || c == QChar(0xFF0C) || c == QChar(0x3001);
+}
+
+// The bracket that closes open, or a null character when open is none.
+QChar closingBracket(QChar open)
+{
+    switch (open.unicode()) {
+    case u'(': return u')';
+    case u'[': return u']';
+    case u'{': return u'}';
+    case 0xFF08: return QChar(0xFF09);  // full-width round
+    case 0xFF3B: return QChar(0xFF3D);  // full-width square
+    case 0x3010: return QChar(0x3011);  // black lenticular
+    default: return QChar();
+    }
+}
+
+// Splits a format into fields QTime::toString knows (h, H, m, s, z, AP, ap,
+// A, a), quoted text, single literal characters, and letters to drop: the
+// time zone (t) and every other unquoted ASCII letter, which it would print
+// as it stands.
+std::vector<FormatPiece> formatPieces(const QString& format)
+{
+    std::vector<FormatPiece> pieces;
+    const qsizetype n = format.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = format[i];
+        qsizetype end = i + 1;
+        FormatPiece::Kind kind = FormatPiece::Literal;
+        if (c == u'\'') {
+            // Up to the closing quote; two quotes inside stand for one.
+            kind = FormatPiece::Quoted;
+            end = n;
+            for (qsizetype j = i + 1; j < n; ++j) {
+                if (format[j] != u'\'')
+                    continue;
+                if (j + 1 < n && format[j + 1] == u'\'') {
+                    ++j;
+                    continue;
+                }
+                end = j + 1;
+                break;
+            }
+        } else if (c == u'A' || c == u'a') {
+            kind = FormatPiece::Field;
+            if (end < n && format[end] == (c == u'A' ? u'P' : u'p'))
+                ++end;
+        } else if (isAsciiLetter(c)) {
+            kind = QStringView(u"hHmsz").contains(c) ? FormatPiece::Field : FormatPiece::Dropped;
+            while (end < n && format[end] == c)
+                ++end;
+        }
+        pieces.push_back({format.mid(i, end - i), kind});
+        i = end;
+    }
+    return pieces;
+}
+
+} // namespace
+
+QString timeFormatWithoutZone(const QString& format)
+{
+    std::vector<FormatPiece> pieces = formatPieces(format);
+    const auto dropped = [&](size_t k) { return pieces[k].kind == FormatPiece::Dropped; };
+
+    // Brackets that hold nothing but dropped pieces and separators go too,
+    // the innermost first.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t open = 0; open < pieces.size(); ++open) {
+            if (pieces[open].kind != FormatPiece::Literal)
+                continue;
+            const QChar close = closingBracket(pieces[open].text.front());
+            if (close.isNull())
+                continue;
+            bool holdsDropped = false;
+            size_t k = open + 1;
+            for (; k < pieces.size() && (dropped(k) || isSeparator(pieces[k])); ++k)
+                holdsDropped = holdsDropped || dropped(k);
+            if (holdsDropped && k < pieces.size() && pieces[k].kind == FormatPiece::Literal &&
+                pieces[k].text.front() == close) {
+                for (size_t m = open; m <= k; ++m)
+                    pieces[m].kind = FormatPiece::Dropped;
+                changed = true;
+            }
+        }
+    }
+
+    // Each stretch of dropped pieces and separators around them: at either
+    // end of the format it goes entirely; between two kept pieces one set of
+    // separators stays (those before the dropped pieces, else those after).
+    QString out;
+    bool anyField = false;
+    size_t k = 0;
+    while (k < pieces.size()) {
+        if (!dropped(k) && !isSeparator(pieces[k])) {
+            anyField = anyField || pieces[k].kind == FormatPiece::Field;
+            out += pieces[k++].text;
+            continue;
+        }
+        size_t end = k;
+        bool holdsDropped = false;
+        for (; end < pieces.size() && (dropped(end) || isSeparator(pieces[end])); ++end)
+            holdsDropped = holdsDropped || dropped(end);
+        if (!holdsDropped) {
+            for (; k < end; ++k)
+                out += pieces[k].text;
+            continue;
+        }
+        if (k > 0 && end < pieces.size()) {
+            QString before, after;
+            size_t m = k;
+            for (; !dropped(m); ++m)
+                before += pieces[m].text;
+            size_t last = end;
+            while (!dropped(last - 1))
+                --last;
+            for (size_t a = last; a < end; ++a)
+                after += pieces[a].text;
+            out += before.isEmpty() ? after : before;
+        }
+        k = end;
+    }
+    if (!anyField)
+        return QStringLiteral("HH:mm:ss");
+    return out.trimmed();
+}
+
+QString longTimeFormat(const QLocale& locale)
+{
+    return timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat));
 }
 
 } // namespace quillon

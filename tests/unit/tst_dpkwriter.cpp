@@ -128,8 +128,6 @@ private slots:
     void dcpWorkedExample();
     void header_data();
     void header();
-    void timeZoneLeftOut_data();
-    void timeZoneLeftOut();
     void dplCases_data();
     void dplCases();
     void dplFromFixture();
@@ -166,6 +164,9 @@ void TestDpkWriter::header_data()
     QTest::newRow("US: AM/PM kept, zone dropped") << "en_US" << QByteArray("12/14/98") << QByteArray("10:15:30 AM");
     QTest::newRow("Catalan: bracketed zone dropped") << "ca_ES" << QByteArray("14/12/98") << QByteArray("10:15:30");
     QTest::newRow("Russian") << "ru_RU" << QByteArray("14.12.1998") << QByteArray("10:15:30");
+    QTest::newRow("Belarusian: zone after a comma dropped") << "be_BY" << QByteArray("14.12.98") << QByteArray("10:15:30");
+    QTest::newRow("Chinese (Taiwan): day period and zone dropped")
+        << "zh_TW" << QByteArray("1998/12/14") << QByteArray("10:15:30");
 }
 
 void TestDpkWriter::header()
@@ -183,27 +184,6 @@ void TestDpkWriter::header()
     QCOMPARE(l[4], "//        Date : " + date);
     QCOMPARE(l[5], "//        Time : " + time);
     QCOMPARE(l[6], QByteArray());
-}
-
-void TestDpkWriter::timeZoneLeftOut_data()
-{
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("after a blank") << "HH:mm:ss t" << "HH:mm:ss";
-    QTest::newRow("after a comma") << "h:mm:ss AP, t" << "h:mm:ss AP";
-    QTest::newRow("in brackets") << "H:mm:ss (t)" << "H:mm:ss";
-    QTest::newRow("in square brackets") << "APh:mm:ss [t]" << "APh:mm:ss";
-    QTest::newRow("in front") << "t HH:mm:ss" << "HH:mm:ss";
-    QTest::newRow("long zone name") << "HH:mm:ss tttt" << "HH:mm:ss";
-    QTest::newRow("quoted t stays") << "HH 'h' mm 'at' ss t" << "HH 'h' mm 'at' ss";
-    QTest::newRow("no zone") << "HH.mm.ss" << "HH.mm.ss";
-}
-
-void TestDpkWriter::timeZoneLeftOut()
-{
-    QFETCH(QString, format);
-    QFETCH(QString, expected);
-    QCOMPARE(withoutTimeZone(format), expected);
 }
 
 void TestDpkWriter::dplCases_data()

@@ -7,7 +7,9 @@
 #include "package/MeterProtocol.h"
 #include "package/TPackageModuleInfo.h"
 #include "support/PeBuilder.h"
+#include "util/Codepage.h"
 #include "util/ExtractToken.h"
+#include "util/LocaleText.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -80,6 +82,31 @@ QStringList dump(const NameListing& l)
     return out;
 }
 
+// The list a sorted list box holds after adding entries one by one, each
+// where a binary search puts it: after the entries that compare equal. Each
+// entry is "text|tag", the tag telling equal texts apart.
+QStringList addedOneByOne(const QList<std::pair<QString, QString>>& adds)
+{
+    QList<std::pair<QString, QString>> list;
+    for (const auto& add : adds) {
+        const auto at = std::upper_bound(list.begin(), list.end(), add.first, [](const QString& t, const auto& e) {
+            return compareTextIgnoringCase(t, e.first) < 0;
+        });
+        list.insert(at, add);
+    }
+    QStringList out;
+    for (const auto& e : list)
+        out << e.first + u'|' + e.second;
+    return out;
+}
+
+// Sets the locale of the text comparisons for one test and puts the user's
+// back after it.
+struct TextLocaleGuard {
+    explicit TextLocaleGuard(const QLocale& locale) { setTextLocale(locale); }
+    ~TextLocaleGuard() { setTextLocale(QLocale()); }
+};
+
 // The worked example of the name analysis.
 const std::vector<std::string> kShapes = {
     "Shapes..TCircle@a", "Shapes..TSquare@b", "Shapes.Area@c",
@@ -101,6 +128,8 @@ private slots:
     void memberListingRules();
     void memberOrderKeepsRecords();
     void memberDetailLines();
+    void listsSortLikeOneByOneAdds_data();
+    void listsSortLikeOneByOneAdds();
 
     void meterProtocol_data();
     void meterProtocol();
@@ -264,6 +293,103 @@ void TestExportNames::memberOrderKeepsRecords()
     QCOMPARE(l.items[2].info.ExportName, "U.C.Setup@2");
     QCOMPARE(l.items[3].info.ExportName, "U.C.SetX@1");
     QCOMPARE(l.items[4].info.ExportName, "U.C.setx@3");
+}
+
+void TestExportNames::listsSortLikeOneByOneAdds_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("byteOrder");
+    for (const char* locale : {"C", "en_US", "de_DE", "sv_SE", "tr_TR", "da_DK"}) {
+        QTest::addRow("%s, names in byte order", locale) << locale << true;
+        QTest::addRow("%s, names shuffled", locale) << locale << false;
+    }
+}
+
+void TestExportNames::listsSortLikeOneByOneAdds()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, byteOrder);
+    const TextLocaleGuard guard{QLocale(locale)};
+    // Words that sort differently by bytes, ignoring case and by locale:
+    // case variants, repeats, Windows-1252 letters with marks (the Swedish
+    // and Danish ones sort after z there), dotted and dotless i, digits,
+    // punctuation, a soft hyphen (ignored by collation, so "ab" and "a-b"
+    // with it compare equal there and are told apart by case folding) and
+    // the empty word.
+    const std::vector<std::string> words = {
+        "Set", "set", "SET", "SetX", "setx", "Setup", "a", "A", "ab", "aB", "a\xAD" "b", "\xC4" "b", "\xE4" "b",
+        "\xC5r", "\xE5r", "\xD6l", "\xF6l", "zz", "Zz", "I", "i", "Ii", "iI", "a9", "a10", "A9", "_x",
+        "x_y", "x-y", "xy", "", "\xDF", "ss", "SS", "\xC6", "ae", "AE", "Get.X", "get.x",
+    };
+    std::mt19937 rng(uint32_t(qHash(locale)) ^ (byteOrder ? 1u : 2u));
+    std::vector<std::string> names;
+    for (int k = 0; k < 700; ++k) {
+        const std::string word = words[rng() % words.size()] + (rng() % 3 ? "" : words[rng() % words.size()]);
+        const std::string tail = "@" + std::to_string(k);
+        switch (rng() % 3) {
+        case 0: names.push_back("U.C." + word + tail); break;
+        case 1: names.push_back("u.C." + word + tail); break;
+        default:
+            // A class declaration; the class is listed when it has a member.
+            names.push_back("U.." + word + tail);
+            if (rng() % 2)
+                names.push_back("U." + word + ".M");
+            break;
+        }
+    }
+    if (byteOrder)
+        std::sort(names.begin(), names.end());
+    else
+        std::shuffle(names.begin(), names.end(), rng);
+    const ExportNameList t = tableOf(names);
+    const ExportNameIndex index(t);
+
+    // What one-by-one adds in name-table order give.
+    QList<std::pair<QString, QString>> memberAdds, classAdds;
+    std::vector<ContainedUnit> units;
+    QList<std::pair<QString, QString>> unitAdds;
+    for (const std::string& name : names) {
+        const size_t at = name.rfind('@');
+        const QString tag = QString::fromLatin1(name.substr(at + 1));
+        if (name.starts_with("U..")) {
+            const std::string cls = name.substr(3, at - 3);
+            if (HasClassMembers(t, "U", cls))
+                classAdds.append({fromAnsi(cls), fromAnsi(cls)});
+        } else if (at != std::string::npos) {
+            const std::string member = name.substr(4, at - 4);
+            memberAdds.append({fromAnsi(member) + QStringLiteral("()"), tag});
+            units.push_back({member, 0});
+            unitAdds.append({fromAnsi(member), tag});
+        }
+    }
+    QVERIFY(memberAdds.size() > 300);
+
+    const auto memberList = [](const MemberListing& l) {
+        QStringList out;
+        for (const MemberItem& m : l.items)
+            out << m.text + u'|' + QString::fromLatin1(m.info.Suffix.c_str());
+        return out;
+    };
+    const QStringList members = addedOneByOne(memberAdds);
+    QCOMPARE(memberList(FillMemberFunctions(t, "U", "C", nullptr)), members);
+    QCOMPARE(memberList(index.FillMemberFunctions("U", "C", nullptr)), members);
+
+    const auto nameList = [](const NameListing& l) {
+        QStringList out;
+        for (const NameItem& i : l.items)
+            out << i.text + u'|' + fromAnsi(i.name);
+        return out;
+    };
+    const QStringList classes = addedOneByOne(classAdds);
+    QCOMPARE(nameList(FillClasses(t, "U", nullptr)), classes);
+    QCOMPARE(nameList(index.FillClasses("U", nullptr)), classes);
+
+    // The unit list, with the unit bytes standing in for the tag; the tags
+    // of the reference are replaced the same way.
+    QStringList unitsExpected;
+    for (const QString& e : addedOneByOne(unitAdds))
+        unitsExpected << e.section(u'|', 0, 0) + u'|' + e.section(u'|', 0, 0);
+    QCOMPARE(nameList(FillPureUnits(units)), unitsExpected);
 }
 
 void TestExportNames::memberDetailLines()

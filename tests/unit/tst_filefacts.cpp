@@ -1,8 +1,10 @@
 // File facts and their column texts: the statx facts, local time at two-second
-// resolution with the midnight rule, sizes beyond 32 bits, the package type
-// texts, the shared test and the path split.
+// resolution with the midnight rule, the time format without time zone in
+// every locale, sizes beyond 32 bits, the package type texts, the shared
+// test and the path split.
 
 #include "settings/FileFacts.h"
+#include "util/LocaleText.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -45,6 +47,12 @@ private slots:
     void packageTypeTexts_data();
     void packageTypeTexts();
     void dateTimeTexts();
+    void timeFormatWithoutZone_data();
+    void timeFormatWithoutZone();
+    void timeTextsInEveryLocale_data();
+    void timeTextsInEveryLocale();
+    void timeTextExamples_data();
+    void timeTextExamples();
     void readsFactsOfOneFile();
     void noFactsWithoutARegularFile();
     void sizeBeyond32Bits();
@@ -101,10 +109,8 @@ void TestFileFacts::packageTypeTexts()
 void TestFileFacts::dateTimeTexts()
 {
     const QLocale locale = QLocale::system();
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QLatin1String(" t")).remove(QLatin1Char('t'));
     auto text = [&](int y, int mo, int d, int h, int mi, int s) {
-        return dateText(y, mo, d) + u' ' + locale.toString(QTime(h, mi, s), timeFormat.trimmed());
+        return dateText(y, mo, d) + u' ' + locale.toString(QTime(h, mi, s), longTimeFormat(locale));
     };
 
     // Exactly local midnight: the date alone; one second later the time is
@@ -123,6 +129,103 @@ void TestFileFacts::dateTimeTexts()
     QCOMPARE(DateTimeText(FileTimeToDateTime(localMoment(2200, 6, 1, 0, 0, 0))), dateText(2200, 6, 1));
     // No time zone in the text.
     QVERIFY(!DateTimeText(FileTimeToDateTime(localMoment(2021, 7, 15, 13, 45, 30))).contains("UTC"));
+}
+
+void TestFileFacts::timeFormatWithoutZone_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("after a blank") << "HH:mm:ss t" << "HH:mm:ss";
+    QTest::newRow("after a comma") << "h:mm:ss AP, t" << "h:mm:ss AP";
+    QTest::newRow("in brackets") << "H:mm:ss (t)" << "H:mm:ss";
+    QTest::newRow("in square brackets") << "APh:mm:ss [t]" << "APh:mm:ss";
+    QTest::newRow("in full-width brackets") << QString::fromUtf8("H:mm:ss\uFF08t\uFF09") << "H:mm:ss";
+    QTest::newRow("in front") << "t HH:mm:ss" << "HH:mm:ss";
+    QTest::newRow("between fields") << "h:mm:ss t AP" << "h:mm:ss AP";
+    QTest::newRow("bracketed between fields") << "h:mm:ss (t) AP" << "h:mm:ss AP";
+    QTest::newRow("commas between fields") << "h:mm:ss, t, AP" << "h:mm:ss, AP";
+    QTest::newRow("long zone name") << "HH:mm:ss tttt" << "HH:mm:ss";
+    QTest::newRow("day period Qt lacks") << "Bh:mm:ss [t]" << "h:mm:ss";
+    QTest::newRow("date letters") << "HH:mm:ss d" << "HH:mm:ss";
+    QTest::newRow("quoted t stays") << "HH 'h' mm 'at' ss t" << "HH 'h' mm 'at' ss";
+    QTest::newRow("quoted brackets stay") << "HH:mm:ss '()' t" << "HH:mm:ss '()'";
+    QTest::newRow("doubled quote in quotes") << "HH 'o''clock' t" << "HH 'o''clock'";
+    QTest::newRow("quoted text in front") << "'Klock' H.mm:ss (t)" << "'Klock' H.mm:ss";
+    QTest::newRow("am/pm in both cases") << "h:mm ap" << "h:mm ap";
+    QTest::newRow("no zone") << "HH.mm.ss" << "HH.mm.ss";
+    QTest::newRow("nothing but a zone") << "t" << "HH:mm:ss";
+}
+
+void TestFileFacts::timeFormatWithoutZone()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    QCOMPARE(quillon::timeFormatWithoutZone(format), expected);
+}
+
+void TestFileFacts::timeTextsInEveryLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    const QList<QLocale> all = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    QVERIFY(all.size() > 100);
+    for (qsizetype k = 0; k < all.size(); ++k)
+        QTest::addRow("%d %s", int(k), qPrintable(all[k].bcp47Name())) << all[k];
+}
+
+void TestFileFacts::timeTextsInEveryLocale()
+{
+    QFETCH(QLocale, locale);
+    // The format shows no zone and no letter QTime::toString would print as
+    // it stands.
+    const QString format = longTimeFormat(locale);
+    QString unquoted;
+    for (qsizetype i = 0, quoted = 0; i < format.size(); ++i) {
+        if (format[i] == u'\'')
+            quoted ^= 1;
+        else if (!quoted)
+            unquoted += format[i];
+    }
+    for (QChar c : unquoted)
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
+            QVERIFY2(QStringLiteral("hHmszAaPp").contains(c), qPrintable(format));
+
+    // The text holds the minutes and seconds, and no debris: no empty
+    // brackets, no blank or comma at either end.
+    const QString time = locale.toString(QTime(13, 14, 16), format);
+    QVERIFY2(time.contains(locale.toString(14)) && time.contains(locale.toString(16)), qPrintable(time));
+    for (const char* empty : {"()", "[]", "{}", "\uFF08\uFF09"})
+        QVERIFY2(!time.contains(QString::fromUtf8(empty)), qPrintable(time));
+    QVERIFY2(!time.isEmpty() && !time.front().isSpace() && !time.back().isSpace(), qPrintable(time));
+    QVERIFY2(!time.startsWith(u',') && !time.endsWith(u','), qPrintable(time));
+    QVERIFY2(!time.contains(QStringLiteral("UTC")), qPrintable(time));
+
+    // The file facts show exactly that time after the date.
+    const LocalDateTime moment{QDate(2021, 7, 15), QTime(13, 14, 16)};
+    QCOMPARE(DateTimeText(moment, locale),
+             locale.toString(moment.date, locale.dateFormat(QLocale::ShortFormat)) + u' ' + time);
+}
+
+void TestFileFacts::timeTextExamples_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("time");
+    QTest::newRow("US: am/pm kept") << "en_US" << "1:14:16 PM";
+    QTest::newRow("German") << "de_DE" << "13:14:16";
+    QTest::newRow("Catalan: zone in brackets") << "ca_ES" << "13:14:16";
+    QTest::newRow("Belarusian: zone after a comma") << "be_BY" << "13:14:16";
+    QTest::newRow("Chinese (Taiwan): day period and zone in square brackets") << "zh_TW" << "13:14:16";
+    QTest::newRow("Burmese: zone in front") << "my_MM" << QString::fromUtf8("\u1041\u1043:\u1041\u1044:\u1041\u1046");
+    QTest::newRow("Low German: quoted text, zone in brackets") << "nds_DE" << "Klock 13.14:16";
+    QTest::newRow("Bulgarian: quoted unit kept") << "bg_BG" << QString::fromUtf8("13:14:16 \u0447.");
+}
+
+void TestFileFacts::timeTextExamples()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, time);
+    const QLocale l(locale);
+    const QString date = l.toString(QDate(2021, 7, 15), l.dateFormat(QLocale::ShortFormat));
+    QCOMPARE(DateTimeText(LocalDateTime{QDate(2021, 7, 15), QTime(13, 14, 16)}, l), date + u' ' + time);
 }
 
 void TestFileFacts::readsFactsOfOneFile()

@@ -1,0 +1,151 @@
+// The command-line tool's plain-text output on names, descriptions and paths
+// that hold control characters: each is shown as \xNN, none reaches the
+// terminal as it stands.
+
+#include "support/PeBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace quillon::test;
+
+namespace {
+
+// Where the first control character that a terminal would obey stands in
+// the output (a C0 control other than tab and line feed, DEL, or a C1
+// control in UTF-8), or -1.
+qsizetype rawControlAt(const QByteArray& out)
+{
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F)
+            return i;
+        if (c == 0xC2 && i + 1 < out.size() && static_cast<unsigned char>(out[i + 1]) <= 0x9F)
+            return i;
+    }
+    return -1;
+}
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+};
+
+Run runCli(const QStringList& args, const QString& codepage = QStringLiteral("CP1252"))
+{
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLON_CODEPAGE"), codepage);
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(QUILLON_CLI), args);
+    if (!cli.waitForFinished(30000))
+        return {};
+    return {cli.exitCode(), cli.readAllStandardOutput()};
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void controlCharactersEscaped_data();
+    void controlCharactersEscaped();
+    void findEscapesPaths();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_package;  // its file name holds ESC too
+};
+
+void TestCli::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // A member whose name retitles the window, rings the bell and clears the
+    // screen; one with a tab and a line feed; a class that turns the text
+    // red; a required package that blinks; a unit with DEL and one with the
+    // byte 0x9B (a C1 control in ISO-8859-1, a printable quote in
+    // Windows-1252).
+    const PeFile f = PeBuilder()
+                         .packageExports()
+                         .addExport("Evil..TBad@a", 10)
+                         .addExport("Evil.TBad.\x1b]0;owned\x07\x1b[2J@x", 11)
+                         .addExport("Evil.TBad.Two\tCols\nRows@y", 12)
+                         .addExport("Evil..T\x1b[31mRed", 13)
+                         .addExport("Evil.T\x1b[31mRed.Go", 14)
+                         .packageInfo(PackageTable{0x40000000,
+                                                   {"vcl\x1b[5m30"},
+                                                   {{"Evil", 0}, {"Del\x7f", 0}, {"Un\x9b" "1m", 0}}})
+                         .description(u"Desc\x1b[2J\x07")
+                         .build();
+    m_package = m_dir.filePath(QStringLiteral("Pkg\x1b[2J.dpl"));
+    f.writeTo(QFile::encodeName(m_package).toStdString());
+}
+
+void TestCli::controlCharactersEscaped_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("codepage");
+    QTest::addColumn<QStringList>("shown");  // lines or parts of lines expected
+
+    const QString pkg = m_package;
+    QTest::newRow("info") << QStringList{"info", pkg} << "CP1252"
+                          << QStringList{"Pkg\\x1B[2J.dpl\n", "Description: Desc\\x1B[2J\\x07\n", "  vcl\\x1B[5m30\n",
+                                         "  Del\\x7F\t", QString::fromUtf8("  Un\u203A1m\t")};
+    QTest::newRow("info, C1 control") << QStringList{"info", pkg} << "ISO-8859-1" << QStringList{"  Un\\x9B1m\t"};
+    QTest::newRow("exports") << QStringList{"exports", pkg} << "CP1252"
+                             << QStringList{"\tEvil.TBad.\\x1B]0;owned\\x07\\x1B[2J@x\n",
+                                            "\tEvil.TBad.Two\\x09Cols\\x0ARows@y\n", "\tEvil.T\\x1B[31mRed.Go\n"};
+    QTest::newRow("units") << QStringList{"classes", pkg} << "CP1252" << QStringList{"Del\\x7F\n"};
+    QTest::newRow("classes") << QStringList{"classes", pkg, "Evil"} << "CP1252" << QStringList{"T\\x1B[31mRed\n"};
+    QTest::newRow("members") << QStringList{"classes", pkg, "Evil", "TBad"} << "CP1252"
+                             << QStringList{"\\x1B]0;owned\\x07\\x1B[2J\t", "\tEvil.TBad.\\x1B]0;owned\\x07\\x1B[2J@x\t",
+                                            "Two\\x09Cols\\x0ARows\t"};
+}
+
+void TestCli::controlCharactersEscaped()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, codepage);
+    QFETCH(QStringList, shown);
+    const Run run = runCli(args, codepage);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(rawControlAt(run.out), qsizetype(-1));
+    const QString text = QString::fromUtf8(run.out);
+    for (const QString& s : shown)
+        QVERIFY2(text.contains(s), qPrintable(s + QStringLiteral(" not in:\n") + text));
+}
+
+void TestCli::findEscapesPaths()
+{
+    // A folder and file names with escape sequences and BEL, and a name
+    // byte that is not UTF-8.
+    const QByteArray root = QFile::encodeName(m_dir.path()) + "/find";
+    const QByteArray sub = root + "/in\x1b[1mside";
+    QVERIFY(QDir().mkpath(QFile::decodeName(sub)));
+    for (const QByteArray& name : {sub + "/a\x1b]0;t\x07.dpl", root + "/b\x9b" "c.dpl"}) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    const Run run = runCli({"find", QFile::decodeName(root), "*.dpl"});
+    // Qt cannot remove a name that is not UTF-8.
+    ::unlink(root + "/b\x9b" "c.dpl");
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(rawControlAt(run.out), qsizetype(-1));
+    const QString text = QString::fromUtf8(run.out);
+    QVERIFY2(text.contains(QStringLiteral("a\\x1B]0;t\\x07.dpl\t")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("/in\\x1B[1mside/\t")), qPrintable(text));
+    QCOMPARE(text.count(u'\n'), 2);
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
