@@ -28,7 +28,11 @@ namespace quillon {
 template <class TextAt>
 size_t sortedInsertIndex(size_t count, const QString& text, TextAt textAt)
 {
-    size_t lo = 0, hi = count;
+    // Listings arrive already in order, so most adds go to the end: one
+    // comparison with the last entry settles them.
+    if (count == 0 || compareTextIgnoringCase(text, textAt(count - 1)) >= 0)
+        return count;
+    size_t lo = 0, hi = count - 1;
     while (lo < hi) {
         const size_t mid = lo + (hi - lo) / 2;
         if (compareTextIgnoringCase(text, textAt(mid)) < 0)
