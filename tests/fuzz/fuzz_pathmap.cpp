@@ -8,7 +8,8 @@
 // a fresh one does; a mapped path is absolute, without empty, "." or ".."
 // names; a mapped file that exists maps back to a Windows path that leads to
 // the same file (outside the system folder that a 64-bit prefix redirects);
-// the Windows form of any Unix path starts with a drive.
+// the Windows form of any Unix path starts with a drive; a name found
+// ignoring case is the first such entry of its folder, as Wine takes it.
 //
 // Input: a byte of switches (bit 0 the 64-bit prefix, bit 1 the paths as
 // UTF-16 units, so that lone surrogates occur), then the paths separated by
@@ -21,9 +22,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace quillon;
@@ -62,6 +65,22 @@ std::string makePrefix(const char* name, bool win64)
     return p;
 }
 
+// Wine's choice among the entries of folder that equal name ignoring case:
+// the first in the folder's own order.
+std::string firstCaseMatch(const std::string& folder, const QString& name)
+{
+    std::string found;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (QString::fromUtf8(e->d_name).compare(name, Qt::CaseInsensitive) == 0) {
+                found = e->d_name;
+                break;
+            }
+        ::closedir(d);
+    }
+    return found;
+}
+
 bool sameFile(const std::string& a, const std::string& b)
 {
     struct stat x {}, y {};
@@ -90,6 +109,13 @@ QUILLON_FUZZ_TARGET(fuzz_pathmap)
             FUZZ_CHECK(mapped->starts_with('/'));
             for (const QString& name : QString::fromStdString(mapped->substr(1)).split(u'/'))
                 FUZZ_CHECK(name != u"." && name != u".." && (!name.isEmpty() || *mapped == "/"));
+            // A last name found ignoring case is the first such entry.
+            const QString asked =
+                windowsPath.mid(std::max(windowsPath.lastIndexOf(u'\\'), windowsPath.lastIndexOf(u'/')) + 1);
+            const size_t slash = mapped->rfind('/');
+            const QString got = QString::fromStdString(mapped->substr(slash + 1));
+            if (slash > 0 && asked != got && asked.compare(got, Qt::CaseInsensitive) == 0)
+                FUZZ_CHECK(mapped->substr(slash + 1) == firstCaseMatch(mapped->substr(0, slash), asked));
             const QString back = prefix.windowsPath(*mapped);
             const bool redirected = prefix.arch() == WinePrefix::Arch::Win64 &&
                                     back.startsWith(u"C:\\windows\\system32", Qt::CaseInsensitive);
