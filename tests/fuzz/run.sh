@@ -29,7 +29,7 @@ targets=()
 for f in "$root"/tests/fuzz/fuzz_*.cpp; do
     targets+=("$(basename "$f" .cpp)")
 done
-make -C "$build" -j"$(nproc)" "${targets[@]}"
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 # The build already makes every UBSan report fatal
 # (-fno-sanitize-recover=undefined); this only adds its stack trace.
