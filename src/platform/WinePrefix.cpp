@@ -264,7 +264,10 @@ struct WinePathMapper::Cache {
             if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
                 continue;
             it->second.names.insert(e->d_name);
-            it->second.byFolded.insert(QString::fromUtf8(e->d_name).toCaseFolded(), e->d_name);
+            // Wine takes the first entry in the folder's order.
+            const QString folded = QString::fromUtf8(e->d_name).toCaseFolded();
+            if (!it->second.byFolded.contains(folded))
+                it->second.byFolded.insert(folded, e->d_name);
         }
         ::closedir(d);
         return it->second;

@@ -1,6 +1,8 @@
 // libFuzzer target for the compiled package reader: any bytes, walked by the
 // layout, must end the walk without reading outside them.
 
+#include "FuzzTarget.h"
+
 #include "dcp/DCPMan.h"
 
 #include <QString>
@@ -9,13 +11,11 @@
 #include <cstdint>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+QUILLON_FUZZ_TARGET(fuzz_dcp)
 {
     static const QString ownName = QStringLiteral("DemoPkg");
     const quillon::DcpContents c = quillon::readDcpBytes(std::string_view(reinterpret_cast<const char*>(data), size), ownName);
     // Everything kept was read from the bytes: no list can hold more names
     // than there are bytes.
-    if (c.requiredPackages.size() + c.containedUnits.size() + c.files.size() > size)
-        __builtin_trap();
-    return 0;
+    FUZZ_CHECK(c.requiredPackages.size() + c.containedUnits.size() + c.files.size() <= size);
 }

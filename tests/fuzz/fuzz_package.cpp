@@ -7,6 +7,8 @@
 // AddressSanitizer, so the image reader also runs straight on the fuzzer's
 // own buffer, where a read one byte past the end is caught.
 
+#include "FuzzTarget.h"
+
 #include "package/PackageInfo.h"
 #include "package/TPackageModuleInfo.h"
 #include "platform/PeImage.h"
@@ -104,9 +106,8 @@ void loadPackage(const uint8_t* data, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+QUILLON_FUZZ_TARGET(fuzz_package)
 {
     readImage(ByteView(data, size));
     loadPackage(data, size);
-    return 0;
 }

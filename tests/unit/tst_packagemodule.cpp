@@ -857,14 +857,14 @@ private slots:
     void regressions_data()
     {
         QTest::addColumn<QString>("file");
-        const QDir dir(QString(QUILLON_FIXTURES_DIR) + "/regress");
+        const QDir dir(QString(QUILLON_FIXTURES_DIR) + "/regress/fuzz_package");
         for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
             QTest::newRow(name.toUtf8().constData()) << dir.filePath(name);
     }
     void regressions()
     {
         if (!QTest::currentDataTag())
-            QSKIP("no regression inputs in tests/fixtures/regress");
+            QSKIP("no regression inputs in tests/fixtures/regress/fuzz_package");
         QFETCH(QString, file);
         const std::string path = file.toStdString();
         // The image reader straight on a copy of exactly the file's size, so
