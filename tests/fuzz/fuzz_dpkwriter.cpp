@@ -17,6 +17,7 @@
 
 #include "dpk/DpkWriter.h"
 #include "util/AdvString.h"
+#include "util/LocaleText.h"
 
 #include <QDate>
 #include <QLocale>
@@ -93,7 +94,7 @@ QUILLON_FUZZ_TARGET(fuzz_dpkwriter)
     while (!in.empty())
         contained.emplace_back(in.field('\0'));
 
-    const QString cleaned = withoutTimeZone(timeFormat);
+    const QString cleaned = timeFormatWithoutZone(timeFormat);
     FUZZ_CHECK(!hasUnquotedZone(cleaned));
     const QTime time = QTime::fromMSecsSinceStartOfDay(int(imageBase % 86400000u));
     (void)locale.toString(time, cleaned);
@@ -103,9 +104,15 @@ QUILLON_FUZZ_TARGET(fuzz_dpkwriter)
     FUZZ_CHECK(endsWith(header, "\r\n\r\n"));
 
     if (switches & 8) {
-        dcp.requiredPackages = required;
-        dcp.files = files;
-        dcp.containedUnits = contained;
+        const auto nameList = [](const std::vector<std::string>& names) {
+            DcpNameList list;
+            for (const std::string& n : names)
+                list.push_back(n);
+            return list;
+        };
+        dcp.requiredPackages = nameList(required);
+        dcp.files = nameList(files);
+        dcp.containedUnits = nameList(contained);
         const std::string text = buildDpkFromDcpContents(dcp, source, description);
         std::string fileLines;
         for (const std::string& f : files)
