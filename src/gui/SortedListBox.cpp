@@ -6,13 +6,13 @@ namespace quillon::gui {
 
 SortedListBox::SortedListBox(QWidget* parent) : ListBox(parent) {}
 
-int SortedListBox::add(const QString& text, const QVariant& data)
+int SortedListBox::add(const QString& text, const QVariant& attached)
 {
     const size_t at = sortedInsertIndex(static_cast<size_t>(QListWidget::count()), text,
                                         [this](size_t k) { return item(static_cast<int>(k))->text(); });
     auto* entry = new QListWidgetItem(text);
-    if (data.isValid())
-        entry->setData(DataRole, data);
+    if (attached.isValid())
+        entry->setData(DataRole, attached);
     insertItem(static_cast<int>(at), entry);
     return static_cast<int>(at);
 }
