@@ -2,7 +2,6 @@
 // DPL" writes it) or of a compiled package (as "Extract from DCP" does).
 
 #include "cli/Command.h"
-#include "dpk/DpkCommands.h"
 #include "dpk/DpkWriter.h"
 #include "package/LoadedPackage.h"
 #include "util/PathText.h"

@@ -7,6 +7,7 @@
 #include "util/Codepage.h"
 #include "util/LocaleText.h"
 #include "util/PathText.h"
+#include "util/SafeFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -180,6 +181,11 @@ std::string BuildDPKFromDCP(const std::string& dcpFileName, const std::string& d
 {
     const DcpContents contents = ReadDCP(dcpFileName);
     return buildDpkFromDcpContents(contents, dcpFileName, BaseFileName(dpkFileName));
+}
+
+void writeDpkFile(const std::string& fileName, const std::string& text)
+{
+    writeFileReplacing(fileName, text);
 }
 
 } // namespace quillon

@@ -75,4 +75,9 @@ std::string buildDpkFromDcpContents(const DcpContents& contents, const std::stri
 // package name. Writes nothing. Throws "Cannot open file %s".
 std::string BuildDPKFromDCP(const std::string& dcpFileName, const std::string& dpkFileName);
 
+// Stores a package source text as the complete content of fileName: the old
+// file stays as it was unless the new one is wholly written. Throws "Cannot
+// create file %s".
+void writeDpkFile(const std::string& fileName, const std::string& text);
+
 } // namespace quillon
