@@ -4,7 +4,7 @@
 // each column (target: 150 ms), from the linker's name order and from a
 // shuffled one.
 
-#include "gui/ExportListModel.h"
+#include "gui/models/ExportListModel.h"
 #include "gui/SortedListBox.h"
 #include "gui/TMeterForm.h"
 #include "gui/TNeatoMeter.h"

@@ -17,6 +17,12 @@
 #include "SearchTree.h"
 #include "gui/Dialogs.h"
 #include "gui/TPackageForm.h"
+#include "gui/pages/AboutPage.h"
+#include "gui/pages/ClassesPage.h"
+#include "gui/pages/ExportPage.h"
+#include "gui/pages/GeneralInfoPage.h"
+#include "gui/pages/SmartFindPage.h"
+#include "gui/pages/SystemPage.h"
 #include "search/FolderSearch.h"
 
 #include <QApplication>
@@ -58,7 +64,7 @@ std::unique_ptr<TPackageForm> pageFor(const QString& folder)
     auto form = std::make_unique<TPackageForm>(std::make_shared<ScriptedDialogs>());
     form->show();
     form->setActivePage(form->FindTabSheet);
-    form->FindPackageShellTree->setCurrentIndex(form->FindPackageShellModel->index(folder));
+    form->FindTabSheet->FindPackageShellTree->setCurrentIndex(form->FindTabSheet->FindPackageShellModel->index(folder));
     QCoreApplication::processEvents();
     return form;
 }
@@ -71,7 +77,7 @@ double secondsSince(Clock::time_point start)
 void runSearches(benchmark::State& state, const QString& folder, int expectedRows, bool withCore)
 {
     auto form = pageFor(folder);
-    if (!form->FindPackStartStopBTN->isEnabled()) {
+    if (!form->FindTabSheet->FindPackStartStopBTN->isEnabled()) {
         state.SkipWithError("no folder chosen");
         return;
     }
@@ -80,11 +86,11 @@ void runSearches(benchmark::State& state, const QString& folder, int expectedRow
     int rows = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        form->FindPackStartStopBTN->click();
+        form->FindTabSheet->FindPackStartStopBTN->click();
         const double page = secondsSince(start);
         pageSeconds += page;
         fastestPage = std::min(fastestPage, page);
-        rows = form->FindPackageListView->topLevelItemCount();
+        rows = form->FindTabSheet->FindPackageListView->topLevelItemCount();
         if (withCore) {
             start = Clock::now();
             FolderSearch coreSearch({[](const std::string&) {}, {}, {}});

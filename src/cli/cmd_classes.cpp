@@ -6,7 +6,7 @@
 #include "cli/Json.h"
 #include "package/ExportNames.h"
 #include "package/ExportText.h"
-#include "package/TPackageModuleInfo.h"
+#include "package/LoadedPackage.h"
 #include "util/Codepage.h"
 
 #include <QString>
@@ -94,14 +94,9 @@ int runClasses(const std::vector<std::string>& args)
 
     // Loaded as the window loads it; the contained units come from the
     // package information table, in table order.
-    TPackageModuleInfo module;
-    module.Open(positional[0]);
-    std::vector<ContainedUnit> units;
-    module.ReadPackageInfo([&](std::string_view name, int nameType, uint8_t unitFlags) {
-        if (nameType == NameTypeContainedUnit)
-            units.push_back({std::string(name), unitFlagSetFromByte(unitFlags)});
-    });
-    module.ReadExportDirectory();
+    const auto package = LoadedPackage::load(positional[0]);
+    const TPackageModuleInfo& module = package->module();
+    const std::vector<ContainedUnit> units = containedUnitsOf(*package);
 
     if (positional.size() == 1) {
         printNames(FillPureUnits(units), json);

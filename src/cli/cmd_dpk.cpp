@@ -2,9 +2,8 @@
 // DPL" writes it) or of a compiled package (as "Extract from DCP" does).
 
 #include "cli/Command.h"
-#include "dpk/DpkCommands.h"
 #include "dpk/DpkWriter.h"
-#include "package/TPackageModuleInfo.h"
+#include "package/LoadedPackage.h"
 #include "util/PathText.h"
 
 #include <QString>
@@ -52,9 +51,7 @@ int runDpk(const std::vector<std::string>& args)
     } else {
         if (name)
             throw UsageError{"--name applies to compiled packages (.dcp) only"};
-        TPackageModuleInfo module;
-        module.Open(*file);
-        text = BuildDPKFromDPL(dplSourceInputs(module));
+        text = BuildDPKFromDPL(dplSourceInputs(*LoadedPackage::load(*file)));
     }
 
     if (out)

@@ -5,7 +5,7 @@
 #include "cli/Command.h"
 #include "cli/Json.h"
 #include "package/ExportText.h"
-#include "package/TPackageModuleInfo.h"
+#include "package/LoadedPackage.h"
 
 #include <cstdio>
 #include <string>
@@ -84,10 +84,8 @@ int runExports(const std::vector<std::string>& args)
 
     // Loaded as the window loads it: the package information table must be
     // readable before the export directory is read.
-    TPackageModuleInfo module;
-    module.Open(files[0]);
-    module.ReadPackageInfo([](std::string_view, int, uint8_t) {});
-    module.ReadExportDirectory();
+    const auto package = LoadedPackage::load(files[0]);
+    const TPackageModuleInfo& module = package->module();
 
     const uint32_t n = module.NumberOfNames;
     std::string out;

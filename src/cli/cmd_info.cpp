@@ -2,6 +2,7 @@
 
 #include "cli/Command.h"
 #include "cli/Json.h"
+#include "package/LoadedPackage.h"
 #include "package/PackageFacts.h"
 
 #include <cstdio>
@@ -27,39 +28,42 @@ int runInfo(const std::vector<std::string>& args)
     if (file.empty())
         throw UsageError{"no file given"};
 
-    TPackageModuleInfo module;
-    const PackageFacts f = readPackageFacts(module, file);
+    const auto package = LoadedPackage::load(file);
+    const std::string path = package->fullPath();
+    const uint32_t flags = package->flags();
+    const std::vector<std::string>& required = package->requiredPackages();
+    const std::vector<LoadedUnit>& units = package->containedUnits();
     std::ostream& out = std::cout;
     if (json) {
-        out << "{\"file\": " << jsonString(f.file) << ", \"description\": " << jsonAnsi(f.description)
-            << ", \"flags\": " << f.flags << ", \"type\": " << unsigned(packageTypeFromFlags(f.flags))
+        out << "{\"file\": " << jsonString(path) << ", \"description\": " << jsonAnsi(package->description())
+            << ", \"flags\": " << flags << ", \"type\": " << unsigned(packageTypeFromFlags(flags))
             << ", \"requires\": [";
-        for (size_t i = 0; i < f.requires_.size(); ++i)
-            out << (i ? ", " : "") << jsonAnsi(f.requires_[i]);
+        for (size_t i = 0; i < required.size(); ++i)
+            out << (i ? ", " : "") << jsonAnsi(required[i]);
         out << "], \"contains\": [";
-        for (size_t i = 0; i < f.contains.size(); ++i)
-            out << (i ? ", " : "") << "{\"name\": " << jsonAnsi(f.contains[i].name)
-                << ", \"flags\": " << unsigned(f.contains[i].flags) << "}";
+        for (size_t i = 0; i < units.size(); ++i)
+            out << (i ? ", " : "") << "{\"name\": " << jsonAnsi(units[i].name)
+                << ", \"flags\": " << unsigned(units[i].flags) << "}";
         out << "]}\n";
         return 0;
     }
     char hex[16];
-    std::snprintf(hex, sizeof hex, "$%08X", f.flags);
+    std::snprintf(hex, sizeof hex, "$%08X", flags);
     // Texts from the file (and its name) are escaped for the terminal.
-    out << "File:        " << terminalText(f.file) << "\n";
-    out << "Description: " << terminalAnsi(f.description) << "\n";
+    out << "File:        " << terminalText(path) << "\n";
+    out << "Description: " << terminalAnsi(package->description()) << "\n";
     out << "Flags:       " << hex;
     const char* sep = " (";
-    for (const std::string& c : packageFlagCaptions(f.flags)) {
+    for (const std::string& c : packageFlagCaptions(flags)) {
         out << sep << c;
         sep = ", ";
     }
     out << ")\n";
-    out << "Required packages (" << f.requires_.size() << "):\n";
-    for (const std::string& r : f.requires_)
+    out << "Required packages (" << required.size() << "):\n";
+    for (const std::string& r : required)
         out << "  " << terminalAnsi(r) << "\n";
-    out << "Contained units (" << f.contains.size() << "):\n";
-    for (const PackageUnitEntry& u : f.contains) {
+    out << "Contained units (" << units.size() << "):\n";
+    for (const LoadedUnit& u : units) {
         std::snprintf(hex, sizeof hex, "$%02X", u.flags);
         out << "  " << terminalAnsi(u.name) << "\t" << hex;
         const char* s = "\t";

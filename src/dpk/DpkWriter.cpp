@@ -2,12 +2,12 @@
 
 #include "package/ExportNames.h"
 #include "package/PackageInfo.h"
-#include "package/SortedTextList.h"
-#include "package/TPackageModuleInfo.h"
+#include "package/LoadedPackage.h"
 #include "util/AdvString.h"
 #include "util/Codepage.h"
 #include "util/LocaleText.h"
 #include "util/PathText.h"
+#include "util/SafeFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -144,37 +144,23 @@ std::string BuildDPKFromDPL(const DplSourceInputs& in)
     return text;
 }
 
-DplSourceInputs dplSourceInputs(TPackageModuleInfo& module)
+DplSourceInputs dplSourceInputs(const LoadedPackage& package)
 {
     DplSourceInputs in;
-    in.sourceFileName = module.FileName;
-    in.description = module.GetDescription();
-
-    // The required packages as their sorted list box shows them; the units
-    // as the Classes page's unit list does.
-    struct Item {
-        QString text;
-        std::string name;
-    };
-    std::vector<Item> required;
-    std::vector<ContainedUnit> units;
-    module.ReadPackageInfo([&](std::string_view name, int nameType, uint8_t unitFlags) {
-        if (nameType == NameTypeRequiredPackage)
-            sortedInsert(required, Item{fromAnsi(name), std::string(name)});
-        else
-            units.push_back({std::string(name), unitFlagSetFromByte(unitFlags)});
-    });
-    for (Item& r : required)
-        in.requiredPackages.push_back(std::move(r.name));
-    for (NameItem& u : FillPureUnits(units).items)
+    in.sourceFileName = package.fileName();
+    in.description = package.description();
+    in.requiredPackages = package.requiredPackages();
+    // The units as the Classes page's unit list holds them.
+    for (NameItem& u : FillPureUnits(containedUnitsOf(package)).items)
         in.containedUnits.push_back(std::move(u.name));
-
-    in.designOnly = module.Flags & PackageFlag::DesignOnly;
-    in.runOnly = module.Flags & PackageFlag::RunOnly;
-    in.neverBuild = module.Flags & PackageFlag::NeverBuild;
-    // The base address is where the module counts as loaded, its image
-    // base; read from the image so the export view is left as it is.
-    in.baseAddress = module.image() ? static_cast<uint32_t>(module.image()->imageBase()) : module.BaseAddress;
+    const uint32_t flags = package.flags();
+    in.designOnly = flags & PackageFlag::DesignOnly;
+    in.runOnly = flags & PackageFlag::RunOnly;
+    in.neverBuild = flags & PackageFlag::NeverBuild;
+    // Where the module counts as loaded: its image base, whichever steps
+    // of the load were done.
+    const PeImage* image = package.module().image();
+    in.baseAddress = image ? static_cast<uint32_t>(image->imageBase()) : package.baseAddress();
     return in;
 }
 
@@ -195,6 +181,11 @@ std::string BuildDPKFromDCP(const std::string& dcpFileName, const std::string& d
 {
     const DcpContents contents = ReadDCP(dcpFileName);
     return buildDpkFromDcpContents(contents, dcpFileName, BaseFileName(dpkFileName));
+}
+
+void writeDpkFile(const std::string& fileName, const std::string& text)
+{
+    writeFileReplacing(fileName, text);
 }
 
 } // namespace quillon

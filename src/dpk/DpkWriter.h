@@ -20,7 +20,7 @@
 
 namespace quillon {
 
-class TPackageModuleInfo;
+class LoadedPackage;
 
 // The first header line and the credit line after it.
 inline constexpr const char* DpkHeaderTitle = "// Rebuilt by Quillon v0.3beta";
@@ -59,12 +59,11 @@ struct DplSourceInputs {
 // source file name without folder and extension.
 std::string BuildDPKFromDPL(const DplSourceInputs& inputs);
 
-// The inputs as the window would hold them for a loaded module: its
+// The inputs as the window holds them for a loaded package: its
 // description, its flags, the required packages and the pure units (without
 // the main unit and SysInit), both in the order of their sorted list boxes.
-// Reads the description and the package information table (storing the
-// package flags in the module, as a load does); throws what those throw.
-DplSourceInputs dplSourceInputs(TPackageModuleInfo& module);
+// baseAddress is where the module counts as loaded, its image base.
+DplSourceInputs dplSourceInputs(const LoadedPackage& package);
 
 // The package source of a compiled package that was read already.
 // dcpFileName goes into the header; packageName (UTF-8) into the package line.
@@ -75,5 +74,10 @@ std::string buildDpkFromDcpContents(const DcpContents& contents, const std::stri
 // be saved as dpkFileName, whose name without folder and extension is the
 // package name. Writes nothing. Throws "Cannot open file %s".
 std::string BuildDPKFromDCP(const std::string& dcpFileName, const std::string& dpkFileName);
+
+// Stores a package source text as the complete content of fileName: the old
+// file stays as it was unless the new one is wholly written. Throws "Cannot
+// create file %s".
+void writeDpkFile(const std::string& fileName, const std::string& text);
 
 } // namespace quillon

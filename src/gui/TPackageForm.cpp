@@ -1,20 +1,31 @@
 #include "gui/TPackageForm.h"
 
 #include "gui/Dialogs.h"
+#include "gui/FileNameLookup.h"
 #include "gui/TMeterForm.h"
+#include "gui/TNeatoMeter.h"
+#include "gui/pages/AboutPage.h"
+#include "gui/pages/ClassesPage.h"
+#include "gui/pages/ExportPage.h"
+#include "gui/pages/GeneralInfoPage.h"
+#include "gui/pages/SmartFindPage.h"
+#include "gui/pages/SystemPage.h"
 #include "util/Error.h"
+#include "util/FileNameText.h"
 
 #include <QApplication>
-#include <QFrame>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QTabWidget>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace quillon::gui {
+
+int keyCode(const QKeyEvent* event)
+{
+    const int key = event->key();
+    // Enter on the keypad counts as the Enter key too.
+    return (key == Qt::Key_Return || key == Qt::Key_Enter) ? 13 : key;
+}
 
 TPackageForm::TPackageForm(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
     : QWidget(parent), m_dialogs(dialogs ? std::move(dialogs) : std::make_shared<QtDialogs>())
@@ -31,24 +42,18 @@ TPackageForm::TPackageForm(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(MainPageControl);
 
-    auto addPage = [this](QWidget*& page, const char* name, const char* caption) {
-        page = new QWidget(MainPageControl);
-        page->setObjectName(QLatin1String(name));
-        MainPageControl->addTab(page, QLatin1String(caption));
-    };
-    addPage(GenInfoTabSheet, "GenInfoTabSheet", "General Info");
-    addPage(ExportTabSheet, "ExportTabSheet", "Export");
-    addPage(ClassesTabSheet, "ClassesTabSheet", "Classes");
-    addPage(FindTabSheet, "FindTabSheet", "SmartFind");
-    addPage(SystemTabSheet, "SystemTabSheet", "System");
-    addPage(AboutTabSheet, "AboutTabSheet", "About");
-
-    buildGenInfoPage();
-    buildExportPage();
-    buildClassesPage();
-    buildFindPage();
-    buildSystemPage();
-    buildAboutPage();
+    GenInfoTabSheet = new GeneralInfoPage(*this, nullptr);
+    MainPageControl->addTab(GenInfoTabSheet, QStringLiteral("General Info"));
+    ExportTabSheet = new ExportPage(*this, nullptr);
+    MainPageControl->addTab(ExportTabSheet, QStringLiteral("Export"));
+    ClassesTabSheet = new ClassesPage(*this, nullptr);
+    MainPageControl->addTab(ClassesTabSheet, QStringLiteral("Classes"));
+    FindTabSheet = new SmartFindPage(*this, nullptr);
+    MainPageControl->addTab(FindTabSheet, QStringLiteral("SmartFind"));
+    SystemTabSheet = new SystemPage(*this, nullptr);
+    MainPageControl->addTab(SystemTabSheet, QStringLiteral("System"));
+    AboutTabSheet = new AboutPage(*this, nullptr);
+    MainPageControl->addTab(AboutTabSheet, QStringLiteral("About"));
 
     setActivePage(AboutTabSheet);
     connect(MainPageControl, &QTabWidget::currentChanged, this, [this] { guarded([this] { MainPageControlChange(); }); });
@@ -68,7 +73,8 @@ TPackageForm::TPackageForm(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
 TPackageForm::~TPackageForm()
 {
     // The lists that point into the module go before the module.
-    clearExportList();
+    ClassesTabSheet->reset();
+    ExportTabSheet->clear();
     FormDestroy();
 }
 
@@ -87,7 +93,7 @@ void TPackageForm::setActivePage(QWidget* page)
 
 void TPackageForm::FormCreate()
 {
-    PackageModule = std::make_unique<TPackageModuleInfo>();
+    Package.reset();
     ListingPending = true;
     SharedPackages.clear();
     FillSystemPage();
@@ -96,17 +102,13 @@ void TPackageForm::FormCreate()
 void TPackageForm::FormDestroy()
 {
     SharedPackages.clear();
-    PackageModule.reset();
+    Package.reset();
 }
 
 void TPackageForm::MainPageControlChange()
 {
     const QWidget* page = MainPageControl->currentWidget();
-    if (!page)
-        return;
-    const QString name = page->objectName();
-    if ((name == QLatin1String("ExportTabSheet") || name == QLatin1String("ClassesTabSheet")) && ListingPending &&
-        PackageModule && PackageModule->Handle != 0)
+    if ((page == ExportTabSheet || page == ClassesTabSheet) && ListingPending && Package)
         ShowNamesBtnClick();
 }
 
@@ -115,37 +117,116 @@ void TPackageForm::BackAboutBtnClick()
     setActivePage(GenInfoTabSheet);
 }
 
-bool TPackageForm::eventFilter(QObject* watched, QEvent* event)
+// --- the load path
+
+void TPackageForm::LoadPackageFile(const QString& fileName)
 {
-    if (watched == AboutTabSheet && event->type() == QEvent::Resize) {
-        // The picture stays centred on its page, its shadow 4 pixels off.
-        const int x = std::max(0, (AboutTabSheet->width() - Panel1->width() - 4) / 2);
-        const int y = std::max(0, (AboutTabSheet->height() - Panel1->height() - 4) / 2);
-        Panel1->move(x, y);
-        Panel2->move(x + 4, y + 4);
-    }
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        // Enter on the keypad counts as the Enter key too.
-        const int code = (key == Qt::Key_Return || key == Qt::Key_Enter) ? 13 : key;
-        if (watched == FileNameEdit) {
-            guarded([&] { FileNameEditKeyDown(code); });
-            return code == 13;
-        }
-        if (watched == PackSearchMaskEdit) {
-            guarded([&] { PackSearchMaskEditKeyDown(code); });
-            return code == 13;
-        }
-        if (watched == static_cast<QObject*>(KnownPackListView)) {
-            guarded([&] { KnownPackListViewKeyDown(code); });
-            return false;
-        }
-        if (watched == static_cast<QObject*>(FindPackageListView)) {
-            guarded([&] { FindPackageListViewKeyDown(code); });
-            return false;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    // A name that names no file (a folder does not count) changes nothing.
+    // The name may have come through a lossy conversion, or be shown the
+    // way the edit shows it: it is looked up as bytes.
+    const std::optional<std::string> bytes = existingFileBytes(fileName);
+    if (!bytes)
+        return;
+    LoadModule(fileNameText(*bytes));
+    GenInfoTabSheet->showFileName(*bytes);
+    // Each step shows what it read; a failed step ends the load there and
+    // leaves what the steps before it showed.
+    if (m_load.failedStep == LoadedPackage::Step::Description)
+        throw Error(m_load.message);
+    GenInfoTabSheet->showDescription(*Package);
+    CheckContentBtnClick();
+    if (m_load.failedStep == LoadedPackage::Step::ExportDirectory)
+        throw Error(m_load.message);
+    BaseAddress = Package->baseAddress();
 }
+
+void TPackageForm::LoadModule(const QString& fileName)
+{
+    ResetPackageView();
+    PackageFileName = fileNameBytes(fileName);
+    m_load = LoadedPackage::attempt(PackageFileName);
+    Package = m_load.package ? m_load.package : m_load.partial;
+    if (!Package)
+        throw Error(m_load.message);
+    GenInfoTabSheet->enableSourceCommands();
+}
+
+void TPackageForm::ResetPackageView()
+{
+    m_load = {};
+    ListingPending = true;
+    ClassesTabSheet->reset();
+    GenInfoTabSheet->reset();
+    // The export rows point into the package: they go before it.
+    ExportTabSheet->clear();
+    Package.reset();
+    PackageFileName.clear();
+}
+
+void TPackageForm::CheckContentBtnClick()
+{
+    if (!Package || m_load.failedStep == LoadedPackage::Step::PackageInfo)
+        throw Error(m_load.failedStep ? m_load.message
+                                      : std::string("Cannot access package information for package ''"));
+    GenInfoTabSheet->showPackageInfo(*Package);
+}
+
+// --- the listing pass of the Export and Classes pages
+
+void TPackageForm::ShowNamesBtnClick()
+{
+    if (!Package)
+        return;
+    ListingPending = false;
+    MeterForm->show();
+    QApplication::processEvents();
+    ClassesTabSheet->clearLists();
+    ExportTabSheet->fill(Package->module(), BaseAddress, MeterForm->ExpFuncMeter);
+    ClassesTabSheet->fill(*ExportTabSheet->names(), containedUnitsOf(*Package));
+    MeterForm->close();
+}
+
+// --- forwards to the pages
+
+void TPackageForm::LoadBtnClick() { GenInfoTabSheet->LoadBtnClick(); }
+void TPackageForm::FileNameEditKeyDown(int key) { GenInfoTabSheet->FileNameEditKeyDown(key); }
+void TPackageForm::ContainListBoxClick() { GenInfoTabSheet->ContainListBoxClick(); }
+void TPackageForm::RequireListBoxClick() { GenInfoTabSheet->RequireListBoxClick(); }
+void TPackageForm::FindReqDPLBtnClick() { GenInfoTabSheet->FindReqDPLBtnClick(); }
+void TPackageForm::DPKViewBtnClick() { GenInfoTabSheet->DPKViewBtnClick(); }
+void TPackageForm::DPKFromDPLBtnClick() { GenInfoTabSheet->DPKFromDPLBtnClick(); }
+void TPackageForm::DPKFromDCPBtnClick() { GenInfoTabSheet->DPKFromDCPBtnClick(); }
+
+void TPackageForm::ClassUnitListBoxClick() { ClassesTabSheet->ClassUnitListBoxClick(); }
+void TPackageForm::ClassDefListBoxClick() { ClassesTabSheet->ClassDefListBoxClick(); }
+void TPackageForm::ClassMemberListBoxClick() { ClassesTabSheet->ClassMemberListBoxClick(); }
+
+void TPackageForm::PackSearchFilterComboChange() { FindTabSheet->PackSearchFilterComboChange(); }
+void TPackageForm::PackSearchMaskEditKeyDown(int key) { FindTabSheet->PackSearchMaskEditKeyDown(key); }
+void TPackageForm::FindPackStartStopBTNClick() { FindTabSheet->FindPackStartStopBTNClick(); }
+void TPackageForm::FindPackClearReportBtnClick() { FindTabSheet->FindPackClearReportBtnClick(); }
+void TPackageForm::FindPackSYSTEMOnlyCheckClick() { FindTabSheet->FindPackSYSTEMOnlyCheckClick(); }
+void TPackageForm::FindPackageShellTreeChange() { FindTabSheet->FindPackageShellTreeChange(); }
+void TPackageForm::FindPackageListViewClick() { FindTabSheet->FindPackageListViewClick(); }
+void TPackageForm::FindPackLoadPackageBtnClick() { FindTabSheet->FindPackLoadPackageBtnClick(); }
+void TPackageForm::FindPackageListViewDblClick() { FindTabSheet->FindPackageListViewDblClick(); }
+void TPackageForm::FindPackageListViewKeyDown(int key) { FindTabSheet->FindPackageListViewKeyDown(key); }
+void TPackageForm::FindPackageFileAddFile(const QString& fileName) { FindTabSheet->FindPackageFileAddFile(fileName); }
+void TPackageForm::FindPackageFileEndSearch() { FindTabSheet->FindPackageFileEndSearch(); }
+
+void TPackageForm::FillSystemPage() { SystemTabSheet->FillSystemPage(); }
+void TPackageForm::KnownPackListViewChange() { SystemTabSheet->KnownPackListViewChange(); }
+void TPackageForm::LoadKnownPackBtnClick() { SystemTabSheet->LoadKnownPackBtnClick(); }
+void TPackageForm::AddKnownPackBtnClick() { SystemTabSheet->AddKnownPackBtnClick(); }
+void TPackageForm::KnownPackListViewKeyDown(int key) { SystemTabSheet->KnownPackListViewKeyDown(key); }
+void TPackageForm::DefPackFilenameEditChange() { SystemTabSheet->DefPackFilenameEditChange(); }
+void TPackageForm::PackDLLDiretoryEditChange() { SystemTabSheet->PackDLLDiretoryEditChange(); }
+void TPackageForm::PackDCPDiretoryEditChange() { SystemTabSheet->PackDCPDiretoryEditChange(); }
+void TPackageForm::LibPathEditChange() { SystemTabSheet->LibPathEditChange(); }
+void TPackageForm::POShowDetailsCheckClick() { SystemTabSheet->POShowDetailsCheckClick(); }
+void TPackageForm::POWarnOnRebuildCheckClick() { SystemTabSheet->POWarnOnRebuildCheckClick(); }
+void TPackageForm::DODetailedExcpCheckClick() { SystemTabSheet->DODetailedExcpCheckClick(); }
+void TPackageForm::DOWatchesOnTopCheckClick() { SystemTabSheet->DOWatchesOnTopCheckClick(); }
+void TPackageForm::DOCPURegisterCheckClick() { SystemTabSheet->DOCPURegisterCheckClick(); }
 
 } // namespace quillon::gui

@@ -1,54 +1,32 @@
 #pragma once
-// Quillon's one main window: a page control with six pages. The window keeps
-// the names of its controls and handlers; the logic lives in the core and
-// each page's code is in its own file (TPackageForm*.cpp).
+// Quillon's one main window: a page control with six pages, each a class of
+// its own (gui/pages/). The window holds the loaded package's snapshot,
+// which the pages show, runs the one load path and the listing pass that
+// fills the Export and Classes pages, and keeps every handler's name as a
+// forward to the page that owns it.
 
-#include "package/TPackageModuleInfo.h"
+#include "package/LoadedPackage.h"
 
 #include <QWidget>
 
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QFileSystemModel;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
-class QPushButton;
+class QKeyEvent;
 class QTabWidget;
-class QTableView;
-class QToolButton;
-class QTreeView;
-class QTreeWidget;
 
 namespace quillon::gui {
 
+class AboutPage;
+class ClassesPage;
 class Dialogs;
-class SortedListBox;
+class ExportPage;
+class GeneralInfoPage;
+class SmartFindPage;
+class SystemPage;
 class TMeterForm;
-class TNeatoMeter;
-class TBrowseEdit;
-class TSStatusBar;
 
-// Each page may keep state of its own, defined in its page file.
-struct ExportPageState;
-struct FindPageState;
-struct SystemPageState;
-struct SourcePageState;
-template <class T>
-struct PageStateDeleter {
-    void operator()(T* p) const;
-};
-template <class T>
-using PageState = std::unique_ptr<T, PageStateDeleter<T>>;
-template <> void PageStateDeleter<ExportPageState>::operator()(ExportPageState*) const;
-template <> void PageStateDeleter<FindPageState>::operator()(FindPageState*) const;
-template <> void PageStateDeleter<SystemPageState>::operator()(SystemPageState*) const;
-template <> void PageStateDeleter<SourcePageState>::operator()(SourcePageState*) const;
+// The key code the handlers get: Enter, also on the keypad, is 13.
+int keyCode(const QKeyEvent* event);
 
 class TPackageForm : public QWidget {
     Q_OBJECT
@@ -72,7 +50,15 @@ public:
     // --- fields of the window
     bool ListingPending = true;
     QStringList SharedPackages;
-    std::unique_ptr<TPackageModuleInfo> PackageModule;
+    // The loaded package: what the pages show. After a load that failed
+    // past opening the file, what was read before the failing step; null
+    // when no package is open.
+    std::shared_ptr<const LoadedPackage> Package;
+    // The name of the last load attempt, as loaded (the file's bytes).
+    std::string PackageFileName;
+    // Where the module counts as loaded, as the last load that read its
+    // export directory left it; a later failed load keeps it.
+    uint32_t BaseAddress = 0;
 
     // --- window events
     void FormCreate();
@@ -85,7 +71,6 @@ public:
     void LoadModule(const QString& fileName);
     void ResetPackageView();
     void CheckContentBtnClick();
-    void PackageInfoProc(std::string_view name, int nameType, uint8_t unitFlags);
     void LoadBtnClick();
     void FileNameEditKeyDown(int key);
     void ContainListBoxClick();
@@ -94,16 +79,12 @@ public:
     void DPKViewBtnClick();
     void DPKFromDPLBtnClick();
     void DPKFromDCPBtnClick();
-    // --- package source commands: additions
-
 
     // --- Export and Classes pages
     void ShowNamesBtnClick();
     void ClassUnitListBoxClick();
     void ClassDefListBoxClick();
     void ClassMemberListBoxClick();
-    // --- Export and Classes pages: additions
-
 
     // --- SmartFind page
     void PackSearchFilterComboChange();
@@ -118,15 +99,12 @@ public:
     void FindPackageListViewKeyDown(int key);
     void FindPackageFileAddFile(const QString& fileName);
     void FindPackageFileEndSearch();
-    // --- SmartFind page: additions
-
 
     // --- System page
     void FillSystemPage();
     void KnownPackListViewChange();
     void LoadKnownPackBtnClick();
     void AddKnownPackBtnClick();
-    // --- System page: additions
     void KnownPackListViewKeyDown(int key);
     void DefPackFilenameEditChange();
     void PackDLLDiretoryEditChange();
@@ -138,113 +116,24 @@ public:
     void DOWatchesOnTopCheckClick();
     void DOCPURegisterCheckClick();
 
-
-    // --- controls, named as their objectName
+    // --- the page control and its pages, named as their objectName
     QTabWidget* MainPageControl = nullptr;
-    QWidget* GenInfoTabSheet = nullptr;
-    QWidget* ExportTabSheet = nullptr;
-    QWidget* ClassesTabSheet = nullptr;
-    QWidget* FindTabSheet = nullptr;
-    QWidget* SystemTabSheet = nullptr;
-    QWidget* AboutTabSheet = nullptr;
-
-    QLineEdit* FileNameEdit = nullptr;
-    QPushButton* LoadBtn = nullptr;
-    QLineEdit* DescriptionEdit = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QCheckBox* DesignCheck = nullptr;
-    QCheckBox* RunTimeCheck = nullptr;
-    QGroupBox* BuildGroup = nullptr;
-    QCheckBox* RebAlwaysCheck = nullptr;
-    QCheckBox* RebNeverCheck = nullptr;
-    QGroupBox* ModTypeGroup = nullptr;
-    QCheckBox* ModTypeUndefinedCheck = nullptr;
-    QCheckBox* ModTypeEXECheck = nullptr;
-    QCheckBox* ModTypePackageCheck = nullptr;
-    QCheckBox* ModTypeLibraryCheck = nullptr;
-    QListWidget* ContainListBox = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
-    QCheckBox* MainUnitCheck = nullptr;
-    QCheckBox* PackageUnitCheck = nullptr;
-    QCheckBox* WeakUnitCheck = nullptr;
-    QCheckBox* OrgWeakUnitCheck = nullptr;
-    QCheckBox* ImplicitUnitCheck = nullptr;
-    QCheckBox* WeakPackageUnitCheck = nullptr;
-    SortedListBox* RequireListBox = nullptr;
-    QPushButton* FindReqDPLBtn = nullptr;
-    QGroupBox* GroupBox6 = nullptr;
-    QPushButton* DPKViewBtn = nullptr;
-    QPushButton* DPKFromDPLBtn = nullptr;
-    QPushButton* DPKFromDCPBtn = nullptr;
-
-    QTableView* ExpFuncView = nullptr;
-    TSStatusBar* ExpFuncStatusBar = nullptr;
-
-    SortedListBox* ClassUnitListBox = nullptr;
-    SortedListBox* ClassDefListBox = nullptr;
-    SortedListBox* ClassMemberListBox = nullptr;
-    QPlainTextEdit* MethodMemo = nullptr;
-    TSStatusBar* ClassStatusBar = nullptr;
-    TNeatoMeter* ClassesOpMeter = nullptr;
+    GeneralInfoPage* GenInfoTabSheet = nullptr;
+    ExportPage* ExportTabSheet = nullptr;
+    ClassesPage* ClassesTabSheet = nullptr;
+    SmartFindPage* FindTabSheet = nullptr;
+    SystemPage* SystemTabSheet = nullptr;
+    AboutPage* AboutTabSheet = nullptr;
 
     // The progress dialog of the listing pass, hidden until a pass runs.
     TMeterForm* MeterForm = nullptr;
 
-    QTreeView* FindPackageShellTree = nullptr;
-    QFileSystemModel* FindPackageShellModel = nullptr;
-    QLineEdit* PackSearchMaskEdit = nullptr;
-    QComboBox* PackSearchFilterCombo = nullptr;
-    QPushButton* FindPackStartStopBTN = nullptr;
-    QPushButton* FindPackLoadPackageBtn = nullptr;
-    QPushButton* FindPackClearReportBtn = nullptr;
-    QCheckBox* AutoClearReportCheck = nullptr;
-    QCheckBox* FindPackSYSTEMOnlyCheck = nullptr;
-    QTreeWidget* FindPackageListView = nullptr;
-    TSStatusBar* SmartFindStatusBar = nullptr;
-
-    QTreeWidget* KnownPackListView = nullptr;
-    QPushButton* LoadKnownPackBtn = nullptr;
-    TBrowseEdit* DefPackFilenameEdit = nullptr;
-    QCheckBox* POShowDetailsCheck = nullptr;
-    QCheckBox* POWarnOnRebuildCheck = nullptr;
-    QCheckBox* DODetailedExcpCheck = nullptr;
-    QCheckBox* DOWatchesOnTopCheck = nullptr;
-    QCheckBox* DOCPURegisterCheck = nullptr;
-    TBrowseEdit* PackDLLDiretoryEdit = nullptr;
-    TBrowseEdit* PackDCPDiretoryEdit = nullptr;
-    QLineEdit* LibPathEdit = nullptr;
-    QPushButton* AddKnownPackBtn = nullptr;
-    QPushButton* ModifyKnownPackBtn = nullptr;
-    QPushButton* RemoveKnownPackBtn = nullptr;
-
-    QFrame* Panel1 = nullptr;
-    QFrame* Panel2 = nullptr;
-    QLabel* Image1 = nullptr;
-    QToolButton* BackAboutBtn = nullptr;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void buildGenInfoPage();
-    void buildExportPage();
-    void buildClassesPage();
-    void buildFindPage();
-    void buildSystemPage();
-    void buildAboutPage();
-    void clearExportList();
-
     std::shared_ptr<Dialogs> m_dialogs;
-    // The name LoadPackageFile last put into FileNameEdit: as shown, and the
-    // file's own bytes, which the shown text may not give back.
-    QString m_fileNameShown;
-    std::string m_fileNameBytes;
-
-public:
-    PageState<ExportPageState> m_exportState;
-    PageState<FindPageState> m_findState;
-    PageState<SystemPageState> m_systemState;
-    PageState<SourcePageState> m_sourceState;
+    // What a load left to report after its Open step: the failing step and
+    // its message, shown by the step of LoadPackageFile that would have
+    // shown what failed.
+    LoadedPackage::Attempt m_load;
 };
 
 template <class F>

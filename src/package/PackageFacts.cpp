@@ -1,9 +1,5 @@
 #include "package/PackageFacts.h"
 
-#include "util/Codepage.h"
-#include "util/LocaleText.h"
-
-#include <algorithm>
 
 namespace quillon {
 
@@ -34,33 +30,6 @@ std::vector<std::string> unitFlagCaptions(uint8_t unitFlags)
         if (hasElement(set, i))
             out.push_back(captions[i]);
     return out;
-}
-
-PackageFacts readPackageFacts(TPackageModuleInfo& module, const std::string& fileName)
-{
-    PackageFacts f;
-    module.Open(fileName);
-    f.file = module.ModuleFileName();
-    f.description = module.GetDescription();
-    module.ReadPackageInfo([&](std::string_view name, int nameType, uint8_t unitFlags) {
-        if (nameType == NameTypeRequiredPackage) {
-            // Added as the sorted list box adds: after equal names.
-            const QString text = fromAnsi(name);
-            auto at = std::upper_bound(f.requires_.begin(), f.requires_.end(), text,
-                                       [](const QString& t, const std::string& item) {
-                                           return compareTextIgnoringCase(t, fromAnsi(item)) < 0;
-                                       });
-            f.requires_.insert(at, std::string(name));
-        } else {
-            f.unitNames.emplace_back(name);
-            f.contains.push_back({{}, unitFlags});
-        }
-    });
-    for (size_t i = 0; i < f.contains.size(); ++i)
-        f.contains[i].name = f.unitNames[i];
-    f.flags = module.Flags;
-    module.ReadExportDirectory();
-    return f;
 }
 
 } // namespace quillon

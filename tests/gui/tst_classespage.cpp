@@ -6,6 +6,12 @@
 #include "gui/TMeterForm.h"
 #include "gui/TNeatoMeter.h"
 #include "gui/TPackageForm.h"
+#include "gui/pages/AboutPage.h"
+#include "gui/pages/ClassesPage.h"
+#include "gui/pages/ExportPage.h"
+#include "gui/pages/GeneralInfoPage.h"
+#include "gui/pages/SmartFindPage.h"
+#include "gui/pages/SystemPage.h"
 #include "gui/TSStatusBar.h"
 
 #include <QAbstractItemModel>
@@ -51,8 +57,8 @@ private:
 
     void load(const QString& file)
     {
-        m_form->FileNameEdit->setText(file);
-        QTest::keyClick(m_form->FileNameEdit, Qt::Key_Return);
+        m_form->GenInfoTabSheet->FileNameEdit->setText(file);
+        QTest::keyClick(m_form->GenInfoTabSheet->FileNameEdit, Qt::Key_Return);
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
     }
     // A page change as the user makes it (the tab bar raises the event).
@@ -75,9 +81,9 @@ private:
     // the panels.
     QStringList pageState() const
     {
-        return items(m_form->ClassDefListBox) + items(m_form->ClassMemberListBox) +
-               QStringList{m_form->MethodMemo->toPlainText(), m_form->ClassStatusBar->panelText(1),
-                           m_form->ClassStatusBar->panelText(2)};
+        return items(m_form->ClassesTabSheet->ClassDefListBox) + items(m_form->ClassesTabSheet->ClassMemberListBox) +
+               QStringList{m_form->ClassesTabSheet->MethodMemo->toPlainText(), m_form->ClassesTabSheet->ClassStatusBar->panelText(1),
+                           m_form->ClassesTabSheet->ClassStatusBar->panelText(2)};
     }
 
 private slots:
@@ -91,7 +97,7 @@ private slots:
     void firstPageChangeRunsTheListing()
     {
         load(kFixtures + "/DemoPkg.dpl");
-        QAbstractItemModel* model = m_form->ExpFuncView->model();
+        QAbstractItemModel* model = m_form->ExportTabSheet->ExpFuncView->model();
         QCOMPARE(model->rowCount(), 0);
         showPage(m_form->ExportTabSheet);
         QVERIFY(!m_form->ListingPending);
@@ -100,57 +106,57 @@ private slots:
         QCOMPARE(model->index(12, 0).data().toString(), QStringLiteral("$0000100D"));
         QCOMPARE(model->index(12, 1).data().toString(), QStringLiteral("2"));
         QCOMPARE(model->index(12, 2).data().toString(), QStringLiteral("Finalize"));
-        QCOMPARE(m_form->ExpFuncStatusBar->panelText(0), QStringLiteral("BaseAddress :$51F00000"));
-        QCOMPARE(m_form->ExpFuncStatusBar->panelText(1), QStringLiteral("ImageBase :$51F00000"));
-        QCOMPARE(m_form->ExpFuncStatusBar->panelText(2), QStringLiteral("Exported Functions: 14"));
+        QCOMPARE(m_form->ExportTabSheet->ExpFuncStatusBar->panelText(0), QStringLiteral("BaseAddress :$51F00000"));
+        QCOMPARE(m_form->ExportTabSheet->ExpFuncStatusBar->panelText(1), QStringLiteral("ImageBase :$51F00000"));
+        QCOMPARE(m_form->ExportTabSheet->ExpFuncStatusBar->panelText(2), QStringLiteral("Exported Functions: 14"));
         QCOMPARE(m_form->MeterForm->ExpFuncMeter->Percent(), 100);
         // The unit list of the Classes page came with the same pass.
-        QCOMPARE(items(m_form->ClassUnitListBox), (QStringList{"DemoEdit", "DemoReg"}));
-        QCOMPARE(m_form->ClassStatusBar->panelText(0), QStringLiteral("Units: 2"));
-        QCOMPARE(m_form->ClassStatusBar->panelText(1), QStringLiteral("Classes: -"));
-        QCOMPARE(m_form->ClassStatusBar->panelText(2), QStringLiteral("Member Functions: -"));
+        QCOMPARE(items(m_form->ClassesTabSheet->ClassUnitListBox), (QStringList{"DemoEdit", "DemoReg"}));
+        QCOMPARE(m_form->ClassesTabSheet->ClassStatusBar->panelText(0), QStringLiteral("Units: 2"));
+        QCOMPARE(m_form->ClassesTabSheet->ClassStatusBar->panelText(1), QStringLiteral("Classes: -"));
+        QCOMPARE(m_form->ClassesTabSheet->ClassStatusBar->panelText(2), QStringLiteral("Member Functions: -"));
     }
 
     void listingRunsOncePerLoad()
     {
         load(kFixtures + "/DemoPkg.dpl");
         showPage(m_form->ExportTabSheet);
-        m_form->ClassUnitListBox->setCurrentRow(0);
-        QCOMPARE(m_form->ClassDefListBox->count(), 1);
+        m_form->ClassesTabSheet->ClassUnitListBox->setCurrentRow(0);
+        QCOMPARE(m_form->ClassesTabSheet->ClassDefListBox->count(), 1);
         showPage(m_form->ClassesTabSheet);
         // A second pass would have emptied the class list.
-        QCOMPARE(m_form->ClassDefListBox->count(), 1);
+        QCOMPARE(m_form->ClassesTabSheet->ClassDefListBox->count(), 1);
         // A new load empties everything; the next page change lists again.
         showPage(m_form->GenInfoTabSheet);
         load(kFixtures + "/OrdBase.dpl");
         QVERIFY(m_form->ListingPending);
-        QCOMPARE(m_form->ClassDefListBox->count(), 0);
-        QCOMPARE(m_form->ClassUnitListBox->count(), 0);
-        QCOMPARE(m_form->ExpFuncView->model()->rowCount(), 0);
+        QCOMPARE(m_form->ClassesTabSheet->ClassDefListBox->count(), 0);
+        QCOMPARE(m_form->ClassesTabSheet->ClassUnitListBox->count(), 0);
+        QCOMPARE(m_form->ExportTabSheet->ExpFuncView->model()->rowCount(), 0);
         showPage(m_form->ClassesTabSheet);
         QVERIFY(!m_form->ListingPending);
-        QVERIFY(m_form->ExpFuncView->model()->rowCount() > 0);
-        QVERIFY(column(m_form->ExpFuncView->model(), 2).contains("OrdBase.Fifth@qqrv"));
+        QVERIFY(m_form->ExportTabSheet->ExpFuncView->model()->rowCount() > 0);
+        QVERIFY(column(m_form->ExportTabSheet->ExpFuncView->model(), 2).contains("OrdBase.Fifth@qqrv"));
     }
 
     void browsesUnitsClassesAndMembers()
     {
         load(kFixtures + "/DemoPkg.dpl");
         showPage(m_form->ClassesTabSheet);
-        m_form->ClassUnitListBox->setCurrentRow(0);  // DemoEdit
-        QCOMPARE(items(m_form->ClassDefListBox), QStringList{"TDemoEdit"});
-        QCOMPARE(m_form->ClassStatusBar->panelText(1), QStringLiteral("Classes: 1"));
-        m_form->ClassDefListBox->setCurrentRow(0);
-        QCOMPARE(items(m_form->ClassMemberListBox),
+        m_form->ClassesTabSheet->ClassUnitListBox->setCurrentRow(0);  // DemoEdit
+        QCOMPARE(items(m_form->ClassesTabSheet->ClassDefListBox), QStringList{"TDemoEdit"});
+        QCOMPARE(m_form->ClassesTabSheet->ClassStatusBar->panelText(1), QStringLiteral("Classes: 1"));
+        m_form->ClassesTabSheet->ClassDefListBox->setCurrentRow(0);
+        QCOMPARE(items(m_form->ClassesTabSheet->ClassMemberListBox),
                  (QStringList{"Create()", "Destroy()", "SetText()", "Text.Get()"}));
-        QCOMPARE(m_form->ClassStatusBar->panelText(2), QStringLiteral("Member Functions: 4"));
-        QCOMPARE(m_form->ClassesOpMeter->Percent(), 100);
+        QCOMPARE(m_form->ClassesTabSheet->ClassStatusBar->panelText(2), QStringLiteral("Member Functions: 4"));
+        QCOMPARE(m_form->ClassesTabSheet->ClassesOpMeter->Percent(), 100);
 
         // Arrow keys through the members: one block per member passed.
-        m_form->ClassMemberListBox->setFocus();
-        m_form->ClassMemberListBox->setCurrentRow(0);
-        QTest::keyClick(m_form->ClassMemberListBox, Qt::Key_Down);
-        const QStringList lines = m_form->MethodMemo->toPlainText().split('\n');
+        m_form->ClassesTabSheet->ClassMemberListBox->setFocus();
+        m_form->ClassesTabSheet->ClassMemberListBox->setCurrentRow(0);
+        QTest::keyClick(m_form->ClassesTabSheet->ClassMemberListBox, Qt::Key_Down);
+        const QStringList lines = m_form->ClassesTabSheet->MethodMemo->toPlainText().split('\n');
         QCOMPARE(lines.size(), 16);
         QCOMPARE(lines.mid(0, 8), (QStringList{"", "*** DemoEdit.TDemoEdit.Create()", "- Exp. Ord. :4",
                                                "- Address   :$100E",
@@ -160,40 +166,40 @@ private slots:
         QCOMPARE(lines[9], QStringLiteral("*** DemoEdit.TDemoEdit.Destroy()"));
 
         // Another unit empties the members and resets their panel.
-        m_form->ClassUnitListBox->setCurrentRow(1);  // DemoReg
-        QCOMPARE(items(m_form->ClassDefListBox), QStringList{"TDemoEditor"});
-        QCOMPARE(m_form->ClassMemberListBox->count(), 0);
-        QCOMPARE(m_form->ClassStatusBar->panelText(2), QStringLiteral("Member Functions: -"));
+        m_form->ClassesTabSheet->ClassUnitListBox->setCurrentRow(1);  // DemoReg
+        QCOMPARE(items(m_form->ClassesTabSheet->ClassDefListBox), QStringList{"TDemoEditor"});
+        QCOMPARE(m_form->ClassesTabSheet->ClassMemberListBox->count(), 0);
+        QCOMPARE(m_form->ClassesTabSheet->ClassStatusBar->panelText(2), QStringLiteral("Member Functions: -"));
         // The memo is a log: only a new load empties it.
-        QCOMPARE(m_form->MethodMemo->toPlainText().split('\n').size(), 16);
+        QCOMPARE(m_form->ClassesTabSheet->MethodMemo->toPlainText().split('\n').size(), 16);
         showPage(m_form->GenInfoTabSheet);
         load(kFixtures + "/DemoPkg.dpl");
-        QVERIFY(m_form->MethodMemo->toPlainText().isEmpty());
+        QVERIFY(m_form->ClassesTabSheet->MethodMemo->toPlainText().isEmpty());
     }
 
     void clickOnSelectedMemberAddsAnotherBlock()
     {
         showClassesPage();
-        clickRow(m_form->ClassUnitListBox, 0);    // DemoEdit
-        clickRow(m_form->ClassDefListBox, 0);     // TDemoEdit
-        clickRow(m_form->ClassMemberListBox, 1);  // Destroy()
-        clickRow(m_form->ClassMemberListBox, 1);
-        QStringList lines = m_form->MethodMemo->toPlainText().split('\n');
+        clickRow(m_form->ClassesTabSheet->ClassUnitListBox, 0);    // DemoEdit
+        clickRow(m_form->ClassesTabSheet->ClassDefListBox, 0);     // TDemoEdit
+        clickRow(m_form->ClassesTabSheet->ClassMemberListBox, 1);  // Destroy()
+        clickRow(m_form->ClassesTabSheet->ClassMemberListBox, 1);
+        QStringList lines = m_form->ClassesTabSheet->MethodMemo->toPlainText().split('\n');
         QCOMPARE(lines.size(), 16);
         QCOMPARE(lines[1], QStringLiteral("*** DemoEdit.TDemoEdit.Destroy()"));
         QCOMPARE(lines.mid(8), lines.mid(0, 8));
         // A double click is two clicks, on a new entry as on the selected one.
         for (int row : {2, 2}) {
-            const QPoint at = m_form->ClassMemberListBox->visualItemRect(m_form->ClassMemberListBox->item(row)).center();
-            QTest::mouseDClick(m_form->ClassMemberListBox->viewport(), Qt::LeftButton, {}, at);
+            const QPoint at = m_form->ClassesTabSheet->ClassMemberListBox->visualItemRect(m_form->ClassesTabSheet->ClassMemberListBox->item(row)).center();
+            QTest::mouseDClick(m_form->ClassesTabSheet->ClassMemberListBox->viewport(), Qt::LeftButton, {}, at);
         }
-        lines = m_form->MethodMemo->toPlainText().split('\n');
+        lines = m_form->ClassesTabSheet->MethodMemo->toPlainText().split('\n');
         QCOMPARE(lines.size(), 32);
         QCOMPARE(lines[25], QStringLiteral("*** DemoEdit.TDemoEdit.SetText()"));
         // A click on the selected class lists its members again, as they were.
-        clickRow(m_form->ClassDefListBox, 0);
-        QCOMPARE(m_form->ClassMemberListBox->count(), 4);
-        QCOMPARE(m_form->ClassMemberListBox->selectedItems().size(), 0);
+        clickRow(m_form->ClassesTabSheet->ClassDefListBox, 0);
+        QCOMPARE(m_form->ClassesTabSheet->ClassMemberListBox->count(), 4);
+        QCOMPARE(m_form->ClassesTabSheet->ClassMemberListBox->selectedItems().size(), 0);
     }
 
     // The keyboard focus entering a list makes a row current but selects
@@ -211,7 +217,7 @@ private slots:
         QFETCH(int, level);
         QFETCH(int, reason);
         showClassesPage();
-        QListWidget* lists[] = {m_form->ClassUnitListBox, m_form->ClassDefListBox, m_form->ClassMemberListBox};
+        QListWidget* lists[] = {m_form->ClassesTabSheet->ClassUnitListBox, m_form->ClassesTabSheet->ClassDefListBox, m_form->ClassesTabSheet->ClassMemberListBox};
         for (int i = 0; i < level; ++i)
             clickRow(lists[i], 0);
         QListWidget* list = lists[level];
@@ -227,17 +233,17 @@ private slots:
     void arrowKeysRunForTheSelectedMember()
     {
         showClassesPage();
-        clickRow(m_form->ClassUnitListBox, 0);
-        clickRow(m_form->ClassDefListBox, 0);
+        clickRow(m_form->ClassesTabSheet->ClassUnitListBox, 0);
+        clickRow(m_form->ClassesTabSheet->ClassDefListBox, 0);
         // The focus frame on the first member, nothing selected: the first
         // arrow selects the second member and shows it alone.
-        m_form->ClassMemberListBox->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(m_form->ClassMemberListBox, Qt::Key_Down);
-        QStringList lines = m_form->MethodMemo->toPlainText().split('\n');
+        m_form->ClassesTabSheet->ClassMemberListBox->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_form->ClassesTabSheet->ClassMemberListBox, Qt::Key_Down);
+        QStringList lines = m_form->ClassesTabSheet->MethodMemo->toPlainText().split('\n');
         QCOMPARE(lines.size(), 8);
         QCOMPARE(lines[1], QStringLiteral("*** DemoEdit.TDemoEdit.Destroy()"));
-        QTest::keyClick(m_form->ClassMemberListBox, Qt::Key_Up);
-        lines = m_form->MethodMemo->toPlainText().split('\n');
+        QTest::keyClick(m_form->ClassesTabSheet->ClassMemberListBox, Qt::Key_Up);
+        lines = m_form->ClassesTabSheet->MethodMemo->toPlainText().split('\n');
         QCOMPARE(lines.size(), 16);
         QCOMPARE(lines[9], QStringLiteral("*** DemoEdit.TDemoEdit.Create()"));
     }
@@ -251,12 +257,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         showPage(m_form->ExportTabSheet);
         QCoreApplication::processEvents();
-        QVERIFY(m_form->ExpFuncView->model()->rowCount() > 0);
-        QCOMPARE(m_form->ExpFuncView->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(m_form->ExportTabSheet->ExpFuncView->model()->rowCount() > 0);
+        QCOMPARE(m_form->ExportTabSheet->ExpFuncView->horizontalScrollBar()->maximum(), 0);
         // Addresses and five-digit ordinals are not cut.
-        const QFontMetrics fm = m_form->ExpFuncView->fontMetrics();
-        QVERIFY(m_form->ExpFuncView->columnWidth(0) > fm.horizontalAdvance("$DDDDDDDD"));
-        QVERIFY(m_form->ExpFuncView->columnWidth(1) > fm.horizontalAdvance("99999"));
+        const QFontMetrics fm = m_form->ExportTabSheet->ExpFuncView->fontMetrics();
+        QVERIFY(m_form->ExportTabSheet->ExpFuncView->columnWidth(0) > fm.horizontalAdvance("$DDDDDDDD"));
+        QVERIFY(m_form->ExportTabSheet->ExpFuncView->columnWidth(1) > fm.horizontalAdvance("99999"));
     }
 
     // The meter covers the status bar's narrow last panel wholly; the
@@ -267,12 +273,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         showPage(m_form->ClassesTabSheet);
         QCoreApplication::processEvents();
-        TSStatusBar* bar = m_form->ClassStatusBar;
+        TSStatusBar* bar = m_form->ClassesTabSheet->ClassStatusBar;
         const QWidget* panel = bar->findChild<QWidget*>("panel3");
         QVERIFY(panel);
-        const QRect meter(m_form->ClassesOpMeter->mapTo(bar, QPoint(0, 0)), m_form->ClassesOpMeter->size());
+        const QRect meter(m_form->ClassesTabSheet->ClassesOpMeter->mapTo(bar, QPoint(0, 0)), m_form->ClassesTabSheet->ClassesOpMeter->size());
         QCOMPARE(meter, panel->geometry());
-        QVERIFY(m_form->ClassesOpMeter->isVisible());
+        QVERIFY(m_form->ClassesTabSheet->ClassesOpMeter->isVisible());
         QVERIFY(meter.width() >= 69);
         QCOMPARE(bar->panelText(3), QStringLiteral("Ready."));
     }
@@ -281,8 +287,8 @@ private slots:
     {
         load(kFixtures + "/DemoPkg.dpl");
         showPage(m_form->ExportTabSheet);
-        QHeaderView* header = m_form->ExpFuncView->horizontalHeader();
-        QAbstractItemModel* model = m_form->ExpFuncView->model();
+        QHeaderView* header = m_form->ExportTabSheet->ExpFuncView->horizontalHeader();
+        QAbstractItemModel* model = m_form->ExportTabSheet->ExpFuncView->model();
         auto clickHeader = [&](int c) {
             const QPoint at(header->sectionViewportPosition(c) + 5, header->height() / 2);
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);

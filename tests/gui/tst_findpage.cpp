@@ -5,6 +5,12 @@
 
 #include "gui/Dialogs.h"
 #include "gui/TPackageForm.h"
+#include "gui/pages/AboutPage.h"
+#include "gui/pages/ClassesPage.h"
+#include "gui/pages/ExportPage.h"
+#include "gui/pages/GeneralInfoPage.h"
+#include "gui/pages/SmartFindPage.h"
+#include "gui/pages/SystemPage.h"
 #include "gui/TSStatusBar.h"
 #include "search/FolderSearch.h"
 #include "support/PeBuilder.h"

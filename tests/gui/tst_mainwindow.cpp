@@ -2,6 +2,12 @@
 
 #include "gui/Dialogs.h"
 #include "gui/TPackageForm.h"
+#include "gui/pages/AboutPage.h"
+#include "gui/pages/ClassesPage.h"
+#include "gui/pages/ExportPage.h"
+#include "gui/pages/GeneralInfoPage.h"
+#include "gui/pages/SmartFindPage.h"
+#include "gui/pages/SystemPage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -144,8 +150,8 @@ private slots:
         QVERIFY(named<QPushButton>(w, "DPKViewBtn")->isEnabled());
         QVERIFY(named<QPushButton>(w, "DPKFromDPLBtn")->isEnabled());
         QVERIFY(m_form->ListingPending);
-        QVERIFY(m_form->PackageModule->Handle != 0);
-        QVERIFY(m_form->PackageModule->NumberOfNames > 0);
+        QVERIFY(m_form->Package && m_form->Package->module().Handle != 0);
+        QVERIFY(m_form->Package->module().NumberOfNames > 0);
     }
 
     void unitFlagsFollowSelection()
@@ -189,11 +195,11 @@ private slots:
         typeAndEnter(kFixtures + "/NoSuchPackage.dpl");
         QVERIFY(m_dialogs->errors.isEmpty());
         QCOMPARE(named<QListWidget>(w, "ContainListBox")->count(), 4);
-        QVERIFY(m_form->PackageModule->Handle != 0);
+        QVERIFY(m_form->Package && m_form->Package->module().Handle != 0);
         // A folder is not a file either.
         typeAndEnter(kFixtures);
         QVERIFY(m_dialogs->errors.isEmpty());
-        QVERIFY(m_form->PackageModule->Handle != 0);
+        QVERIFY(m_form->Package && m_form->Package->module().Handle != 0);
     }
 
     void failedLoadLeavesResetPage_data()
@@ -217,8 +223,8 @@ private slots:
         QCOMPARE(checkedFlags(w), QStringList{"Undefined"});
         QCOMPARE(named<QListWidget>(w, "ContainListBox")->count(), 0);
         QCOMPARE(named<QListWidget>(w, "RequireListBox")->count(), 0);
-        QCOMPARE(m_form->PackageModule->Handle, 0u);
-        QCOMPARE(m_form->PackageModule->FileName, (kFixtures + "/" + file).toStdString());
+        QVERIFY(!m_form->Package);
+        QCOMPARE(m_form->PackageFileName, (kFixtures + "/" + file).toStdString());
         // The edit and the description stay as they were before the attempt.
         QCOMPARE(named<QLineEdit>(w, "DescriptionEdit")->text(), QStringLiteral("Demo Components"));
     }
@@ -243,7 +249,7 @@ private slots:
         QCOMPARE(named<QLineEdit>(m_form.get(), "FileNameEdit")->text(), kFixtures + "/DemoPkg.dpl");
         // Cancelling changes nothing.
         QTest::mouseClick(named<QPushButton>(m_form.get(), "LoadBtn"), Qt::LeftButton);
-        QVERIFY(m_form->PackageModule->Handle != 0);
+        QVERIFY(m_form->Package && m_form->Package->module().Handle != 0);
     }
 
     // A package file whose name is not UTF-8 ("Caf\xE9.dpl", Latin-1)
@@ -298,8 +304,8 @@ private slots:
             m_form->LoadPackageFile(QString::fromStdString(file));  // as the System page hands it over
         }
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
-        QVERIFY(m_form->PackageModule->Handle != 0);
-        QCOMPARE(m_form->PackageModule->FileName, file);
+        QVERIFY(m_form->Package && m_form->Package->module().Handle != 0);
+        QCOMPARE(m_form->PackageFileName, file);
         QCOMPARE(named<QLineEdit>(w, "FileNameEdit")->text(), shown);
         QCOMPARE(named<QLineEdit>(w, "DescriptionEdit")->text(), QStringLiteral("Demo Components"));
 
@@ -307,8 +313,8 @@ private slots:
         QVERIFY(!m_form->ListingPending);
         QTest::keyClick(named<QLineEdit>(w, "FileNameEdit"), Qt::Key_Return);
         QVERIFY(m_form->ListingPending);  // reset by a new load
-        QVERIFY(m_form->PackageModule->Handle != 0);
-        QCOMPARE(m_form->PackageModule->FileName, file);
+        QVERIFY(m_form->Package && m_form->Package->module().Handle != 0);
+        QCOMPARE(m_form->PackageFileName, file);
         // The package source proposal shows the name the same way.
         m_dialogs->fileAnswers.push_back(std::nullopt);
         QTest::mouseClick(named<QPushButton>(w, "DPKFromDPLBtn"), Qt::LeftButton);

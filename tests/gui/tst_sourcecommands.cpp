@@ -3,6 +3,12 @@
 
 #include "gui/Dialogs.h"
 #include "gui/TPackageForm.h"
+#include "gui/pages/AboutPage.h"
+#include "gui/pages/ClassesPage.h"
+#include "gui/pages/ExportPage.h"
+#include "gui/pages/GeneralInfoPage.h"
+#include "gui/pages/SmartFindPage.h"
+#include "gui/pages/SystemPage.h"
 #include "platform/OpenWithProgram.h"
 
 #include <QDir>
@@ -49,8 +55,8 @@ private:
 
     void load(const QString& file)
     {
-        m_form->FileNameEdit->setText(file);
-        QTest::keyClick(m_form->FileNameEdit, Qt::Key_Return);
+        m_form->GenInfoTabSheet->FileNameEdit->setText(file);
+        QTest::keyClick(m_form->GenInfoTabSheet->FileNameEdit, Qt::Key_Return);
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
     }
 
@@ -78,7 +84,7 @@ private slots:
         QVERIFY(m_form->ListingPending);
         const QString target = m_dir.filePath("DemoPkg.dpk");
         m_dialogs->fileAnswers.push_back(target);
-        QTest::mouseClick(m_form->DPKFromDPLBtn, Qt::LeftButton);
+        QTest::mouseClick(m_form->GenInfoTabSheet->DPKFromDPLBtn, Qt::LeftButton);
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
         QCOMPARE(m_dialogs->fileRequests.at(0).fileName, QStringLiteral("DemoPkg.DPK"));
         QCOMPARE(m_dialogs->fileRequests.at(0).title, QStringLiteral("Save Package Source File..."));
@@ -92,7 +98,7 @@ private slots:
         QCOMPARE(got.mid(6), want.mid(6));
         QVERIFY(got[3].startsWith("// Source File : ") && got[3].endsWith("DemoPkg.dpl\r"));
         // The dialog left the current folder at the file's folder: "View" finds it.
-        QTest::mouseClick(m_form->DPKViewBtn, Qt::LeftButton);
+        QTest::mouseClick(m_form->GenInfoTabSheet->DPKViewBtn, Qt::LeftButton);
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(QFileInfo(m_opened[0]).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
     }
@@ -108,13 +114,13 @@ private slots:
         // Declined: back to the dialog, which is cancelled.
         m_dialogs->fileAnswers = {target, std::nullopt};
         m_dialogs->confirmAnswers = {false};
-        QTest::mouseClick(m_form->DPKFromDPLBtn, Qt::LeftButton);
+        QTest::mouseClick(m_form->GenInfoTabSheet->DPKFromDPLBtn, Qt::LeftButton);
         QCOMPARE(readAll(target), QByteArray("old text"));
         QCOMPARE(m_dialogs->confirmTexts.size(), 1);
         // Confirmed: the new text replaces the old completely.
         m_dialogs->fileAnswers = {target};
         m_dialogs->confirmAnswers = {true};
-        QTest::mouseClick(m_form->DPKFromDPLBtn, Qt::LeftButton);
+        QTest::mouseClick(m_form->GenInfoTabSheet->DPKFromDPLBtn, Qt::LeftButton);
         QVERIFY(readAll(target).startsWith("// Rebuilt by Quillon"));
         QVERIFY(readAll(target).endsWith("end.\r\n"));
     }
@@ -123,7 +129,7 @@ private slots:
     {
         const QString target = m_dir.filePath("FromDcp.dpk");
         m_dialogs->fileAnswers = {kFixtures + "/dpk/DemoPkg.dcp", target};
-        QTest::mouseClick(m_form->DPKFromDCPBtn, Qt::LeftButton);
+        QTest::mouseClick(m_form->GenInfoTabSheet->DPKFromDCPBtn, Qt::LeftButton);
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
         QCOMPARE(m_dialogs->fileRequests.at(0).fileName, QStringLiteral(".DCP"));
         QCOMPARE(m_dialogs->fileRequests.at(1).fileName, QStringLiteral("DemoPkg.DPK"));
@@ -142,7 +148,7 @@ private slots:
         QVERIFY(QDir().mkpath(target));
         m_dialogs->fileAnswers = {target};
         m_dialogs->confirmAnswers = {true};
-        QTest::mouseClick(m_form->DPKFromDPLBtn, Qt::LeftButton);
+        QTest::mouseClick(m_form->GenInfoTabSheet->DPKFromDPLBtn, Qt::LeftButton);
         QCOMPARE(m_dialogs->errors, QStringList{"Cannot create file " + target + "."});
         QVERIFY(QFileInfo(target).isDir());
     }
@@ -152,13 +158,13 @@ private slots:
         load(kFixtures + "/OrdBase.dpl");
         QDir::setCurrent(m_dir.path());
         m_dialogs->confirmAnswers = {false};
-        QTest::mouseClick(m_form->DPKViewBtn, Qt::LeftButton);
+        QTest::mouseClick(m_form->GenInfoTabSheet->DPKViewBtn, Qt::LeftButton);
         QCOMPARE(m_dialogs->confirmTexts, QStringList{"File OrdBase.dpk not found. Would you locate it?"});
         QVERIFY(m_opened.isEmpty());
         const QString chosen = kFixtures + "/dpk/DemoPkg-dpl.dpk.golden";
         m_dialogs->confirmAnswers = {true};
         m_dialogs->fileAnswers = {chosen};
-        QTest::mouseClick(m_form->DPKViewBtn, Qt::LeftButton);
+        QTest::mouseClick(m_form->GenInfoTabSheet->DPKViewBtn, Qt::LeftButton);
         QCOMPARE(m_opened, QStringList{chosen});
     }
 };

@@ -4,7 +4,7 @@
 
 #include "dcp/DCPMan.h"
 #include "dpk/DpkWriter.h"
-#include "package/TPackageModuleInfo.h"
+#include "package/LoadedPackage.h"
 #include "support/PeBuilder.h"
 
 #include <QDir>
@@ -281,10 +281,8 @@ void TestDpkWriter::dplFromFixture()
 {
     // The fixture is the worked example's package with the run-only flag set
     // as well.
-    TPackageModuleInfo module;
     const std::string path = QUILLON_FIXTURES_DIR "/DemoPkg.dpl";
-    module.Open(path);
-    const DplSourceInputs in = dplSourceInputs(module);
+    const DplSourceInputs in = dplSourceInputs(*LoadedPackage::load(path));
     QCOMPARE(in.sourceFileName, path);
     QCOMPARE(in.baseAddress, 0x51F00000u);
     QCOMPARE(in.description, std::string("Demo Components"));
@@ -314,9 +312,7 @@ void TestDpkWriter::dplFromBuiltPackage()
                       {{"Sorted", 0x01}, {"SYSINIT", 0x00}, {"zeta", 0x00}, {"Alpha", 0x04}, {"beta", 0x00}, {"Aux", 0x01}}})
         .build()
         .writeTo(path);
-    TPackageModuleInfo module;
-    module.Open(path);
-    const DplSourceInputs in = dplSourceInputs(module);
+    const DplSourceInputs in = dplSourceInputs(*LoadedPackage::load(path));
     QCOMPARE(in.requiredPackages, (std::vector<std::string>{"dss30", "VCL30", "vclx30"}));
     QCOMPARE(in.containedUnits, (std::vector<std::string>{"Alpha", "beta", "zeta"}));
     QVERIFY(in.description.empty());

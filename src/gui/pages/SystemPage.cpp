@@ -1,18 +1,21 @@
 // The System page: the IDE's known packages and package settings.
 
+#include "gui/pages/SystemPage.h"
+
 #include "gui/Dialogs.h"
 #include "gui/TBrowseEdit.h"
 #include "gui/TPackageForm.h"
-
+#include "gui/pages/GeneralInfoPage.h"
 #include "settings/PackMan.h"
 #include "settings/SystemPage.h"
 #include "util/Error.h"
 #include "util/ListViewCompare.h"
 
 #include <QCheckBox>
-#include <QHeaderView>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,24 +39,10 @@ public:
 
 } // namespace
 
-// What this page keeps between its handlers: the Wine prefix whose registry
-// holds the IDE's settings, and whether the start-up fill is running (the
-// fill sets the controls without storing anything).
-struct SystemPageState {
-    WinePrefix prefix = WinePrefix::fromEnvironment();
-    bool filling = false;
-};
-
-template <>
-void PageStateDeleter<SystemPageState>::operator()(SystemPageState* p) const
+SystemPage::SystemPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m_form(form)
 {
-    delete p;
-}
-
-void TPackageForm::buildSystemPage()
-{
-    m_systemState.reset(new SystemPageState);
-    QWidget* p = SystemTabSheet;
+    setObjectName(QStringLiteral("SystemTabSheet"));
+    QWidget* p = this;
     auto* lay = new QGridLayout(p);
     lay->setContentsMargins(4, 4, 4, 4);
     lay->setHorizontalSpacing(6);
@@ -152,64 +141,63 @@ void TPackageForm::buildSystemPage()
 
     KnownPackListView->installEventFilter(this);
     connect(KnownPackListView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        guarded([this, column] { KnownPackListView->sortItems(column, Qt::AscendingOrder); });
+        m_form.guarded([this, column] { KnownPackListView->sortItems(column, Qt::AscendingOrder); });
     });
     connect(KnownPackListView, &QTreeWidget::currentItemChanged, this,
-            [this] { guarded([this] { KnownPackListViewChange(); }); });
+            [this] { m_form.guarded([this] { KnownPackListViewChange(); }); });
     connect(KnownPackListView, &QTreeWidget::itemDoubleClicked, this,
-            [this] { guarded([this] { LoadKnownPackBtnClick(); }); });
-    connect(LoadKnownPackBtn, &QPushButton::clicked, this, [this] { guarded([this] { LoadKnownPackBtnClick(); }); });
-    connect(AddKnownPackBtn, &QPushButton::clicked, this, [this] { guarded([this] { AddKnownPackBtnClick(); }); });
+            [this] { m_form.guarded([this] { LoadKnownPackBtnClick(); }); });
+    connect(LoadKnownPackBtn, &QPushButton::clicked, this, [this] { m_form.guarded([this] { LoadKnownPackBtnClick(); }); });
+    connect(AddKnownPackBtn, &QPushButton::clicked, this, [this] { m_form.guarded([this] { AddKnownPackBtnClick(); }); });
 
     // Every change after the fill is stored at once.
-    auto onChange = [this](auto* sender, auto signal, void (TPackageForm::*handler)()) {
+    auto onChange = [this](auto* sender, auto signal, void (SystemPage::*handler)()) {
         connect(sender, signal, this, [this, handler] {
-            if (!m_systemState->filling)
-                guarded([this, handler] { (this->*handler)(); });
+            if (!m_filling)
+                m_form.guarded([this, handler] { (this->*handler)(); });
         });
     };
-    onChange(DefPackFilenameEdit, &TBrowseEdit::textChanged, &TPackageForm::DefPackFilenameEditChange);
-    onChange(PackDLLDiretoryEdit, &TBrowseEdit::textChanged, &TPackageForm::PackDLLDiretoryEditChange);
-    onChange(PackDCPDiretoryEdit, &TBrowseEdit::textChanged, &TPackageForm::PackDCPDiretoryEditChange);
-    onChange(LibPathEdit, &QLineEdit::textChanged, &TPackageForm::LibPathEditChange);
-    onChange(POShowDetailsCheck, &QCheckBox::toggled, &TPackageForm::POShowDetailsCheckClick);
-    onChange(POWarnOnRebuildCheck, &QCheckBox::toggled, &TPackageForm::POWarnOnRebuildCheckClick);
-    onChange(DODetailedExcpCheck, &QCheckBox::toggled, &TPackageForm::DODetailedExcpCheckClick);
-    onChange(DOWatchesOnTopCheck, &QCheckBox::toggled, &TPackageForm::DOWatchesOnTopCheckClick);
-    onChange(DOCPURegisterCheck, &QCheckBox::toggled, &TPackageForm::DOCPURegisterCheckClick);
+    onChange(DefPackFilenameEdit, &TBrowseEdit::textChanged, &SystemPage::DefPackFilenameEditChange);
+    onChange(PackDLLDiretoryEdit, &TBrowseEdit::textChanged, &SystemPage::PackDLLDiretoryEditChange);
+    onChange(PackDCPDiretoryEdit, &TBrowseEdit::textChanged, &SystemPage::PackDCPDiretoryEditChange);
+    onChange(LibPathEdit, &QLineEdit::textChanged, &SystemPage::LibPathEditChange);
+    onChange(POShowDetailsCheck, &QCheckBox::toggled, &SystemPage::POShowDetailsCheckClick);
+    onChange(POWarnOnRebuildCheck, &QCheckBox::toggled, &SystemPage::POWarnOnRebuildCheckClick);
+    onChange(DODetailedExcpCheck, &QCheckBox::toggled, &SystemPage::DODetailedExcpCheckClick);
+    onChange(DOWatchesOnTopCheck, &QCheckBox::toggled, &SystemPage::DOWatchesOnTopCheckClick);
+    onChange(DOCPURegisterCheck, &QCheckBox::toggled, &SystemPage::DOCPURegisterCheckClick);
 
     // Browsing and dropping replace a box's text, which counts as typing.
     DefPackFilenameEdit->onBrowse = [this] {
-        guarded([this] {
+        m_form.guarded([this] {
             FileDialogRequest r;
             r.title = QStringLiteral("Select Default Package");
             r.filter = QStringLiteral("Package Source (*.DPK)|*.DPK");
             r.mustExist = true;
-            if (const auto chosen = dialogs().openFile(this, r))
+            if (const auto chosen = m_form.dialogs().openFile(&m_form, r))
                 DefPackFilenameEdit->setText(
-                    QuotedFileName(m_systemState->prefix.windowsPath(chosen->toStdString())));
+                    QuotedFileName(m_prefix.windowsPath(chosen->toStdString())));
         });
     };
     DefPackFilenameEdit->onDropFile = [this](const QString& path) {
-        return QuotedFileName(m_systemState->prefix.windowsPath(path.toStdString()));
+        return QuotedFileName(m_prefix.windowsPath(path.toStdString()));
     };
     for (TBrowseEdit* box : {PackDLLDiretoryEdit, PackDCPDiretoryEdit}) {
         box->onBrowse = [this, box] {
-            guarded([this, box] {
-                const auto start = m_systemState->prefix.unixPath(box->text());
+            m_form.guarded([this, box] {
+                const auto start = m_prefix.unixPath(box->text());
                 if (const auto chosen =
-                        dialogs().chooseFolder(this, QString(), start ? QString::fromStdString(*start) : QString()))
-                    box->setText(m_systemState->prefix.windowsPath(chosen->toStdString()));
+                        m_form.dialogs().chooseFolder(&m_form, QString(), start ? QString::fromStdString(*start) : QString()))
+                    box->setText(m_prefix.windowsPath(chosen->toStdString()));
             });
         };
     }
 }
 
-void TPackageForm::FillSystemPage()
+void SystemPage::FillSystemPage()
 {
-    SystemPageState& st = *m_systemState;
-    st.filling = true;
-    const SystemPageData d = ReadSystemPage(st.prefix, SharedPackages);
+    m_filling = true;
+    const SystemPageData d = ReadSystemPage(m_prefix, m_form.SharedPackages);
     for (const KnownPackageRow& row : d.rows) {
         auto* item = new KnownPackageItem(KnownPackListView);
         item->setText(0, row.caption());
@@ -235,19 +223,19 @@ void TPackageForm::FillSystemPage()
     for (const auto& [value, box] : checks)
         if (value)
             box->setChecked(*value != 0);
-    st.filling = false;
+    m_filling = false;
     // The list starts with no row chosen.
     KnownPackListView->setCurrentItem(nullptr);
     LoadKnownPackBtn->setEnabled(false);
     // A registry file that could not be read left the page empty: say why,
     // once; the writes to it are refused with their own message.
     for (const std::string& problem : d.hiveProblems)
-        showFailure(QString::fromStdString(problem));
+        m_form.showFailure(QString::fromStdString(problem));
     if (d.failure)
         throw Error(*d.failure);
 }
 
-void TPackageForm::KnownPackListViewChange()
+void SystemPage::KnownPackListViewChange()
 {
     const QTreeWidgetItem* row = KnownPackListView->currentItem();
     if (!row)
@@ -258,79 +246,88 @@ void TPackageForm::KnownPackListViewChange()
     RemoveKnownPackBtn->setEnabled(enabled);
 }
 
-void TPackageForm::LoadKnownPackBtnClick()
+void SystemPage::LoadKnownPackBtnClick()
 {
     const QTreeWidgetItem* row = KnownPackListView->currentItem();
     if (KnownPackListView->topLevelItemCount() < 1 || !row || !row->isSelected())
         return;
-    const auto file = KnownPackageFile(m_systemState->prefix, row->text(5), row->text(0));
+    const auto file = KnownPackageFile(m_prefix, row->text(5), row->text(0));
     if (!file)
         return;
-    setActivePage(GenInfoTabSheet);
-    LoadPackageFile(QString::fromStdString(*file));
+    m_form.setActivePage(m_form.GenInfoTabSheet);
+    m_form.LoadPackageFile(QString::fromStdString(*file));
 }
 
-void TPackageForm::KnownPackListViewKeyDown(int key)
+void SystemPage::KnownPackListViewKeyDown(int key)
 {
     if (key == 13)
         LoadKnownPackBtnClick();
 }
 
-void TPackageForm::AddKnownPackBtnClick()
+void SystemPage::AddKnownPackBtnClick()
 {
     // The button is never shown; its dialog's answer would be ignored.
     FileDialogRequest r;
     r.title = QStringLiteral("Add New Package");
     r.filter = QStringLiteral("Package Library (*.DPL)|*.DPL");
-    dialogs().openFile(this, r);
+    m_form.dialogs().openFile(&m_form, r);
 }
 
-void TPackageForm::DefPackFilenameEditChange()
+void SystemPage::DefPackFilenameEditChange()
 {
-    const SystemPageState& st = *m_systemState;
-    WriteAddToPackageName(st.prefix, DefaultPackageFileName(st.prefix, DefPackFilenameEdit->text()));
+    WriteAddToPackageName(m_prefix, DefaultPackageFileName(m_prefix, DefPackFilenameEdit->text()));
 }
 
-void TPackageForm::PackDLLDiretoryEditChange()
+void SystemPage::PackDLLDiretoryEditChange()
 {
-    WritePackageDLLOutputDir(m_systemState->prefix, PackDLLDiretoryEdit->text());
+    WritePackageDLLOutputDir(m_prefix, PackDLLDiretoryEdit->text());
 }
 
-void TPackageForm::PackDCPDiretoryEditChange()
+void SystemPage::PackDCPDiretoryEditChange()
 {
-    WritePackageDCPOutputDir(m_systemState->prefix, PackDCPDiretoryEdit->text());
+    WritePackageDCPOutputDir(m_prefix, PackDCPDiretoryEdit->text());
 }
 
-void TPackageForm::LibPathEditChange()
+void SystemPage::LibPathEditChange()
 {
-    WriteSearchPath(m_systemState->prefix, LibPathEdit->text());
+    WriteSearchPath(m_prefix, LibPathEdit->text());
 }
 
-void TPackageForm::POShowDetailsCheckClick()
+void SystemPage::POShowDetailsCheckClick()
 {
-    WriteCompilingOption(m_systemState->prefix, QStringLiteral("ShowPackageDetails"), POShowDetailsCheck->isChecked());
+    WriteCompilingOption(m_prefix, QStringLiteral("ShowPackageDetails"), POShowDetailsCheck->isChecked());
 }
 
-void TPackageForm::POWarnOnRebuildCheckClick()
+void SystemPage::POWarnOnRebuildCheckClick()
 {
-    WriteCompilingOption(m_systemState->prefix, QStringLiteral("WarnOnPackageRebuild"),
+    WriteCompilingOption(m_prefix, QStringLiteral("WarnOnPackageRebuild"),
                          POWarnOnRebuildCheck->isChecked());
 }
 
-void TPackageForm::DODetailedExcpCheckClick()
+void SystemPage::DODetailedExcpCheckClick()
 {
-    WriteDebuggingOption(m_systemState->prefix, QStringLiteral("DetailedExceptions"),
+    WriteDebuggingOption(m_prefix, QStringLiteral("DetailedExceptions"),
                          DODetailedExcpCheck->isChecked());
 }
 
-void TPackageForm::DOWatchesOnTopCheckClick()
+void SystemPage::DOWatchesOnTopCheckClick()
 {
-    WriteDebuggingOption(m_systemState->prefix, QStringLiteral("FlyOverWatches"), DOWatchesOnTopCheck->isChecked());
+    WriteDebuggingOption(m_prefix, QStringLiteral("FlyOverWatches"), DOWatchesOnTopCheck->isChecked());
 }
 
-void TPackageForm::DOCPURegisterCheckClick()
+void SystemPage::DOCPURegisterCheckClick()
 {
-    WriteDebuggingOption(m_systemState->prefix, QStringLiteral("EnableCPU"), DOCPURegisterCheck->isChecked());
+    WriteDebuggingOption(m_prefix, QStringLiteral("EnableCPU"), DOCPURegisterCheck->isChecked());
+}
+
+bool SystemPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == static_cast<QObject*>(KnownPackListView) && event->type() == QEvent::KeyPress) {
+        const int code = keyCode(static_cast<QKeyEvent*>(event));
+        m_form.guarded([&] { KnownPackListViewKeyDown(code); });
+        return false;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace quillon::gui

@@ -2,7 +2,8 @@
 // current-folder rule, "View"), writing a source file safely, opening one in
 // the editor, and quillon-cli dpk.
 
-#include "dpk/DpkCommands.h"
+#include "dpk/DpkWriter.h"
+#include "gui/SourceCommands.h"
 #include "platform/OpenWithProgram.h"
 #include "util/Error.h"
 #include "util/SafeFile.h"
@@ -29,6 +30,7 @@
 #include <vector>
 
 using namespace quillon;
+using namespace quillon::gui;
 
 namespace {
 

@@ -1,18 +1,16 @@
 // The package source commands of the General Info page: "View", "Extract
-// from DPL" and "Extract from DCP". The commands themselves live in the
-// core (dpk/DpkCommands.h); this file answers their dialogs through the
-// window's dialogs and hands them what the pages hold.
+// from DPL" and "Extract from DCP". The commands and their dialog settings
+// are in gui/SourceCommands.h; this file answers their dialogs through the
+// window's dialogs and hands them the loaded package as the pages show it.
 
-#include "dpk/DpkCommands.h"
+#include "dpk/DpkWriter.h"
 #include "gui/Dialogs.h"
-#include "gui/SortedListBox.h"
+#include "gui/SourceCommands.h"
 #include "gui/TPackageForm.h"
-#include "util/Codepage.h"
+#include "gui/pages/GeneralInfoPage.h"
 #include "util/FileNameText.h"
 
-#include <QCheckBox>
 #include <QFileInfo>
-#include <QLineEdit>
 
 namespace quillon::gui {
 
@@ -62,71 +60,49 @@ private:
     TPackageForm& m_form;
 };
 
-std::vector<std::string> listBytes(SortedListBox* box)
-{
-    std::vector<std::string> out;
-    out.reserve(static_cast<size_t>(box->count()));
-    for (int i = 0; i < box->count(); ++i) {
-        const QVariant data = box->dataAt(i);
-        if (data.typeId() == QMetaType::QByteArray) {
-            const QByteArray b = data.toByteArray();
-            out.emplace_back(b.constData(), static_cast<size_t>(b.size()));
-        } else {
-            out.push_back(toAnsi(box->textAt(i)));
-        }
-    }
-    return out;
-}
-
 } // namespace
 
-// What this page keeps: the commands, which remember the file that "View"
-// chose last.
-struct SourcePageState {
-    explicit SourcePageState(TPackageForm& form) : host(form), commands(host) {}
+// The commands, which remember the file that "View" chose last.
+struct SourceCommands {
+    explicit SourceCommands(TPackageForm& form) : host(form), commands(host) {}
     FormDpkHost host;
     DpkCommands commands;
 };
 
-template <>
-void PageStateDeleter<SourcePageState>::operator()(SourcePageState* p) const
-{
-    delete p;
-}
+GeneralInfoPage::~GeneralInfoPage() = default;
 
-static DpkCommands& commandsOf(TPackageForm& form, PageState<SourcePageState>& state)
+static DpkCommands& commandsOf(TPackageForm& form, std::shared_ptr<SourceCommands>& state)
 {
     if (!state)
-        state.reset(new SourcePageState(form));
+        state = std::make_shared<SourceCommands>(form);
     return state->commands;
 }
 
-void TPackageForm::DPKViewBtnClick()
+void GeneralInfoPage::DPKViewBtnClick()
 {
-    commandsOf(*this, m_sourceState).DPKViewBtnClick(PackageModule->FileName);
+    commandsOf(m_form, m_source).DPKViewBtnClick(m_form.PackageFileName);
 }
 
-void TPackageForm::DPKFromDPLBtnClick()
+void GeneralInfoPage::DPKFromDPLBtnClick()
 {
-    commandsOf(*this, m_sourceState).DPKFromDPLBtnClick(PackageModule->FileName, [this] {
-        if (ListingPending && PackageModule->Handle != 0)
-            ShowNamesBtnClick();
-        DplSourceInputs in;
-        in.sourceFileName = PackageModule->FileName;
-        in.baseAddress = PackageModule->BaseAddress;
-        in.description = toAnsi(DescriptionEdit->text());
-        in.designOnly = DesignCheck->isChecked();
-        in.runOnly = RunTimeCheck->isChecked();
-        in.neverBuild = RebNeverCheck->isChecked();
-        in.requiredPackages = listBytes(RequireListBox);
-        in.containedUnits = listBytes(ClassUnitListBox);
+    commandsOf(m_form, m_source).DPKFromDPLBtnClick(m_form.PackageFileName, [this] {
+        if (m_form.ListingPending && m_form.Package)
+            m_form.ShowNamesBtnClick();
+        // What the pages show of the loaded package: the snapshot's lists
+        // and flags (empty after a load that failed before them), the name
+        // of the last load, the description shown, and the base address as
+        // the last load that read the export directory left it.
+        DplSourceInputs in = m_form.Package ? dplSourceInputs(*m_form.Package) : DplSourceInputs{};
+        in.sourceFileName = m_form.PackageFileName;
+        in.baseAddress = m_form.BaseAddress;
+        in.description = m_description;
         return in;
     });
 }
 
-void TPackageForm::DPKFromDCPBtnClick()
+void GeneralInfoPage::DPKFromDCPBtnClick()
 {
-    commandsOf(*this, m_sourceState).DPKFromDCPBtnClick(PackageModule->FileName);
+    commandsOf(m_form, m_source).DPKFromDCPBtnClick(m_form.PackageFileName);
 }
 
 } // namespace quillon::gui

@@ -1,26 +1,27 @@
-// The General Info page: choosing a package file, the one load path of the
-// program, and the package's description, flags, units and requirements.
+// The General Info page: the package file name, and the loaded package's
+// description, flags, units and requirements as the snapshot holds them.
+
+#include "gui/pages/GeneralInfoPage.h"
 
 #include "gui/Dialogs.h"
 #include "gui/FileNameLookup.h"
 #include "gui/ListBox.h"
 #include "gui/SortedListBox.h"
 #include "gui/TPackageForm.h"
+#include "gui/pages/SmartFindPage.h"
 #include "util/Codepage.h"
 #include "util/FileNameText.h"
 
 #include <QCheckBox>
-#include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableView>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace quillon::gui {
@@ -54,9 +55,10 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption)
 
 } // namespace
 
-void TPackageForm::buildGenInfoPage()
+GeneralInfoPage::GeneralInfoPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m_form(form)
 {
-    QWidget* p = GenInfoTabSheet;
+    setObjectName(QStringLiteral("GenInfoTabSheet"));
+    QWidget* p = this;
     auto* grid = new QGridLayout(p);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setHorizontalSpacing(4);
@@ -170,52 +172,30 @@ void TPackageForm::buildGenInfoPage()
     grid->addWidget(GroupBox6, 4, 0, 1, 3);
     grid->setColumnStretch(1, 1);
 
-    connect(LoadBtn, &QPushButton::clicked, this, [this] { guarded([this] { LoadBtnClick(); }); });
+    connect(LoadBtn, &QPushButton::clicked, this, [this] { m_form.guarded([this] { LoadBtnClick(); }); });
     // Click events as the Classes page's lists raise them: a selection, or a
     // click on the selected unit; the focus alone shows no unit's flags.
-    connect(containList, &ListBox::entryClicked, this, [this] { guarded([this] { ContainListBoxClick(); }); });
+    connect(containList, &ListBox::entryClicked, this, [this] { m_form.guarded([this] { ContainListBoxClick(); }); });
     connect(RequireListBox, &QListWidget::itemSelectionChanged, this,
-            [this] { guarded([this] { RequireListBoxClick(); }); });
-    connect(FindReqDPLBtn, &QPushButton::clicked, this, [this] { guarded([this] { FindReqDPLBtnClick(); }); });
-    connect(DPKViewBtn, &QPushButton::clicked, this, [this] { guarded([this] { DPKViewBtnClick(); }); });
-    connect(DPKFromDPLBtn, &QPushButton::clicked, this, [this] { guarded([this] { DPKFromDPLBtnClick(); }); });
-    connect(DPKFromDCPBtn, &QPushButton::clicked, this, [this] { guarded([this] { DPKFromDCPBtnClick(); }); });
+            [this] { m_form.guarded([this] { RequireListBoxClick(); }); });
+    connect(FindReqDPLBtn, &QPushButton::clicked, this, [this] { m_form.guarded([this] { FindReqDPLBtnClick(); }); });
+    connect(DPKViewBtn, &QPushButton::clicked, this, [this] { m_form.guarded([this] { DPKViewBtnClick(); }); });
+    connect(DPKFromDPLBtn, &QPushButton::clicked, this, [this] { m_form.guarded([this] { DPKFromDPLBtnClick(); }); });
+    connect(DPKFromDCPBtn, &QPushButton::clicked, this, [this] { m_form.guarded([this] { DPKFromDCPBtnClick(); }); });
 }
 
-void TPackageForm::LoadPackageFile(const QString& fileName)
+bool GeneralInfoPage::eventFilter(QObject* watched, QEvent* event)
 {
-    // A name that names no file (a folder does not count) changes nothing.
-    // The name may have come through a lossy conversion, or be shown the
-    // way the edit shows it: it is looked up as bytes.
-    const std::optional<std::string> bytes = existingFileBytes(fileName);
-    if (!bytes)
-        return;
-    LoadModule(fileNameText(*bytes));
-    // The edit shows the name readably; Enter in it loads the file again
-    // while it shows that text.
-    const QString shown = readableFileName(*bytes);
-    if (FileNameEdit->text() != shown)
-        FileNameEdit->setText(shown);
-    m_fileNameShown = shown;
-    m_fileNameBytes = *bytes;
-    DescriptionEdit->setText(fromAnsi(PackageModule->GetDescription()));
-    CheckContentBtnClick();
-    PackageModule->ReadExportDirectory();
+    if (watched == FileNameEdit && event->type() == QEvent::KeyPress) {
+        const int code = keyCode(static_cast<QKeyEvent*>(event));
+        m_form.guarded([&] { FileNameEditKeyDown(code); });
+        return code == 13;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
-void TPackageForm::LoadModule(const QString& fileName)
+void GeneralInfoPage::reset()
 {
-    ResetPackageView();
-    PackageModule->Open(fileNameBytes(fileName));
-    DPKViewBtn->setEnabled(true);
-    DPKFromDPLBtn->setEnabled(true);
-}
-
-void TPackageForm::ResetPackageView()
-{
-    PackageModule->Close();
-    ListingPending = true;
-    MethodMemo->clear();
     ContainListBox->clear();
     RequireListBox->clear();
     FindReqDPLBtn->setEnabled(false);
@@ -227,31 +207,42 @@ void TPackageForm::ResetPackageView()
     for (QCheckBox* c : {MainUnitCheck, PackageUnitCheck, WeakUnitCheck, OrgWeakUnitCheck, ImplicitUnitCheck,
                          WeakPackageUnitCheck})
         c->setChecked(false);
-    clearExportList();
-    ClassUnitListBox->clear();
-    ClassDefListBox->clear();
-    ClassMemberListBox->clear();
 }
 
-void TPackageForm::PackageInfoProc(std::string_view name, int nameType, uint8_t unitFlags)
+void GeneralInfoPage::enableSourceCommands()
 {
-    const QString text = fromAnsi(name);
-    if (nameType == NameTypeRequiredPackage) {
-        RequireListBox->add(text, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
-    } else if (nameType == NameTypeContainedUnit) {
-        auto* item = new QListWidgetItem(text);
-        item->setData(Qt::UserRole, int(unitFlagSetFromByte(unitFlags)));
-        // The name's own bytes, for the listings that read the units again.
-        item->setData(Qt::UserRole + 1, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+    DPKViewBtn->setEnabled(true);
+    DPKFromDPLBtn->setEnabled(true);
+}
+
+void GeneralInfoPage::showFileName(const std::string& bytes)
+{
+    // The edit shows the name readably; Enter in it loads the file again
+    // while it shows that text.
+    const QString shown = readableFileName(bytes);
+    if (FileNameEdit->text() != shown)
+        FileNameEdit->setText(shown);
+    m_fileNameShown = shown;
+    m_fileNameBytes = bytes;
+}
+
+void GeneralInfoPage::showDescription(const LoadedPackage& package)
+{
+    m_description = package.description();
+    DescriptionEdit->setText(fromAnsi(m_description));
+}
+
+void GeneralInfoPage::showPackageInfo(const LoadedPackage& package)
+{
+    // The required packages come in the list's order already.
+    for (const std::string& name : package.requiredPackages())
+        RequireListBox->add(fromAnsi(name), QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+    for (const LoadedUnit& unit : package.containedUnits()) {
+        auto* item = new QListWidgetItem(fromAnsi(unit.name));
+        item->setData(Qt::UserRole, int(unit.flagSet()));
         ContainListBox->addItem(item);
     }
-}
-
-void TPackageForm::CheckContentBtnClick()
-{
-    PackageModule->ReadPackageInfo(
-        [this](std::string_view name, int nameType, uint8_t flags) { PackageInfoProc(name, nameType, flags); });
-    const uint32_t flags = PackageModule->Flags;
+    const uint32_t flags = package.flags();
     if (flags & PackageFlag::NeverBuild)
         RebNeverCheck->setChecked(true);
     else
@@ -267,26 +258,26 @@ void TPackageForm::CheckContentBtnClick()
         ModTypeLibraryCheck->setChecked(true);
 }
 
-void TPackageForm::LoadBtnClick()
+void GeneralInfoPage::LoadBtnClick()
 {
     FileDialogRequest r;
     r.filter = QStringLiteral("Delphi Package (*.DPL)|*.DPL|Dynamic Link Library (*.DLL)|*.DLL|"
                               "Windows Executable (*.EXE)|*.EXE|All Files (*.*)|*.*");
     r.filterIndex = 1;
-    const auto chosen = dialogs().openFile(this, r);
+    const auto chosen = m_form.dialogs().openFile(&m_form, r);
     if (chosen)
-        LoadPackageFile(*chosen);
+        m_form.LoadPackageFile(*chosen);
 }
 
-void TPackageForm::FileNameEditKeyDown(int key)
+void GeneralInfoPage::FileNameEditKeyDown(int key)
 {
     if (key != 13)
         return;
     const QString text = FileNameEdit->text();
-    LoadPackageFile(text == m_fileNameShown ? fileNameText(m_fileNameBytes) : text);
+    m_form.LoadPackageFile(text == m_fileNameShown ? fileNameText(m_fileNameBytes) : text);
 }
 
-void TPackageForm::ContainListBoxClick()
+void GeneralInfoPage::ContainListBoxClick()
 {
     const int row = selectedRow(ContainListBox);
     if (ContainListBox->count() < 1 || row < 0)
@@ -298,24 +289,18 @@ void TPackageForm::ContainListBoxClick()
         boxes[i]->setChecked(hasElement(set, i));
 }
 
-void TPackageForm::RequireListBoxClick()
+void GeneralInfoPage::RequireListBoxClick()
 {
     FindReqDPLBtn->setEnabled(!RequireListBox->selectedItems().isEmpty());
 }
 
-void TPackageForm::FindReqDPLBtnClick()
+void GeneralInfoPage::FindReqDPLBtnClick()
 {
     const auto selected = RequireListBox->selectedItems();
     if (RequireListBox->count() < 1 || selected.isEmpty())
         return;
-    {
-        // Chosen from code: the box's own change handler does not run.
-        const QSignalBlocker block(PackSearchFilterCombo);
-        PackSearchFilterCombo->setCurrentIndex(0);
-    }
-    FindPackSYSTEMOnlyCheck->setChecked(false);
-    PackSearchMaskEdit->setText(selected.first()->text() + QStringLiteral(".DPL"));
-    setActivePage(FindTabSheet);
+    m_form.FindTabSheet->prepareSearchFor(selected.first()->text());
+    m_form.setActivePage(m_form.FindTabSheet);
 }
 
 } // namespace quillon::gui

@@ -1,5 +1,7 @@
 // The About page.
 
+#include "gui/pages/AboutPage.h"
+
 #include "gui/AboutPicture.h"
 #include "gui/TPackageForm.h"
 
@@ -7,6 +9,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace quillon::gui {
 
@@ -33,9 +37,10 @@ QIcon twoStateGlyph()
 
 } // namespace
 
-void TPackageForm::buildAboutPage()
+AboutPage::AboutPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m_form(form)
 {
-    QWidget* p = AboutTabSheet;
+    setObjectName(QStringLiteral("AboutTabSheet"));
+    QWidget* p = this;
     // A grey panel offset by a few pixels gives the picture's shadow.
     Panel2 = new QFrame(p);
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -70,8 +75,17 @@ void TPackageForm::buildAboutPage()
     BackAboutBtn->setFont(f);
     BackAboutBtn->setStyleSheet(QStringLiteral("QToolButton { color: white; }"));
     BackAboutBtn->setGeometry(228, 282, 86, 24);
-    AboutTabSheet->installEventFilter(this);
-    connect(BackAboutBtn, &QToolButton::clicked, this, [this] { guarded([this] { BackAboutBtnClick(); }); });
+    connect(BackAboutBtn, &QToolButton::clicked, this, [this] { m_form.guarded([this] { m_form.BackAboutBtnClick(); }); });
+}
+
+void AboutPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The picture stays centred on its page, its shadow 4 pixels off.
+    const int x = std::max(0, (width() - Panel1->width() - 4) / 2);
+    const int y = std::max(0, (height() - Panel1->height() - 4) / 2);
+    Panel1->move(x, y);
+    Panel2->move(x + 4, y + 4);
 }
 
 } // namespace quillon::gui

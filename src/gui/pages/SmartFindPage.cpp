@@ -18,11 +18,13 @@
 // report keeps pace with the search and still fills visibly. Clicks are
 // still answered after every file.
 
+#include "gui/pages/SmartFindPage.h"
+
 #include "gui/FileNameLookup.h"
 #include "gui/TPackageForm.h"
 #include "gui/TSStatusBar.h"
+#include "gui/pages/GeneralInfoPage.h"
 #include "platform/WinePrefix.h"
-#include "search/FindReport.h"
 #include "search/FolderSearch.h"
 #include "util/FileNameText.h"
 #include "util/ListViewCompare.h"
@@ -31,11 +33,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,18 +46,6 @@
 #include <QVBoxLayout>
 
 namespace quillon::gui {
-
-// What this page keeps between its handlers.
-struct FindPageState {
-    bool running = false;                 // the running flag: set by a start, cleared by the end
-    std::unique_ptr<FolderSearch> search;  // FindPackageFile
-    SharedFileList shared;                 // SharedPackages in both forms, made at each start
-    QObject* closeWatcher = nullptr;
-    QList<QTreeWidgetItem*> pendingRows;  // made, not yet in the list
-    QElapsedTimer shownClock;             // since rows were last added to the list
-
-    ~FindPageState() { qDeleteAll(pendingRows); }
-};
 
 namespace {
 
@@ -75,36 +65,26 @@ public:
 // does not go on walking a disk with its window gone.
 class SearchCloseWatcher : public QObject {
 public:
-    SearchCloseWatcher(FindPageState& state, QObject* parent) : QObject(parent), m_state(state) {}
+    SearchCloseWatcher(const bool& running, FolderSearch& search, QObject* parent)
+        : QObject(parent), m_running(running), m_search(search)
+    {
+    }
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Close && m_state.running && m_state.search)
-            m_state.search->abort();
+        if (event->type() == QEvent::Close && m_running)
+            m_search.abort();
         return false;
     }
 
 private:
-    FindPageState& m_state;
+    const bool& m_running;
+    FolderSearch& m_search;
 };
 
 constexpr qint64 kShowRowsInterval = 100;  // ms
 
 // Where a row keeps its file's path (bytes).
 constexpr int kPathRole = Qt::UserRole;
-
-// Moves the rows made since the last call into the report and shows the
-// count.
-void showPendingRows(TPackageForm& form)
-{
-    FindPageState& state = *form.m_findState;
-    state.shownClock.start();
-    if (state.pendingRows.isEmpty())
-        return;
-    form.FindPackageListView->addTopLevelItems(state.pendingRows);
-    state.pendingRows.clear();
-    form.SmartFindStatusBar->setPanelText(
-        0, QStringLiteral("Files: ") + QString::number(form.FindPackageListView->topLevelItemCount()));
-}
 
 // The folder tree's selected folder, or the empty text.
 QString selectedFolderPath(const QTreeView* tree, const QFileSystemModel* model)
@@ -126,21 +106,16 @@ QString captionExtension(const QString& caption)
 
 } // namespace
 
-template <>
-void PageStateDeleter<FindPageState>::operator()(FindPageState* p) const
-{
-    delete p;
-}
-
 // The file types of the search: pairs of a shown description and a mask.
 const char* const kPackSearchFilter =
     "Package Library (*.DPL)|*.DPL|Package Source (*.DPK)|*.DPK|Package Collection Editor (*.PCE)|*.PCE|"
     "Compiled Package (*.DCP)|*.DCP|Package Collection (*.DPC)|*.DPC|Description Resource Compiler (*.DRC)|*.DRC|"
     "Delphi Compiled Unit (*.DCU)|*.DCU|Delphi Resource File (*.RES)|*.RES|Delphi Unit Source (*.PAS)|*.PAS";
 
-void TPackageForm::buildFindPage()
+SmartFindPage::SmartFindPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m_form(form)
 {
-    QWidget* p = FindTabSheet;
+    setObjectName(QStringLiteral("FindTabSheet"));
+    QWidget* p = this;
     auto* lay = new QGridLayout(p);
     lay->setContentsMargins(4, 4, 4, 2);
     lay->setHorizontalSpacing(6);
@@ -233,49 +208,92 @@ void TPackageForm::buildFindPage()
     FindPackageListView->header()->setSectionsClickable(true);
     FindPackageListView->header()->setSortIndicatorShown(false);
 
-    m_findState = PageState<FindPageState>(new FindPageState);
-    FindPageState& state = *m_findState;
     FolderSearchEvents events;
     events.fileFound = [this](const std::string& path) {
         FindPackageFileAddFile(fileNameText(path));
     };
     events.searchEnded = [this] { FindPackageFileEndSearch(); };
     events.idle = [this] {
-        showPendingRows(*this);
+        showPendingRows();
         QCoreApplication::processEvents();
     };
-    state.search = std::make_unique<FolderSearch>(std::move(events));
-    state.closeWatcher = new SearchCloseWatcher(state, this);
-    installEventFilter(state.closeWatcher);
+    m_search = std::make_unique<FolderSearch>(std::move(events));
+    // Closing the window asks a running search to stop.
+    m_form.installEventFilter(new SearchCloseWatcher(m_running, *m_search, this));
 
     // The user's choice of a file type; choosing one from code raises nothing.
     connect(PackSearchFilterCombo, &QComboBox::activated, this,
-            [this] { guarded([this] { PackSearchFilterComboChange(); }); });
+            [this] { m_form.guarded([this] { PackSearchFilterComboChange(); }); });
     connect(FindPackStartStopBTN, &QPushButton::clicked, this,
-            [this] { guarded([this] { FindPackStartStopBTNClick(); }); });
+            [this] { m_form.guarded([this] { FindPackStartStopBTNClick(); }); });
     connect(FindPackClearReportBtn, &QPushButton::clicked, this,
-            [this] { guarded([this] { FindPackClearReportBtnClick(); }); });
+            [this] { m_form.guarded([this] { FindPackClearReportBtnClick(); }); });
     // Both check boxes run the same handler, also when set from code.
     connect(FindPackSYSTEMOnlyCheck, &QCheckBox::toggled, this,
-            [this] { guarded([this] { FindPackSYSTEMOnlyCheckClick(); }); });
+            [this] { m_form.guarded([this] { FindPackSYSTEMOnlyCheckClick(); }); });
     connect(AutoClearReportCheck, &QCheckBox::toggled, this,
-            [this] { guarded([this] { FindPackSYSTEMOnlyCheckClick(); }); });
+            [this] { m_form.guarded([this] { FindPackSYSTEMOnlyCheckClick(); }); });
     connect(FindPackageShellTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { guarded([this] { FindPackageShellTreeChange(); }); });
+            [this] { m_form.guarded([this] { FindPackageShellTreeChange(); }); });
     connect(FindPackageListView, &QTreeWidget::itemSelectionChanged, this,
-            [this] { guarded([this] { FindPackageListViewClick(); }); });
+            [this] { m_form.guarded([this] { FindPackageListViewClick(); }); });
     connect(FindPackageListView, &QTreeWidget::clicked, this,
-            [this] { guarded([this] { FindPackageListViewClick(); }); });
+            [this] { m_form.guarded([this] { FindPackageListViewClick(); }); });
     connect(FindPackageListView, &QTreeWidget::itemDoubleClicked, this,
-            [this] { guarded([this] { FindPackageListViewDblClick(); }); });
+            [this] { m_form.guarded([this] { FindPackageListViewDblClick(); }); });
     connect(FindPackLoadPackageBtn, &QPushButton::clicked, this,
-            [this] { guarded([this] { FindPackLoadPackageBtnClick(); }); });
+            [this] { m_form.guarded([this] { FindPackLoadPackageBtnClick(); }); });
     connect(FindPackageListView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        guarded([this, column] { FindPackageListView->sortItems(column, Qt::AscendingOrder); });
+        m_form.guarded([this, column] { FindPackageListView->sortItems(column, Qt::AscendingOrder); });
     });
 }
 
-void TPackageForm::PackSearchFilterComboChange()
+SmartFindPage::~SmartFindPage()
+{
+    qDeleteAll(m_pendingRows);
+}
+
+bool SmartFindPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int code = keyCode(static_cast<QKeyEvent*>(event));
+        if (watched == PackSearchMaskEdit) {
+            m_form.guarded([&] { PackSearchMaskEditKeyDown(code); });
+            return code == 13;
+        }
+        if (watched == static_cast<QObject*>(FindPackageListView)) {
+            m_form.guarded([&] { FindPackageListViewKeyDown(code); });
+            return false;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Moves the rows made since the last call into the report and shows the
+// count.
+void SmartFindPage::showPendingRows()
+{
+    m_shownClock.start();
+    if (m_pendingRows.isEmpty())
+        return;
+    FindPackageListView->addTopLevelItems(m_pendingRows);
+    m_pendingRows.clear();
+    SmartFindStatusBar->setPanelText(
+        0, QStringLiteral("Files: ") + QString::number(FindPackageListView->topLevelItemCount()));
+}
+
+void SmartFindPage::prepareSearchFor(const QString& packageName)
+{
+    {
+        // Chosen from code: the box's own change handler does not run.
+        const QSignalBlocker block(PackSearchFilterCombo);
+        PackSearchFilterCombo->setCurrentIndex(0);
+    }
+    FindPackSYSTEMOnlyCheck->setChecked(false);
+    PackSearchMaskEdit->setText(packageName + QStringLiteral(".DPL"));
+}
+
+void SmartFindPage::PackSearchFilterComboChange()
 {
     // The chosen type's extension replaces the mask's; a folder part typed
     // into the box goes.
@@ -285,18 +303,17 @@ void TPackageForm::PackSearchFilterComboChange()
     PackSearchMaskEdit->setText(QString::fromStdString(base + extension));
 }
 
-void TPackageForm::PackSearchMaskEditKeyDown(int key)
+void SmartFindPage::PackSearchMaskEditKeyDown(int key)
 {
     // Also when the start button is disabled.
     if (key == 13)
         FindPackStartStopBTNClick();
 }
 
-void TPackageForm::FindPackStartStopBTNClick()
+void SmartFindPage::FindPackStartStopBTNClick()
 {
-    FindPageState& state = *m_findState;
-    if (state.running) {
-        state.search->abort();
+        if (m_running) {
+        m_search->abort();
         return;
     }
     if (AutoClearReportCheck->isChecked())
@@ -310,25 +327,25 @@ void TPackageForm::FindPackStartStopBTNClick()
     else
         startFolder = QFile::encodeName(selectedFolderPath(FindPackageShellTree, FindPackageShellModel)).toStdString();
     const std::string mask = QFile::encodeName(PackSearchMaskEdit->text()).toStdString();
-    state.shared = SharedFileList(SharedPackages, &prefix);
+    m_shared = SharedFileList(m_form.SharedPackages, &prefix);
 
     QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     FindPackStartStopBTN->setText(QStringLiteral("Stop!"));
-    state.running = true;
+    m_running = true;
     // Paint the new caption before the search takes the thread.
     QCoreApplication::processEvents();
-    state.search->execute(startFolder, mask);
+    m_search->execute(startFolder, mask);
 }
 
-void TPackageForm::FindPackClearReportBtnClick()
+void SmartFindPage::FindPackClearReportBtnClick()
 {
-    qDeleteAll(m_findState->pendingRows);
-    m_findState->pendingRows.clear();
+    qDeleteAll(m_pendingRows);
+    m_pendingRows.clear();
     FindPackageListView->clear();
     FindPackLoadPackageBtn->setEnabled(false);
 }
 
-void TPackageForm::FindPackSYSTEMOnlyCheckClick()
+void SmartFindPage::FindPackSYSTEMOnlyCheckClick()
 {
     const bool system = FindPackSYSTEMOnlyCheck->isChecked();
     FindPackageShellTree->setEnabled(!system);
@@ -336,12 +353,12 @@ void TPackageForm::FindPackSYSTEMOnlyCheckClick()
                                      !selectedFolderPath(FindPackageShellTree, FindPackageShellModel).isEmpty());
 }
 
-void TPackageForm::FindPackageShellTreeChange()
+void SmartFindPage::FindPackageShellTreeChange()
 {
     FindPackStartStopBTN->setEnabled(!selectedFolderPath(FindPackageShellTree, FindPackageShellModel).isEmpty());
 }
 
-void TPackageForm::FindPackageListViewClick()
+void SmartFindPage::FindPackageListViewClick()
 {
     const QList<QTreeWidgetItem*> selected = FindPackageListView->selectedItems();
     if (FindPackageListView->topLevelItemCount() > 0 && !selected.isEmpty()) {
@@ -352,7 +369,7 @@ void TPackageForm::FindPackageListViewClick()
     }
 }
 
-void TPackageForm::FindPackLoadPackageBtnClick()
+void SmartFindPage::FindPackLoadPackageBtnClick()
 {
     const QList<QTreeWidgetItem*> selected = FindPackageListView->selectedItems();
     // The extension is not looked at here.
@@ -365,31 +382,30 @@ void TPackageForm::FindPackLoadPackageBtnClick()
     // A file that is gone (or a folder) does nothing and shows nothing.
     if (!isRegularFile(path))
         return;
-    setActivePage(GenInfoTabSheet);
-    LoadPackageFile(fileNameText(path));
+    m_form.setActivePage(m_form.GenInfoTabSheet);
+    m_form.LoadPackageFile(fileNameText(path));
 }
 
-void TPackageForm::FindPackageListViewDblClick()
+void SmartFindPage::FindPackageListViewDblClick()
 {
     FindPackLoadPackageBtnClick();
 }
 
-void TPackageForm::FindPackageListViewKeyDown(int key)
+void SmartFindPage::FindPackageListViewKeyDown(int key)
 {
     if (key == 13)
         FindPackLoadPackageBtnClick();
 }
 
-void TPackageForm::FindPackageFileAddFile(const QString& fileName)
+void SmartFindPage::FindPackageFileAddFile(const QString& fileName)
 {
-    FindPageState& state = *m_findState;
-    if (!state.running) {
+        if (!m_running) {
         // A direct call, outside a search: the shared list as it is now.
         const WinePrefix prefix = WinePrefix::fromEnvironment();
-        state.shared = SharedFileList(SharedPackages, &prefix);
+        m_shared = SharedFileList(m_form.SharedPackages, &prefix);
     }
     const std::string path = fileNameBytes(fileName);
-    const FileRowTexts row = FindRowTexts(path, state.shared);
+    const FileRowTexts row = FindRowTexts(path, m_shared);
     QStringList cells = FindRowCells(row);
     if (holdsForeignBytes(fileName)) {
         // The row texts put U+FFFD where the name has bytes outside UTF-8:
@@ -402,19 +418,19 @@ void TPackageForm::FindPackageFileAddFile(const QString& fileName)
     // Loading takes the file's own bytes, which the texts may not give back.
     item->setData(0, kPathRole, QByteArray::fromStdString(path));
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-    state.pendingRows.append(item);
-    if (!state.running || !state.shownClock.isValid() || state.shownClock.elapsed() >= kShowRowsInterval)
-        showPendingRows(*this);
+    m_pendingRows.append(item);
+    if (!m_running || !m_shownClock.isValid() || m_shownClock.elapsed() >= kShowRowsInterval)
+        showPendingRows();
     QCoreApplication::processEvents();
 }
 
-void TPackageForm::FindPackageFileEndSearch()
+void SmartFindPage::FindPackageFileEndSearch()
 {
-    showPendingRows(*this);
-    m_findState->shownClock.invalidate();
+    showPendingRows();
+    m_shownClock.invalidate();
     QApplication::restoreOverrideCursor();
     FindPackStartStopBTN->setText(QStringLiteral("Start!"));
-    m_findState->running = false;
+    m_running = false;
 }
 
 } // namespace quillon::gui

@@ -1,4 +1,4 @@
-#include "dpk/DpkCommands.h"
+#include "gui/SourceCommands.h"
 
 #include "platform/OpenWithProgram.h"
 #include "util/FileNameText.h"
@@ -10,7 +10,7 @@
 
 #include <dirent.h>
 
-namespace quillon {
+namespace quillon::gui {
 
 const DpkDialogSettings DPKSaveDialog = {
     "DPKSaveDialog", "Save Package Source File...", "Package Source (*.DPK)|*.DPK", "*.dpk", "dpk", true, false,
@@ -84,11 +84,6 @@ std::string enterFolderOf(const std::string& chosenFile)
     return absolute;
 }
 
-void writeDpkFile(const std::string& fileName, const std::string& text)
-{
-    writeFileReplacing(fileName, text);
-}
-
 bool openDpkInEditor(const std::string& fileName)
 {
     return OpenWithProgram("notepad.exe", fileName, "", SW_SHOWNORMAL);
@@ -151,4 +146,4 @@ DpkCommandOutcome DpkCommands::DPKViewBtnClick(const std::string& loadedFileName
     return open(*chosen);
 }
 
-} // namespace quillon
+} // namespace quillon::gui

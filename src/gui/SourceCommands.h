@@ -1,9 +1,10 @@
 #pragma once
 // The three package source commands of the General Info page without their
 // widgets: the settings and proposals of the file dialogs, the texts asked,
-// the current-folder rule, writing a source file and opening one in the
-// text editor. The window supplies the dialogs through DpkCommandHost and
-// shows what the commands throw in its error box.
+// the current-folder rule and opening a source file in the text editor. The
+// window supplies the dialogs through DpkCommandHost and shows what the
+// commands throw in its error box; the texts and the writing of a file are
+// the package source writer's (dpk/DpkWriter.h).
 
 #include "dpk/DpkWriter.h"
 
@@ -11,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace quillon {
+namespace quillon::gui {
 
 // One file dialog as the window states it.
 struct DpkDialogSettings {
@@ -58,11 +59,6 @@ std::string overwriteQuestion(const std::string& fileName);
 // folder; "View" looks for its file there. Returns the chosen name made
 // absolute first, so that it still names the same file afterwards.
 std::string enterFolderOf(const std::string& chosenFile);
-
-// Stores a package source text as the complete content of fileName: the old
-// file stays as it was unless the new one is wholly written. Throws "Cannot
-// create file %s".
-void writeDpkFile(const std::string& fileName, const std::string& text);
 
 // Opens a package source in the user's text editor; false when no editor
 // could be started (nothing is shown).
@@ -116,4 +112,4 @@ private:
     std::string m_lastFile;
 };
 
-} // namespace quillon
+} // namespace quillon::gui

@@ -1,4 +1,4 @@
-#include "gui/ExportListModel.h"
+#include "gui/models/ExportListModel.h"
 
 #include "package/ExportText.h"
 #include "util/ListViewCompare.h"

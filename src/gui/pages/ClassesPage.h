@@ -1,0 +1,52 @@
+#pragma once
+// The Classes page: the loaded package's pure units, the classes of the
+// chosen unit, the member functions of the chosen class and their details.
+
+#include "package/ExportNames.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QPlainTextEdit;
+
+namespace quillon::gui {
+
+class SortedListBox;
+class TNeatoMeter;
+class TPackageForm;
+class TSStatusBar;
+
+class ClassesPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ClassesPage(TPackageForm& form, QWidget* parent);
+    ~ClassesPage() override;
+
+    // A reset: the memo and the three lists emptied, the name index gone.
+    void reset();
+    // The listing pass's part: the lists emptied, then the unit list filled
+    // with the pure units and the name index built over names.
+    void clearLists();
+    void fill(const ExportNameTable& names, const std::vector<ContainedUnit>& units);
+
+    void ClassUnitListBoxClick();
+    void ClassDefListBoxClick();
+    void ClassMemberListBoxClick();
+
+    SortedListBox* ClassUnitListBox = nullptr;
+    SortedListBox* ClassDefListBox = nullptr;
+    SortedListBox* ClassMemberListBox = nullptr;
+    QPlainTextEdit* MethodMemo = nullptr;
+    TSStatusBar* ClassStatusBar = nullptr;
+    TNeatoMeter* ClassesOpMeter = nullptr;
+
+private:
+    TPackageForm& m_form;
+    // One walk of the names at the listing pass makes every later class
+    // and member listing fast.
+    std::unique_ptr<ExportNameIndex> m_index;
+};
+
+} // namespace quillon::gui

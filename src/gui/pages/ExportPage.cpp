@@ -1,0 +1,84 @@
+// The Export page: the export list and its status bar.
+
+#include "gui/pages/ExportPage.h"
+
+#include "gui/models/ExportListModel.h"
+#include "gui/TPackageForm.h"
+#include "gui/TSStatusBar.h"
+#include "package/ExportText.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quillon::gui {
+
+ExportPage::ExportPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m_form(form)
+{
+    setObjectName(QStringLiteral("ExportTabSheet"));
+    QWidget* p = this;
+    auto* lay = new QVBoxLayout(p);
+    lay->setContentsMargins(4, 4, 4, 2);
+    lay->setSpacing(2);
+    lay->addWidget(new QLabel(QStringLiteral("Exported Functions:"), p));
+    ExpFuncView = new QTableView(p);
+    ExpFuncView->setObjectName(QStringLiteral("ExpFuncView"));
+    ExpFuncView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ExpFuncView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ExpFuncView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ExpFuncView->setShowGrid(true);
+    ExpFuncView->setWordWrap(false);
+    ExpFuncView->verticalHeader()->hide();
+    ExpFuncView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ExpFuncView->verticalHeader()->setDefaultSectionSize(ExpFuncView->fontMetrics().height() + 3);
+    ExpFuncView->horizontalHeader()->setHighlightSections(false);
+    ExpFuncView->horizontalHeader()->setStretchLastSection(true);
+    ExpFuncView->horizontalHeader()->setSectionsClickable(true);
+    m_model = new ExportListModel(ExpFuncView);
+    ExpFuncView->setModel(m_model);
+    // "Addr" and "Ord" get their nominal widths, widened where this
+    // system's font needs more for an address or a five-digit ordinal.
+    // "Name" takes the rest of the view: it stretches, and its own width is
+    // only what its heading needs, so the columns never run past the view
+    // (the nominal 337 would, by a few pixels, once the others are widened).
+    const QFontMetrics fm = ExpFuncView->fontMetrics();
+    const int needs[] = {fm.horizontalAdvance(QStringLiteral("$DDDDDDDD")) + 12,
+                         fm.horizontalAdvance(QStringLiteral("99999")) + 12};
+    for (int c : {ExportListModel::AddrColumn, ExportListModel::OrdColumn})
+        ExpFuncView->setColumnWidth(c, std::max(ExportListModel::columnWidth(c), needs[c]));
+    const QFontMetrics headerFm = ExpFuncView->horizontalHeader()->fontMetrics();
+    ExpFuncView->setColumnWidth(ExportListModel::NameColumn, headerFm.horizontalAdvance(QStringLiteral("Name")) + 24);
+    // Ascending at every click: the view's own sorting stays off.
+    connect(ExpFuncView->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { m_form.guarded([&] { m_model->sortByColumn(column); }); });
+    lay->addWidget(ExpFuncView, 1);
+    ExpFuncStatusBar = new TSStatusBar({135, 135, 120},
+                                       {QStringLiteral("BaseAddress:"), QStringLiteral("ImageBase:"),
+                                        QStringLiteral("Exported Functions:")},
+                                       p);
+    ExpFuncStatusBar->setObjectName(QStringLiteral("ExpFuncStatusBar"));
+    lay->addWidget(ExpFuncStatusBar);
+}
+
+ExportPage::~ExportPage() = default;
+
+void ExportPage::clear()
+{
+    // The rows point into the module: they go before it.
+    m_model->clear();
+    m_names.reset();
+}
+
+void ExportPage::fill(const TPackageModuleInfo& module, uint32_t baseAddress, MeterSink* meter)
+{
+    ExpFuncStatusBar->setPanelText(0, QStringLiteral("BaseAddress :") + hex8(baseAddress));
+    ExpFuncStatusBar->setPanelText(1, QStringLiteral("ImageBase :") + hex8(module.ImageBase));
+    m_names = std::make_unique<ModuleExportNames>(module);
+    ExpFuncStatusBar->setPanelText(2, FillExportList(*m_model, *m_names, meter));
+}
+
+} // namespace quillon::gui

@@ -1,0 +1,95 @@
+#pragma once
+// The General Info page: choosing a package file, and the loaded package's
+// description, flags, units and requirements, as the window's snapshot
+// holds them; the three package source commands.
+
+#include "package/LoadedPackage.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QGroupBox;
+class QListWidget;
+class QLineEdit;
+class QPushButton;
+
+namespace quillon::gui {
+
+class SortedListBox;
+class TPackageForm;
+struct SourceCommands;
+
+class GeneralInfoPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit GeneralInfoPage(TPackageForm& form, QWidget* parent);
+    ~GeneralInfoPage() override;
+
+    // The page's part of a reset: lists and flags cleared, "Undefined"
+    // checked, "Find Required" disabled; name and description kept.
+    void reset();
+    // A load's steps on the page, in its order.
+    void showFileName(const std::string& bytes);
+    void showDescription(const LoadedPackage& package);
+    void showPackageInfo(const LoadedPackage& package);
+    void enableSourceCommands();
+
+    // What the page shows: the description's bytes; the name LoadPackageFile
+    // last put into FileNameEdit, as shown and as the file's own bytes
+    // (which the shown text may not give back).
+    const std::string& descriptionBytes() const { return m_description; }
+
+    void LoadBtnClick();
+    void FileNameEditKeyDown(int key);
+    void ContainListBoxClick();
+    void RequireListBoxClick();
+    void FindReqDPLBtnClick();
+    void DPKViewBtnClick();
+    void DPKFromDPLBtnClick();
+    void DPKFromDCPBtnClick();
+
+    QLineEdit* FileNameEdit = nullptr;
+    QPushButton* LoadBtn = nullptr;
+    QLineEdit* DescriptionEdit = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QCheckBox* DesignCheck = nullptr;
+    QCheckBox* RunTimeCheck = nullptr;
+    QGroupBox* BuildGroup = nullptr;
+    QCheckBox* RebAlwaysCheck = nullptr;
+    QCheckBox* RebNeverCheck = nullptr;
+    QGroupBox* ModTypeGroup = nullptr;
+    QCheckBox* ModTypeUndefinedCheck = nullptr;
+    QCheckBox* ModTypeEXECheck = nullptr;
+    QCheckBox* ModTypePackageCheck = nullptr;
+    QCheckBox* ModTypeLibraryCheck = nullptr;
+    QListWidget* ContainListBox = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QCheckBox* MainUnitCheck = nullptr;
+    QCheckBox* PackageUnitCheck = nullptr;
+    QCheckBox* WeakUnitCheck = nullptr;
+    QCheckBox* OrgWeakUnitCheck = nullptr;
+    QCheckBox* ImplicitUnitCheck = nullptr;
+    QCheckBox* WeakPackageUnitCheck = nullptr;
+    SortedListBox* RequireListBox = nullptr;
+    QPushButton* FindReqDPLBtn = nullptr;
+    QGroupBox* GroupBox6 = nullptr;
+    QPushButton* DPKViewBtn = nullptr;
+    QPushButton* DPKFromDPLBtn = nullptr;
+    QPushButton* DPKFromDCPBtn = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TPackageForm& m_form;
+    std::string m_description;
+    QString m_fileNameShown;
+    std::string m_fileNameBytes;
+    // The package source commands, made at their first use.
+    std::shared_ptr<SourceCommands> m_source;
+};
+
+} // namespace quillon::gui

@@ -1,0 +1,82 @@
+#pragma once
+// The SmartFind page: a folder search for package-related files and its
+// report. The search (search/FolderSearch.h) and the row texts
+// (search/FindReport.h) are the core's; the page moves data between them
+// and its controls.
+
+#include "search/FindReport.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QFileSystemModel;
+class QLineEdit;
+class QPushButton;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace quillon {
+class FolderSearch;
+}
+
+namespace quillon::gui {
+
+class TPackageForm;
+class TSStatusBar;
+
+class SmartFindPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit SmartFindPage(TPackageForm& form, QWidget* parent);
+    ~SmartFindPage() override;
+
+    // "Find Required": the package library type, the whole disk, the mask
+    // NAME.DPL; the search is not started.
+    void prepareSearchFor(const QString& packageName);
+
+    void PackSearchFilterComboChange();
+    void PackSearchMaskEditKeyDown(int key);
+    void FindPackStartStopBTNClick();
+    void FindPackClearReportBtnClick();
+    void FindPackSYSTEMOnlyCheckClick();
+    void FindPackageShellTreeChange();
+    void FindPackageListViewClick();
+    void FindPackLoadPackageBtnClick();
+    void FindPackageListViewDblClick();
+    void FindPackageListViewKeyDown(int key);
+    void FindPackageFileAddFile(const QString& fileName);
+    void FindPackageFileEndSearch();
+
+    QTreeView* FindPackageShellTree = nullptr;
+    QFileSystemModel* FindPackageShellModel = nullptr;
+    QLineEdit* PackSearchMaskEdit = nullptr;
+    QComboBox* PackSearchFilterCombo = nullptr;
+    QPushButton* FindPackStartStopBTN = nullptr;
+    QPushButton* FindPackLoadPackageBtn = nullptr;
+    QPushButton* FindPackClearReportBtn = nullptr;
+    QCheckBox* AutoClearReportCheck = nullptr;
+    QCheckBox* FindPackSYSTEMOnlyCheck = nullptr;
+    QTreeWidget* FindPackageListView = nullptr;
+    TSStatusBar* SmartFindStatusBar = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showPendingRows();
+
+    TPackageForm& m_form;
+    bool m_running = false;                  // set by a start, cleared by the end
+    std::unique_ptr<FolderSearch> m_search;  // FindPackageFile
+    SharedFileList m_shared;                 // SharedPackages in both forms, made at each start
+    QList<QTreeWidgetItem*> m_pendingRows;   // made, not yet in the list
+    QElapsedTimer m_shownClock;              // since rows were last added to the list
+};
+
+} // namespace quillon::gui

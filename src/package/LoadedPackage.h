@@ -1,0 +1,94 @@
+#pragma once
+// One loaded package, read once and then only looked at: the module (its
+// bytes and export view), the description, and the package information
+// table with the required packages already in the order of the window's
+// sorted list and the contained units in table order with their flags.
+// The window shows exactly this; the command-line tool and the package
+// source writer read it. The load goes through the window's steps in the
+// window's order (open, description, package information, export
+// directory) and either gives the whole snapshot or says which step failed
+// with that step's message.
+
+#include "package/ExportNames.h"
+#include "package/PackageInfo.h"
+#include "package/TPackageModuleInfo.h"
+#include "util/Result.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+struct LoadedUnit {
+    std::string name;  // ANSI bytes as in the table
+    uint8_t flags = 0;  // the table's unit flags byte
+    UnitFlagSet flagSet() const { return unitFlagSetFromByte(flags); }
+};
+
+class LoadedPackage {
+public:
+    // The steps of a load, in order.
+    enum class Step : uint8_t { Open, Description, PackageInfo, ExportDirectory };
+
+    // What a load gives: the snapshot, or the step that failed with its
+    // message. A failure after Open keeps what the earlier steps read in
+    // `partial` (the module open, later fields empty); the window shows that
+    // much, as it showed each step's result before the next one ran.
+    struct Attempt {
+        std::shared_ptr<const LoadedPackage> package;  // set when every step succeeded
+        std::optional<Step> failedStep;
+        std::string message;                            // the failing step's message
+        std::shared_ptr<const LoadedPackage> partial;   // set when a step after Open failed
+    };
+
+    // Loads path: the whole snapshot, or the failing step's message
+    // ("Can't load package %s.\r\n%s", "Invalid package file '%s'",
+    // "Cannot access package information for package '%s'").
+    static Result<std::shared_ptr<const LoadedPackage>> create(const std::string& path);
+    // The same load with what was read before a failing step.
+    static Attempt attempt(const std::string& path);
+    // create, with a failure thrown as quillon::Error.
+    static std::shared_ptr<const LoadedPackage> load(const std::string& path);
+
+    LoadedPackage(const LoadedPackage&) = delete;
+    LoadedPackage& operator=(const LoadedPackage&) = delete;
+
+    // The steps that succeeded: every one for a snapshot from create.
+    bool hasDescription() const { return m_reached > Step::Description; }
+    bool hasPackageInfo() const { return m_reached > Step::PackageInfo; }
+    bool hasExportDirectory() const { return m_complete; }
+
+    const TPackageModuleInfo& module() const { return m_module; }
+    // The name as passed to the load, and the module's absolute path.
+    const std::string& fileName() const { return m_module.FileName; }
+    std::string fullPath() const { return m_module.ModuleFileName(); }
+    const std::string& description() const { return m_description; }  // ANSI bytes
+    uint32_t flags() const { return m_flags; }
+    // Sorted as the window's required-packages list sorts them: ignoring
+    // letter case, a name after the names equal to it.
+    const std::vector<std::string>& requiredPackages() const { return m_required; }
+    const std::vector<LoadedUnit>& containedUnits() const { return m_units; }
+    // Where the module counts as loaded: its image base.
+    uint32_t baseAddress() const { return m_module.BaseAddress; }
+    uint32_t imageBase() const { return m_module.ImageBase; }
+
+private:
+    LoadedPackage() = default;
+
+    TPackageModuleInfo m_module;
+    std::string m_description;
+    uint32_t m_flags = 0;
+    std::vector<std::string> m_required;
+    std::vector<LoadedUnit> m_units;
+    Step m_reached = Step::Open;  // the first step not yet done
+    bool m_complete = false;
+};
+
+// The contained units with their flag sets, in table order: what the unit
+// listings take.
+std::vector<ContainedUnit> containedUnitsOf(const LoadedPackage& package);
+
+} // namespace quillon
