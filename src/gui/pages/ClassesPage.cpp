@@ -164,12 +164,12 @@ void ClassesPage::ClassMemberListBoxClick()
     const int row = ClassMemberListBox->selectedRow();
     if (ClassMemberListBox->count() < 1 || row < 0)
         return;
-    const QVariant data = ClassMemberListBox->dataAt(row);
-    if (!data.canConvert<TPackageMethodInfo>())
+    const QVariant entryData = ClassMemberListBox->dataAt(row);
+    if (!entryData.canConvert<TPackageMethodInfo>())
         return;
     // Lines are added as a memo adds them: an empty memo's first line is
     // the block's leading empty line, later blocks follow the last line.
-    QString text = memberDetailLines(data.value<TPackageMethodInfo>()).join(QLatin1Char('\n'));
+    QString text = memberDetailLines(entryData.value<TPackageMethodInfo>()).join(QLatin1Char('\n'));
     const bool empty = MethodMemo->document()->blockCount() == 1 && MethodMemo->document()->isEmpty();
     if (!empty)
         text.prepend(QLatin1Char('\n'));
