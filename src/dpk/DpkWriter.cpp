@@ -4,10 +4,11 @@
 #include "package/PackageInfo.h"
 #include "package/SortedTextList.h"
 #include "package/TPackageModuleInfo.h"
-#include "util/AdvString.h"
+#include "util/StringText.h"
 #include "util/Codepage.h"
 #include "util/LocaleText.h"
 #include "util/PathText.h"
+#include "util/TimeText.h"
 
 #include <algorithm>
 #include <cstdio>
