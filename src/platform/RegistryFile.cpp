@@ -243,7 +243,7 @@ Status RegistryHive::rewrite(const std::string& path, const std::shared_ptr<cons
     // killed mid-write, see the old file or the new one (Wine saves the
     // registry the same way), and flushing a 2 MB file at every keystroke
     // would cost more than the whole rest of the write.
-    if (!replaceFileContents(path, *bytes, ReplaceOptions{.flush = false, .mustExist = true}))
+    if (!replaceFileContents(path, *bytes, Durability::RenameOnly, Existing::MustExist))
         return Failure{formatMessage("Cannot replace the registry file %s", {path})};
     return {};
 }
