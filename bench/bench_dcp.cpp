@@ -10,7 +10,7 @@
 // child's peak resident set (getrusage, ru_maxrss) is reported as peak_MB,
 // next to start_MB, what the child had resident before it began.
 
-#include "dcp/DCPMan.h"
+#include "dcp/CompiledPackageReader.h"
 #include "dpk/DpkWriter.h"
 
 #include <benchmark/benchmark.h>

@@ -3,11 +3,13 @@
 #include "package/ExportNames.h"
 #include "package/PackageInfo.h"
 #include "package/LoadedPackage.h"
-#include "util/AdvString.h"
+#include "package/SortedTextList.h"
 #include "util/Codepage.h"
 #include "util/LocaleText.h"
 #include "util/PathText.h"
 #include "util/SafeFile.h"
+#include "util/StringText.h"
+#include "util/TimeText.h"
 
 #include <algorithm>
 #include <cstdio>

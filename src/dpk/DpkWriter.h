@@ -8,7 +8,7 @@
 // Two sources: the loaded package, from what the window holds for it
 // (DplSourceInputs), and a compiled package file (.dcp).
 
-#include "dcp/DCPMan.h"
+#include "dcp/CompiledPackageReader.h"
 
 #include <QDate>
 #include <QLocale>

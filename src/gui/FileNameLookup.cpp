@@ -1,5 +1,6 @@
 #include "gui/FileNameLookup.h"
 
+#include "util/AsciiText.h"
 #include "util/Codepage.h"
 #include "util/FileNameText.h"
 
@@ -56,14 +57,6 @@ std::optional<std::string> undoLossyDecoding(const QString& text)
         path += *entry;
     }
     return path;
-}
-
-bool isAscii(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "package/ExportText.h"
 #include "package/SortedTextList.h"
+#include "util/AsciiText.h"
 #include "util/Codepage.h"
 #include "util/ExtractToken.h"
 #include "util/LocaleText.h"
@@ -35,30 +36,6 @@ namespace {
 QString countText(const char* label, size_t n)
 {
     return QString::fromLatin1(label) + QString::number(n);
-}
-
-bool sameAsciiIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t k = 0; k < a.size(); ++k) {
-        char x = a[k], y = b[k];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-bool isAscii(std::string_view s)
-{
-    for (unsigned char c : s)
-        if (c >= 0x80)
-            return false;
-    return true;
 }
 
 TPackageMethodInfo makeMethodInfo(const ExportEntry& e, std::string_view exportName, std::string_view unitPart,

@@ -1,5 +1,6 @@
 #include "package/TPackageModuleInfo.h"
 
+#include "platform/FileFacts.h"
 #include "util/Codepage.h"
 #include "util/Error.h"
 #include "util/PathText.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace quillon {
 
@@ -22,12 +22,6 @@ std::string absolutePath(const std::string& name)
     if (ec)
         return name;
     return p.lexically_normal().string();
-}
-
-bool isRegularFile(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Finds an export name the way the loader does (binary search over a

@@ -1,7 +1,9 @@
 #include "platform/PeImage.h"
 
+#include "util/AsciiText.h"
+
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 
 namespace quillon {
 
@@ -9,9 +11,7 @@ namespace {
 
 std::string hex(uint64_t v)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(v));
-    return buf;
+    return "0x" + hexText(v);
 }
 
 constexpr uint32_t kMaxSections = 96;  // the loader's own limit
@@ -177,9 +177,9 @@ bool sameAsciiIgnoringCase(ByteView units, std::string_view b)
 {
     if (units.size() != uint64_t(b.size()) * 2)
         return false;
-    auto upper = [](uint32_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; };
     for (size_t i = 0; i < b.size(); ++i)
-        if (upper(units.readAt<uint16_t>(uint64_t(i) * 2)) != upper(static_cast<unsigned char>(b[i])))
+        if (asciiUpper(uint32_t(units.readAt<uint16_t>(uint64_t(i) * 2))) !=
+            asciiUpper(uint32_t(static_cast<unsigned char>(b[i]))))
             return false;
     return true;
 }

@@ -1,5 +1,7 @@
 #include "platform/WinePrefix.h"
 
+#include "util/AsciiText.h"
+
 #include <QHash>
 #include <QStringList>
 
@@ -63,9 +65,7 @@ std::string canonical(const std::string& path)
 
 std::string hex(unsigned long long v)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%llx", v);
-    return buf;
+    return hexText(v, 1, HexDigits::Lower);
 }
 
 // Reads at most max bytes of a small text file.

@@ -1,5 +1,7 @@
 #include "search/FileMask.h"
 
+#include "util/AsciiText.h"
+
 #include <QChar>
 
 #include <cstdint>
@@ -9,19 +11,6 @@ namespace quillon {
 namespace {
 
 constexpr char32_t kInvalidByteBase = 0xDC00;  // lone surrogates never come out of valid UTF-8
-
-inline char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool isAscii(std::string_view s)
-{
-    for (const char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
 
 // The characters of UTF-8 bytes, case-folded; a byte outside a valid
 // sequence (overlong forms, surrogates and values past U+10FFFF included)

@@ -5,7 +5,7 @@
 // One row per file found, from its path (folder + "/" + name):
 //   name       the text after the last "/"
 //   location   the folder with its trailing "/"; location + name = path
-//   facts      ReadFileFacts (settings/FileFacts.h): size, modified,
+//   facts      ReadFileFacts (platform/FileFacts.h): size, modified,
 //              created, last access, links; none when the file cannot be
 //              opened (missing, refused, not a regular file)
 //   type       the name's extension without its ".", a-z in capitals (other
@@ -22,7 +22,7 @@
 // when its path equals an entry in either form (ignoring case).
 
 #include "platform/WinePrefix.h"
-#include "settings/FileFacts.h"
+#include "package/PackageFileText.h"
 
 #include <QString>
 #include <QStringList>

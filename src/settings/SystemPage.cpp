@@ -4,21 +4,9 @@
 #include "util/Error.h"
 #include "util/LocaleText.h"
 
-#include <sys/stat.h>
-
 namespace quillon {
 
 const char* const StatusTexts[3] = {"On", "Off", "Lost"};
-
-namespace {
-
-bool isRegularFile(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-} // namespace
 
 QStringList KnownPackageRow::subItems() const
 {

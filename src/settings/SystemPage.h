@@ -24,7 +24,7 @@
 //                  to put in DefPackFilenameEdit.
 
 #include "platform/WinePrefix.h"
-#include "settings/FileFacts.h"
+#include "package/PackageFileText.h"
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,7 @@
 #include "util/Codepage.h"
 
+#include "util/AsciiText.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -26,14 +28,6 @@ const std::string& ansiCodepageName()
 }
 
 namespace {
-
-bool isAscii(std::string_view s)
-{
-    for (unsigned char c : s)
-        if (c >= 0x80)
-            return false;
-    return true;
-}
 
 // Converts one unit at a time where needed so that an undefined byte or an
 // unmappable character does not stop the whole conversion.

@@ -1,18 +1,11 @@
 #include "util/ExtractToken.h"
 
+#include "util/AsciiText.h"
+
 #include <algorithm>
 #include <cstdint>
 
 namespace quillon {
-
-namespace {
-
-char asciiUpper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
-} // namespace
 
 TokenSpan extractTokenView(std::string_view S, char Marker, char Delimiter, int From, int MaxLen)
 {

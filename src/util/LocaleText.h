@@ -1,5 +1,5 @@
 #pragma once
-// Text comparisons in the user's locale, and the time format of its texts.
+// Text comparisons in the user's locale.
 
 #include <QLocale>
 #include <QString>
@@ -33,18 +33,8 @@ inline bool sameTextIgnoringCase(const QString& a, const QString& b)
 // n log n steps.
 std::vector<size_t> sortedOrderIgnoringCase(const QStringList& texts);
 
-// The long time format of a locale as the time texts use it (file time
-// stamps, the package source header): Qt's format syntax, without the time
-// zone, which is not part of a time of day.
-QString longTimeFormat(const QLocale& locale);
-
-// A time format with what QTime::toString cannot show as a time of day
-// taken out: the time-zone fields (unquoted runs of "t") and the letters
-// that it does not know (the day period "B" of some locales, which it would
-// print as a letter). The blanks and commas that parted them from the rest
-// go with them, and so do brackets left empty, so "H:mm:ss (t)" gives
-// "H:mm:ss" and "Bh:mm:ss [t]" gives "h:mm:ss". Quoted text stays. A format
-// left without any field gives "HH:mm:ss".
-QString timeFormatWithoutZone(const QString& format);
+// Index of the first entry equal to text ignoring case (whole texts, the
+// user's locale rules), or -1. The list need not be sorted.
+int FindInList(const QStringList& list, const QString& text);
 
 } // namespace quillon

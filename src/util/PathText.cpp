@@ -41,4 +41,17 @@ std::string BaseFileName(std::string_view path)
     return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
 }
 
+QString PathName(const QString& path)
+{
+    for (qsizetype i = path.size(); i > 0; --i)
+        if (path[i - 1].unicode() < 128 && isPathDelimiter(char(path[i - 1].unicode())))
+            return path.mid(i);
+    return path;
+}
+
+QString PathLocation(const QString& path)
+{
+    return path.left(path.size() - PathName(path).size());
+}
+
 } // namespace quillon

@@ -3,6 +3,8 @@
 // (as stored in the IDE's registry) or POSIX paths, so "\", ":" and "/" all
 // separate a folder from a name.
 
+#include <QString>
+
 #include <string>
 #include <string_view>
 
@@ -25,5 +27,11 @@ std::string_view ExtractFileExt(std::string_view path);
 // The name part without its extension: C:\Comp\My.Pkg.dpl gives My.Pkg,
 // C:\My.Dir\Pkg gives Pkg, an empty path gives an empty name.
 std::string BaseFileName(std::string_view path);
+
+// The same split on texts: the name after the last "\\", ":" or "/" (the
+// whole path when there is none) and the location up to and including it;
+// location + name gives the path back.
+QString PathName(const QString& path);
+QString PathLocation(const QString& path);
 
 } // namespace quillon

@@ -4,6 +4,7 @@
 // into quillon::Error.
 
 #include <cassert>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -32,6 +33,20 @@ public:
 
 private:
     std::variant<T, Failure> m_v;
+};
+
+// Success without a value, or the reason for a failure.
+class Status {
+public:
+    Status() = default;
+    Status(Failure f) : m_failure(std::move(f)) {}
+
+    bool ok() const { return !m_failure; }
+    explicit operator bool() const { return ok(); }
+    const std::string& error() const { return m_failure->what; }
+
+private:
+    std::optional<Failure> m_failure;
 };
 
 } // namespace quillon

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 namespace quillon {
@@ -24,11 +23,6 @@ namespace {
 [[noreturn]] void cannotCreate(const std::string& path)
 {
     throw Error(formatMessage("Cannot create file %s", {path}));
-}
-
-[[noreturn]] void cannotOpen(const std::string& path)
-{
-    throw Error(formatMessage("Cannot open file %s", {path}));
 }
 
 // The process's umask, read without changing it where the system tells it.
@@ -213,7 +207,7 @@ void keepOwner(int fd, const struct stat& old)
 
 } // namespace
 
-bool replaceFileContents(const std::string& path, std::string_view bytes, const ReplaceOptions& options)
+bool replaceFileContents(const std::string& path, std::string_view bytes, Durability durability, Existing existing)
 {
     if (path.empty())
         return false;
@@ -225,7 +219,7 @@ bool replaceFileContents(const std::string& path, std::string_view bytes, const 
 
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (!exists && options.mustExist)
+    if (!exists && existing == Existing::MustExist)
         return false;
     // Renaming over a folder fails anyway; a device or pipe would be
     // replaced rather than written, so neither is accepted.
@@ -244,12 +238,12 @@ bool replaceFileContents(const std::string& path, std::string_view bytes, const 
     } else if (::fchmod(file.fd(), 0666 & ~currentUmask()) != 0) {
         return false;
     }
-    if (!writeAll(file.fd(), bytes) || (options.flush && ::fsync(file.fd()) != 0))
+    if (!writeAll(file.fd(), bytes) || (durability == Durability::Flushed && ::fsync(file.fd()) != 0))
         return false;
     if (!file.moveTo(target))
         return false;
 
-    if (options.flush) {
+    if (durability == Durability::Flushed) {
         // Make the rename itself durable; the file is in place either way.
         const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
@@ -262,7 +256,7 @@ bool replaceFileContents(const std::string& path, std::string_view bytes, const 
 
 void writeFileReplacing(const std::string& path, std::string_view bytes)
 {
-    if (!replaceFileContents(path, bytes, ReplaceOptions{}))
+    if (!replaceFileContents(path, bytes, Durability::Flushed))
         cannotCreate(path);
 }
 
@@ -270,44 +264,6 @@ bool fileExists(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-std::string readWholeFile(const std::string& path)
-{
-    // Non-blocking, so that opening a pipe cannot hang; only plain files
-    // are read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        cannotOpen(path);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        cannotOpen(path);
-    }
-    std::string bytes;
-    try {
-        bytes.resize(static_cast<size_t>(st.st_size));
-    } catch (const std::exception&) {
-        ::close(fd);
-        cannotOpen(path);
-    }
-    // The file may change size meanwhile: read what is there now.
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            cannotOpen(path);
-        }
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    return bytes;
 }
 
 } // namespace quillon

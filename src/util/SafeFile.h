@@ -1,5 +1,5 @@
 #pragma once
-// Whole-file reading and writing for the files the user names.
+// Whole-file writing for the files the user names.
 //
 // Writing never touches the target until the new content is complete: the
 // bytes go to an unnamed file in the target's folder (O_TMPFILE), which is
@@ -16,13 +16,20 @@
 
 namespace quillon {
 
-// How replaceFileContents treats the new file.
-struct ReplaceOptions {
-    // Flush the new file and the folder to the disk before returning.
-    bool flush = true;
-    // Fail when there is no file to replace.
-    bool mustExist = false;
+// What a finished replaceFileContents promises about a crash of the system
+// (not of the process: the rename alone makes the old file or the new one
+// whole for every reader, at any moment).
+enum class Durability {
+    // The new file and its folder are flushed to the disk before returning,
+    // so the new content survives a power cut (package sources).
+    Flushed,
+    // No flush, as Wine saves its registry: after a power cut the file may
+    // be the old one. Far cheaper for a large file written often.
+    RenameOnly,
 };
+
+// Whether replaceFileContents may create the file.
+enum class Existing { MayCreate, MustExist };
 
 // Makes bytes the complete content of the file path, replacing a file of
 // that name; false on any failure. A symbolic link is followed (a dangling
@@ -33,21 +40,16 @@ struct ReplaceOptions {
 // binds even the superuser, as a read-only file does on Windows), or one that
 // the process's rights do not let it write. Anything but a plain file of that
 // name is refused too.
-bool replaceFileContents(const std::string& path, std::string_view bytes, const ReplaceOptions& options);
+bool replaceFileContents(const std::string& path, std::string_view bytes, Durability durability,
+                         Existing existing = Existing::MayCreate);
 
-// replaceFileContents with the new file flushed to the disk. Throws
-// quillon::Error "Cannot create file %s" with path as given.
+// replaceFileContents with the new file flushed to the disk
+// (Durability::Flushed). Throws quillon::Error "Cannot create file %s" with
+// path as given.
 void writeFileReplacing(const std::string& path, std::string_view bytes);
 
 // True when path names an existing file; a folder of that name does not
 // count.
 bool fileExists(const std::string& path);
-
-// The whole content of a plain file, read into memory (so that another
-// program shortening the file meanwhile cannot disturb the reader). Other
-// programs may go on reading and writing the file.
-// Throws quillon::Error "Cannot open file %s" with path as given, also for a
-// folder or anything else that is not a plain file.
-std::string readWholeFile(const std::string& path);
 
 } // namespace quillon

@@ -3,7 +3,7 @@
 
 #include "FuzzTarget.h"
 
-#include "dcp/DCPMan.h"
+#include "dcp/CompiledPackageReader.h"
 
 #include <QString>
 

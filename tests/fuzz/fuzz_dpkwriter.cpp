@@ -16,8 +16,9 @@
 #include "FuzzTarget.h"
 
 #include "dpk/DpkWriter.h"
-#include "util/AdvString.h"
+#include "util/StringText.h"
 #include "util/LocaleText.h"
+#include "util/TimeText.h"
 
 #include <QDate>
 #include <QLocale>

@@ -119,7 +119,7 @@ QUILLON_FUZZ_TARGET(fuzz_registry_walk)
             const std::string before = fuzz::readFileOrEmpty(file);
             const auto valuesBefore = valuesOf(ctx);
             const QString key = ctx.keyPath();
-            const bool written = ctx.setStringValue(name, text);
+            const bool written = ctx.setStringValue(name, text).ok();
             // Nothing stands in the way of a write to an open key below the root.
             FUZZ_CHECK(written == (ctx.isOpen() && !key.isEmpty()));
             if (!written) {

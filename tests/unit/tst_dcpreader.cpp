@@ -3,8 +3,8 @@
 // when the bytes end early. Every layout is read from memory, from a file and
 // through small windows, which must all give the same.
 
-#include "dcp/DCPMan.h"
-#include "util/AdvString.h"
+#include "dcp/CompiledPackageReader.h"
+#include "util/StringText.h"
 #include "util/ByteStream.h"
 #include "util/Error.h"
 

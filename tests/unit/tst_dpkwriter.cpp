@@ -2,7 +2,7 @@
 // date and time lines compared by form), the header in several locales, and
 // tables of the cases where the text changes shape.
 
-#include "dcp/DCPMan.h"
+#include "dcp/CompiledPackageReader.h"
 #include "dpk/DpkWriter.h"
 #include "package/LoadedPackage.h"
 #include "support/PeBuilder.h"

@@ -3,7 +3,7 @@
 // every locale, sizes beyond 32 bits, the package type texts, the shared
 // test and the path split.
 
-#include "settings/FileFacts.h"
+#include "package/PackageFileText.h"
 #include "util/LocaleText.h"
 
 #include <QDateTime>

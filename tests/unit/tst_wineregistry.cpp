@@ -89,6 +89,13 @@ void TestWineRegistry::readsFileWrittenByWine()
 {
     const auto hive = RegistryHive::load(QUILLON_FIXTURES_DIR "/wine/user.reg");
     QVERIFY(hive);
+    // A file that cannot be loaded says why, naming itself.
+    const auto missing = RegistryHive::load(QUILLON_FIXTURES_DIR "/wine/missing.reg");
+    QVERIFY(!missing);
+    QVERIFY2(missing.error().find("missing.reg: No such file") != std::string::npos, missing.error().c_str());
+    const auto folder = RegistryHive::load(QUILLON_FIXTURES_DIR "/wine");
+    QVERIFY(!folder);
+    QVERIFY2(folder.error().find("it is a folder") != std::string::npos, folder.error().c_str());
     QVERIFY(hive->keyExists({"SOFTWARE", "borland", "DELPHI", "3.0"}));
     QVERIFY(!hive->keyExists({"Software", "Borland", "Delphi", "4.0"}));
     QCOMPARE(hive->valueNames(kKnown),
@@ -467,7 +474,9 @@ void TestWineRegistry::writeKeepsModeAndRefusesMissingKey()
     // The key went away after it was opened: nothing is created.
     const std::string other = p.header(true) + TempPrefix::key("L", {"\"a\"=\"1\""});
     p.writeFile("user.reg", other);
-    QVERIFY(!c.setStringValue("a", "3"));
+    const Status gone = c.setStringValue("a", "3");
+    QVERIFY(!gone);
+    QVERIFY2(gone.error().find("no longer in the registry file") != std::string::npos, gone.error().c_str());
     QCOMPARE(p.readFile("user.reg"), other);
     QVERIFY(!c.openKey("K"));
     QVERIFY(!c.setStringValue("a", "3"));
@@ -501,7 +510,9 @@ void TestWineRegistry::runningServerRefusesWrites()
         RegistryContext c(p.prefix(), RegistryRoot::CurrentUser);
         QVERIFY(c.openKey("K"));
         QCOMPARE(c.queryValue("a")->text(), QStringLiteral("1"));
-        QVERIFY(!c.setStringValue("a", "2"));
+        const Status written = c.setStringValue("a", "2");
+        QVERIFY(!written);
+        QVERIFY2(written.error().find("wineserver") != std::string::npos, written.error().c_str());
         QCOMPARE(p.readFile("user.reg"), before);
     }
     QVERIFY(!p.prefix().serverRunning());

@@ -1,4 +1,4 @@
-#include "util/AdvString.h"
+#include "util/StringText.h"
 
 namespace quillon {
 

@@ -1,6 +1,6 @@
-#include "dcp/DCPMan.h"
+#include "dcp/CompiledPackageReader.h"
 
-#include "util/AdvString.h"
+#include "util/StringText.h"
 #include "util/Codepage.h"
 #include "util/Error.h"
 #include "util/LocaleText.h"
