@@ -29,7 +29,6 @@
 #include <QFileSystemModel>
 #include <QPushButton>
 #include <QTreeView>
-#include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -90,7 +89,7 @@ void runSearches(benchmark::State& state, const QString& folder, int expectedRow
         const double page = secondsSince(start);
         pageSeconds += page;
         fastestPage = std::min(fastestPage, page);
-        rows = form->FindTabSheet->FindPackageListView->topLevelItemCount();
+        rows = form->FindTabSheet->FindPackageListModel->rowCount();
         if (withCore) {
             start = Clock::now();
             FolderSearch coreSearch({[](const std::string&) {}, {}, {}});

@@ -12,6 +12,7 @@
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
 #include "gui/TSStatusBar.h"
+#include "gui/models/FindReportModel.h"
 #include "search/FolderSearch.h"
 #include "support/PeBuilder.h"
 #include "support/TempPrefix.h"
@@ -30,7 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
-#include <QTreeWidget>
+#include <QAbstractItemModelTester>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,7 +93,18 @@ private:
     QWidget* w() const { return m_form.get(); }
     QPushButton* startBtn() const { return named<QPushButton>(w(), "FindPackStartStopBTN"); }
     QPushButton* loadBtn() const { return named<QPushButton>(w(), "FindPackLoadPackageBtn"); }
-    QTreeWidget* report() const { return named<QTreeWidget>(w(), "FindPackageListView"); }
+    QTreeView* report() const { return named<QTreeView>(w(), "FindPackageListView"); }
+    int reportRows() const { return report()->model()->rowCount(); }
+
+    // A report row as the view shows it.
+    struct ReportRow {
+        const QAbstractItemModel* model = nullptr;
+        int row = -1;
+        explicit operator bool() const { return row >= 0; }
+        QModelIndex index(int column = 0) const { return model->index(row, column); }
+        QString text(int column) const { return index(column).data().toString(); }
+    };
+    ReportRow reportRow(int row) const { return {report()->model(), row}; }
     QTreeView* tree() const { return named<QTreeView>(w(), "FindPackageShellTree"); }
     QCheckBox* systemCheck() const { return named<QCheckBox>(w(), "FindPackSYSTEMOnlyCheck"); }
     QCheckBox* autoClear() const { return named<QCheckBox>(w(), "AutoClearReportCheck"); }
@@ -122,20 +134,22 @@ private:
     QStringList reportPaths() const
     {
         QStringList out;
-        for (int i = 0; i < report()->topLevelItemCount(); ++i)
-            out << report()->topLevelItem(i)->text(1) + report()->topLevelItem(i)->text(0);
+        for (int i = 0; i < reportRows(); ++i)
+            out << reportRow(i).text(1) + reportRow(i).text(0);
         return out;
     }
 
-    QTreeWidgetItem* rowNamed(const QString& caption) const
+    ReportRow rowNamed(const QString& caption) const
     {
-        const auto found = report()->findItems(caption, Qt::MatchExactly, 0);
-        return found.isEmpty() ? nullptr : found.first();
+        for (int i = 0; i < reportRows(); ++i)
+            if (reportRow(i).text(0) == caption)
+                return reportRow(i);
+        return {report()->model(), -1};
     }
 
-    void selectRow(QTreeWidgetItem* item)
+    void selectRow(const ReportRow& row)
     {
-        const QRect r = report()->visualItemRect(item);
+        const QRect r = report()->visualRect(row.index());
         QTest::mouseClick(report()->viewport(), Qt::LeftButton, {}, r.center());
     }
 
@@ -234,33 +248,33 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(m_dialogs->errors.isEmpty());
         QCOMPARE(reportPaths(), coreOrder(root, "*.dp?"));
-        QCOMPARE(report()->topLevelItemCount(), 9);
+        QCOMPARE(reportRows(), 9);
         QCOMPARE(statusText(), QStringLiteral("Files: 9"));
         // Top folder first, then its subfolders' matches.
         QCOMPARE(QFileInfo(reportPaths()[0]).path(), root);
         QCOMPARE(QFileInfo(reportPaths()[3]).path().section('/', 0, -2), root);
 
-        QTreeWidgetItem* run = rowNamed("Run.dpk.dpl");
+        const ReportRow run = rowNamed("Run.dpk.dpl");
         QVERIFY(run);
-        QCOMPARE(run->text(1), root + "/a/");
-        QCOMPARE(run->text(2), QString::number(QFileInfo(root + "/a/Run.dpk.dpl").size()));
-        QCOMPARE(run->text(3), QStringLiteral("DPL-Run"));
-        QCOMPARE(run->text(4), QStringLiteral("No"));
-        QCOMPARE(run->text(8), QStringLiteral("1"));
+        QCOMPARE(run.text(1), root + "/a/");
+        QCOMPARE(run.text(2), QString::number(QFileInfo(root + "/a/Run.dpk.dpl").size()));
+        QCOMPARE(run.text(3), QStringLiteral("DPL-Run"));
+        QCOMPARE(run.text(4), QStringLiteral("No"));
+        QCOMPARE(run.text(8), QStringLiteral("1"));
         for (int c : {5, 6, 7})
-            QVERIFY(!run->text(c).isEmpty());
-        QCOMPARE(rowNamed("Demo.DPL")->text(3), QStringLiteral("DPL-Run/Dsgn"));
-        QCOMPARE(rowNamed("Demo.DPL")->text(4), QStringLiteral("Yes"));
-        QCOMPARE(rowNamed("x.DPK")->text(3), QStringLiteral("DPK"));
+            QVERIFY(!run.text(c).isEmpty());
+        QCOMPARE(rowNamed("Demo.DPL").text(3), QStringLiteral("DPL-Run/Dsgn"));
+        QCOMPARE(rowNamed("Demo.DPL").text(4), QStringLiteral("Yes"));
+        QCOMPARE(rowNamed("x.DPK").text(3), QStringLiteral("DPK"));
 
         // A file that cannot be opened: name, location, type and shared only.
-        QTreeWidgetItem* locked = rowNamed("locked.dpl");
+        const ReportRow locked = rowNamed("locked.dpl");
         QVERIFY(locked);
-        QCOMPARE(locked->text(1), root + "/");
-        QCOMPARE(locked->text(3), QStringLiteral("DPL-Unk."));
-        QCOMPARE(locked->text(4), QStringLiteral("No"));
+        QCOMPARE(locked.text(1), root + "/");
+        QCOMPARE(locked.text(3), QStringLiteral("DPL-Unk."));
+        QCOMPARE(locked.text(4), QStringLiteral("No"));
         for (int c : {2, 5, 6, 7, 8})
-            QVERIFY(locked->text(c).isEmpty());
+            QVERIFY(locked.text(c).isEmpty());
     }
 
     void stopFinishesCurrentFolder()
@@ -276,12 +290,12 @@ private slots:
         QStringList captions;
         connect(report()->model(), &QAbstractItemModel::rowsInserted, this, [&] {
             captions << startBtn()->text();
-            if (report()->topLevelItemCount() == 1)
+            if (reportRows() == 1)
                 QTest::mouseClick(startBtn(), Qt::LeftButton);
         });
         searchFolder(dir.path());
         QCOMPARE(captions.first(), QStringLiteral("Stop!"));
-        QCOMPARE(report()->topLevelItemCount(), 40);
+        QCOMPARE(reportRows(), 40);
         for (const QString& path : reportPaths())
             QCOMPARE(QFileInfo(path).path(), dir.path());
         QCOMPARE(startBtn()->text(), QStringLiteral("Start!"));
@@ -295,9 +309,9 @@ private slots:
         m_form->SharedPackages = QStringList{dir.path() + "/b.dpk"};
         m_form->FindPackageFileAddFile(dir.path() + "/a.dpk");
         m_form->FindPackageFileAddFile(dir.path() + "/b.dpk");
-        QCOMPARE(report()->topLevelItemCount(), 2);
+        QCOMPARE(reportRows(), 2);
         QCOMPARE(statusText(), QStringLiteral("Files: 2"));
-        QCOMPARE(report()->topLevelItem(1)->text(4), QStringLiteral("Yes"));
+        QCOMPARE(reportRow(1).text(4), QStringLiteral("Yes"));
     }
 
     void closingWindowStopsSearch()
@@ -305,11 +319,11 @@ private slots:
         QTemporaryDir dir;
         makeTree(dir.path(), {"a.dpl", "b.dpl", "sub/c.dpl", "sub/deeper/d.dpl"});
         connect(report()->model(), &QAbstractItemModel::rowsInserted, this, [&] {
-            if (report()->topLevelItemCount() == 1)
+            if (reportRows() == 1)
                 m_form->close();
         });
         searchFolder(dir.path());
-        QCOMPARE(report()->topLevelItemCount(), 2);
+        QCOMPARE(reportRows(), 2);
         QCOMPARE(startBtn()->text(), QStringLiteral("Start!"));
     }
 
@@ -319,20 +333,20 @@ private slots:
         makeTree(dir.path(), {"one.dpl", "sub/two.dpl", "sub/three.dcp"});
         maskEdit()->setText("*.d??");
         searchFolder(dir.path());
-        QCOMPARE(report()->topLevelItemCount(), 3);
+        QCOMPARE(reportRows(), 3);
         clickStart();
-        QCOMPARE(report()->topLevelItemCount(), 3);
+        QCOMPARE(reportRows(), 3);
         QCOMPARE(statusText(), QStringLiteral("Files: 3"));
 
         QTest::mouseClick(autoClear(), Qt::LeftButton);
         clickStart();
-        QCOMPARE(report()->topLevelItemCount(), 6);
+        QCOMPARE(reportRows(), 6);
         QCOMPARE(statusText(), QStringLiteral("Files: 6"));
 
         selectRow(rowNamed("one.dpl"));
         QVERIFY(loadBtn()->isEnabled());
         QTest::mouseClick(named<QPushButton>(w(), "FindPackClearReportBtn"), Qt::LeftButton);
-        QCOMPARE(report()->topLevelItemCount(), 0);
+        QCOMPARE(reportRows(), 0);
         QVERIFY(!loadBtn()->isEnabled());
         // The count stays until the next file is found.
         QCOMPARE(statusText(), QStringLiteral("Files: 6"));
@@ -343,11 +357,11 @@ private slots:
         QTemporaryDir dir;
         makeTree(dir.path(), {"one.dpl"});
         searchFolder(dir.path());
-        QCOMPARE(report()->topLevelItemCount(), 1);
+        QCOMPARE(reportRows(), 1);
         tree()->clearSelection();
         QVERIFY(!startBtn()->isEnabled());
         QTest::keyClick(maskEdit(), Qt::Key_Return);
-        QCOMPARE(report()->topLevelItemCount(), 0);
+        QCOMPARE(reportRows(), 0);
         QCOMPARE(startBtn()->text(), QStringLiteral("Start!"));
         QCOMPARE(statusText(), QStringLiteral("Files: 1"));
     }
@@ -360,21 +374,21 @@ private slots:
         m_form->SharedPackages = QStringList{"C:\\WINDOWS\\SYSTEM32\\VCL30.DPL"};
         QTest::mouseClick(systemCheck(), Qt::LeftButton);
         clickStart();
-        QCOMPARE(report()->topLevelItemCount(), 2);
-        QCOMPARE(report()->topLevelItem(0)->text(0), QStringLiteral("vcl30.dpl"));
-        QCOMPARE(report()->topLevelItem(0)->text(1),
+        QCOMPARE(reportRows(), 2);
+        QCOMPARE(reportRow(0).text(0), QStringLiteral("vcl30.dpl"));
+        QCOMPARE(reportRow(0).text(1),
                  QString::fromStdString(m_prefix->path("drive_c/windows/system32/")));
         // The registry's Windows path names this file.
-        QCOMPARE(report()->topLevelItem(0)->text(4), QStringLiteral("Yes"));
-        QCOMPARE(report()->topLevelItem(1)->text(0), QStringLiteral("dclstd30.DPL"));
-        QCOMPARE(report()->topLevelItem(1)->text(4), QStringLiteral("No"));
+        QCOMPARE(reportRow(0).text(4), QStringLiteral("Yes"));
+        QCOMPARE(reportRow(1).text(0), QStringLiteral("dclstd30.DPL"));
+        QCOMPARE(reportRow(1).text(4), QStringLiteral("No"));
 
         // Without a prefix there is no system folder: an empty search.
         QTemporaryDir none;
         qputenv("WINEPREFIX", (none.path() + "/missing").toUtf8());
         clickStart();
         qputenv("WINEPREFIX", QByteArray::fromStdString(m_prefix->folder()));
-        QCOMPARE(report()->topLevelItemCount(), 0);
+        QCOMPARE(reportRows(), 0);
         QCOMPARE(startBtn()->text(), QStringLiteral("Start!"));
     }
 
@@ -385,14 +399,14 @@ private slots:
         makeTree(dir.path(), {"DemoPkg.dcp", "Gone.dpl"});
         maskEdit()->setText("*");
         searchFolder(dir.path());
-        QCOMPARE(report()->topLevelItemCount(), 3);
+        QCOMPARE(reportRows(), 3);
 
         // Clicking a ".dcp" row disables "Load Package"; a double click
         // still tries to load it (and the load reports the failure).
         selectRow(rowNamed("DemoPkg.dcp"));
         QVERIFY(!loadBtn()->isEnabled());
         QTest::mouseDClick(report()->viewport(), Qt::LeftButton, {},
-                           report()->visualItemRect(rowNamed("DemoPkg.dcp")).center());
+                           report()->visualRect(rowNamed("DemoPkg.dcp").index()).center());
         QCOMPARE(activePage(), QStringLiteral("GenInfoTabSheet"));
         QCOMPARE(m_dialogs->errors.size(), 1);
         m_dialogs->errors.clear();
@@ -439,8 +453,8 @@ private slots:
         };
         auto column = [&](int c) {
             QStringList out;
-            for (int i = 0; i < report()->topLevelItemCount(); ++i)
-                out << report()->topLevelItem(i)->text(c);
+            for (int i = 0; i < reportRows(); ++i)
+                out << reportRow(i).text(c);
             return out;
         };
         // Sizes as numbers, not as texts; ascending again at the second click.
@@ -452,6 +466,55 @@ private slots:
         QCOMPARE(column(0), (QStringList{"a.dpl", "ab.dpl", "b.dpl", "c.dpl"}));
         clickHeader(0);
         QCOMPARE(column(0), (QStringList{"a.dpl", "ab.dpl", "b.dpl", "c.dpl"}));
+    }
+
+    // The report's model on its own, under Qt's model checker: rows added in
+    // batches, cells of files without facts, a sort that carries a held
+    // index along with its row, and clearing.
+    void reportModelChecked()
+    {
+        FindReportModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto row = [](const char* name, const char* size) {
+            FindReportRow r;
+            r.texts.name = QString::fromLatin1(name);
+            r.texts.location = QStringLiteral("/d/");
+            r.texts.type = QStringLiteral("DPL-Run");
+            r.texts.shared = QStringLiteral("No");
+            if (size)
+                r.texts.facts = FileFactTexts{QString::fromLatin1(size), "m", "c", "a", "1"};
+            r.path = std::string("/d/") + name;
+            return r;
+        };
+        std::vector<FindReportRow> first;
+        first.push_back(row("b.dpl", "100"));
+        first.push_back(row("c.dpl", "9"));
+        model.appendRows(std::move(first));
+        std::vector<FindReportRow> second;
+        second.push_back(row("a.dpl", nullptr));
+        second.push_back(row("d.dpl", "2000"));
+        model.appendRows(std::move(second));
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.headerData(FindReportModel::LinksColumn, Qt::Horizontal).toString(), QStringLiteral("TotLinks"));
+        QCOMPARE(model.index(2, FindReportModel::TypeColumn).data().toString(), QStringLiteral("DPL-Run"));
+        for (int c : {2, 5, 6, 7, 8})
+            QVERIFY(model.index(2, c).data().toString().isEmpty());
+        QCOMPARE(model.index(3, FindReportModel::SizeColumn).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+                 Qt::AlignRight | Qt::AlignVCenter);
+
+        const QPersistentModelIndex held = model.index(1, 0);  // c.dpl
+        // Descending asked for, ascending given; the empty size first.
+        model.sort(FindReportModel::SizeColumn, Qt::DescendingOrder);
+        QStringList names;
+        for (int r = 0; r < model.rowCount(); ++r)
+            names << model.cellText(r, 0);
+        QCOMPARE(names, (QStringList{"a.dpl", "c.dpl", "b.dpl", "d.dpl"}));
+        QCOMPARE(held.row(), 1);
+        QCOMPARE(model.row(held.row()).path, std::string("/d/c.dpl"));
+
+        model.clear();
+        QCOMPARE(model.rowCount(), 0);
+        QVERIFY(!held.isValid());
     }
 
     void findRequiredHandOver()
@@ -484,7 +547,7 @@ private slots:
         QVERIFY(tree()->isEnabled());
         QVERIFY(!startBtn()->isEnabled());
         QCOMPARE(activePage(), QStringLiteral("FindTabSheet"));
-        QCOMPARE(report()->topLevelItemCount(), 0);
+        QCOMPARE(reportRows(), 0);
         QCOMPARE(startBtn()->text(), QStringLiteral("Search!"));
     }
 };

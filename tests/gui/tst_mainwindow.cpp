@@ -295,10 +295,10 @@ private slots:
             tree->setCurrentIndex(model->index(dir.path()));
             named<QLineEdit>(w, "PackSearchMaskEdit")->setText("*.dpl");
             QTest::mouseClick(named<QPushButton>(w, "FindPackStartStopBTN"), Qt::LeftButton);
-            auto* report = named<QTreeWidget>(w, "FindPackageListView");
-            QCOMPARE(report->topLevelItemCount(), 1);
-            QCOMPARE(report->topLevelItem(0)->text(0), QStringLiteral("Caf\u00E9.dpl"));
-            report->setCurrentItem(report->topLevelItem(0));
+            auto* report = named<QTreeView>(w, "FindPackageListView");
+            QCOMPARE(report->model()->rowCount(), 1);
+            QCOMPARE(report->model()->index(0, 0).data().toString(), QStringLiteral("Caf\u00E9.dpl"));
+            report->setCurrentIndex(report->model()->index(0, 0));
             QTest::mouseClick(named<QPushButton>(w, "FindPackLoadPackageBtn"), Qt::LeftButton);
         } else {
             m_form->LoadPackageFile(QString::fromStdString(file));  // as the System page hands it over

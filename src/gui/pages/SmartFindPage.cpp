@@ -27,7 +27,6 @@
 #include "platform/WinePrefix.h"
 #include "search/FolderSearch.h"
 #include "util/FileNameText.h"
-#include "util/ListViewCompare.h"
 #include "util/PathText.h"
 
 #include <QApplication>
@@ -42,24 +41,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace quillon::gui {
 
 namespace {
-
-// A row of the report. Sorting by a header click compares the cells of the
-// clicked column by the list views' rule.
-class FindReportItem : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        return listViewCompare(text(column), other.text(column)) < 0;
-    }
-};
 
 // Closing the window asks a running search to stop, so that the program
 // does not go on walking a disk with its window gone.
@@ -82,9 +68,6 @@ private:
 };
 
 constexpr qint64 kShowRowsInterval = 100;  // ms
-
-// Where a row keeps its file's path (bytes).
-constexpr int kPathRole = Qt::UserRole;
 
 // The folder tree's selected folder, or the empty text.
 QString selectedFolderPath(const QTreeView* tree, const QFileSystemModel* model)
@@ -181,20 +164,16 @@ SmartFindPage::SmartFindPage(TPackageForm& form, QWidget* parent) : QWidget(pare
     lay->setColumnStretch(0, 1);
     lay->setColumnStretch(1, 1);
 
-    FindPackageListView = new QTreeWidget(p);
+    FindPackageListView = new QTreeView(p);
     FindPackageListView->setObjectName(QStringLiteral("FindPackageListView"));
+    FindPackageListModel = new FindReportModel(FindPackageListView);
+    FindPackageListView->setModel(FindPackageListModel);
     FindPackageListView->setRootIsDecorated(false);
     FindPackageListView->setUniformRowHeights(true);
     FindPackageListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     FindPackageListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FindPackageListView->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Location"), QStringLiteral("Size"),
-                                          QStringLiteral("Type"), QStringLiteral("Shared"), QStringLiteral("Modified"),
-                                          QStringLiteral("Created"), QStringLiteral("Last Access"),
-                                          QStringLiteral("TotLinks")});
-    const int widths[] = {120, 140, 60, 55, 46, 80, 80, 80};
-    for (int c = 0; c < 8; ++c)
-        FindPackageListView->setColumnWidth(c, widths[c]);
-    FindPackageListView->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    for (int c = 0; c < FindReportModel::LinksColumn; ++c)
+        FindPackageListView->setColumnWidth(c, FindReportModel::columnWidth(c));
     FindPackageListView->installEventFilter(this);
     lay->addWidget(FindPackageListView, 2, 0, 1, 2);
     lay->setRowStretch(2, 1);
@@ -235,23 +214,20 @@ SmartFindPage::SmartFindPage(TPackageForm& form, QWidget* parent) : QWidget(pare
             [this] { m_form.guarded([this] { FindPackSYSTEMOnlyCheckClick(); }); });
     connect(FindPackageShellTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { m_form.guarded([this] { FindPackageShellTreeChange(); }); });
-    connect(FindPackageListView, &QTreeWidget::itemSelectionChanged, this,
+    connect(FindPackageListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { m_form.guarded([this] { FindPackageListViewClick(); }); });
-    connect(FindPackageListView, &QTreeWidget::clicked, this,
+    connect(FindPackageListView, &QTreeView::clicked, this,
             [this] { m_form.guarded([this] { FindPackageListViewClick(); }); });
-    connect(FindPackageListView, &QTreeWidget::itemDoubleClicked, this,
+    connect(FindPackageListView, &QTreeView::doubleClicked, this,
             [this] { m_form.guarded([this] { FindPackageListViewDblClick(); }); });
     connect(FindPackLoadPackageBtn, &QPushButton::clicked, this,
             [this] { m_form.guarded([this] { FindPackLoadPackageBtnClick(); }); });
     connect(FindPackageListView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        m_form.guarded([this, column] { FindPackageListView->sortItems(column, Qt::AscendingOrder); });
+        m_form.guarded([this, column] { FindPackageListModel->sortByColumn(column); });
     });
 }
 
-SmartFindPage::~SmartFindPage()
-{
-    qDeleteAll(m_pendingRows);
-}
+SmartFindPage::~SmartFindPage() = default;
 
 bool SmartFindPage::eventFilter(QObject* watched, QEvent* event)
 {
@@ -274,12 +250,17 @@ bool SmartFindPage::eventFilter(QObject* watched, QEvent* event)
 void SmartFindPage::showPendingRows()
 {
     m_shownClock.start();
-    if (m_pendingRows.isEmpty())
+    if (m_pendingRows.empty())
         return;
-    FindPackageListView->addTopLevelItems(m_pendingRows);
+    FindPackageListModel->appendRows(std::move(m_pendingRows));
     m_pendingRows.clear();
-    SmartFindStatusBar->setPanelText(
-        0, QStringLiteral("Files: ") + QString::number(FindPackageListView->topLevelItemCount()));
+    SmartFindStatusBar->setPanelText(0, QStringLiteral("Files: ") + QString::number(FindPackageListModel->rowCount()));
+}
+
+int SmartFindPage::selectedReportRow() const
+{
+    const QModelIndexList selected = FindPackageListView->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 void SmartFindPage::prepareSearchFor(const QString& packageName)
@@ -339,9 +320,8 @@ void SmartFindPage::FindPackStartStopBTNClick()
 
 void SmartFindPage::FindPackClearReportBtnClick()
 {
-    qDeleteAll(m_pendingRows);
     m_pendingRows.clear();
-    FindPackageListView->clear();
+    FindPackageListModel->clear();
     FindPackLoadPackageBtn->setEnabled(false);
 }
 
@@ -360,9 +340,9 @@ void SmartFindPage::FindPackageShellTreeChange()
 
 void SmartFindPage::FindPackageListViewClick()
 {
-    const QList<QTreeWidgetItem*> selected = FindPackageListView->selectedItems();
-    if (FindPackageListView->topLevelItemCount() > 0 && !selected.isEmpty()) {
-        const QString extension = captionExtension(selected.first()->text(0));
+    const int selected = selectedReportRow();
+    if (FindPackageListModel->rowCount() > 0 && selected >= 0) {
+        const QString extension = captionExtension(FindPackageListModel->row(selected).texts.name);
         FindPackLoadPackageBtn->setEnabled(extension.compare(QStringLiteral(".dpl"), Qt::CaseInsensitive) == 0);
     } else {
         FindPackLoadPackageBtn->setEnabled(false);
@@ -371,14 +351,15 @@ void SmartFindPage::FindPackageListViewClick()
 
 void SmartFindPage::FindPackLoadPackageBtnClick()
 {
-    const QList<QTreeWidgetItem*> selected = FindPackageListView->selectedItems();
+    const int selected = selectedReportRow();
     // The extension is not looked at here.
-    FindPackLoadPackageBtn->setEnabled(!selected.isEmpty());
-    if (FindPackageListView->topLevelItemCount() < 1 || selected.isEmpty() || selected.first()->text(0).isEmpty())
+    FindPackLoadPackageBtn->setEnabled(selected >= 0);
+    if (FindPackageListModel->rowCount() < 1 || selected < 0)
         return;
-    const QByteArray stored = selected.first()->data(0, kPathRole).toByteArray();
-    const std::string path = stored.isEmpty() ? fileNameBytes(selected.first()->text(1) + selected.first()->text(0))
-                                              : stored.toStdString();
+    const FindReportRow& row = FindPackageListModel->row(selected);
+    if (row.texts.name.isEmpty())
+        return;
+    const std::string path = row.path.empty() ? fileNameBytes(row.texts.location + row.texts.name) : row.path;
     // A file that is gone (or a folder) does nothing and shows nothing.
     if (!isRegularFile(path))
         return;
@@ -405,20 +386,15 @@ void SmartFindPage::FindPackageFileAddFile(const QString& fileName)
         m_shared = SharedFileList(m_form.SharedPackages, &prefix);
     }
     const std::string path = fileNameBytes(fileName);
-    const FileRowTexts row = FindRowTexts(path, m_shared);
-    QStringList cells = FindRowCells(row);
+    FindReportRow row{FindRowTexts(path, m_shared), path};
     if (holdsForeignBytes(fileName)) {
         // The row texts put U+FFFD where the name has bytes outside UTF-8:
         // the name and folder are shown readably instead.
         const size_t slash = path.rfind('/') + 1;  // 0 without a "/"
-        cells[0] = readableFileName(std::string_view(path).substr(slash));
-        cells[1] = readableFileName(std::string_view(path).substr(0, slash));
+        row.texts.name = readableFileName(std::string_view(path).substr(slash));
+        row.texts.location = readableFileName(std::string_view(path).substr(0, slash));
     }
-    auto* item = new FindReportItem(cells);
-    // Loading takes the file's own bytes, which the texts may not give back.
-    item->setData(0, kPathRole, QByteArray::fromStdString(path));
-    item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-    m_pendingRows.append(item);
+    m_pendingRows.push_back(std::move(row));
     if (!m_running || !m_shownClock.isValid() || m_shownClock.elapsed() >= kShowRowsInterval)
         showPendingRows();
     QCoreApplication::processEvents();

@@ -4,13 +4,14 @@
 // (search/FindReport.h) are the core's; the page moves data between them
 // and its controls.
 
+#include "gui/models/FindReportModel.h"
 #include "search/FindReport.h"
 
 #include <QElapsedTimer>
-#include <QList>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -18,8 +19,6 @@ class QFileSystemModel;
 class QLineEdit;
 class QPushButton;
 class QTreeView;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace quillon {
 class FolderSearch;
@@ -62,7 +61,8 @@ public:
     QPushButton* FindPackClearReportBtn = nullptr;
     QCheckBox* AutoClearReportCheck = nullptr;
     QCheckBox* FindPackSYSTEMOnlyCheck = nullptr;
-    QTreeWidget* FindPackageListView = nullptr;
+    QTreeView* FindPackageListView = nullptr;
+    FindReportModel* FindPackageListModel = nullptr;
     TSStatusBar* SmartFindStatusBar = nullptr;
 
 protected:
@@ -70,12 +70,14 @@ protected:
 
 private:
     void showPendingRows();
+    // The selected report row, -1 when none.
+    int selectedReportRow() const;
 
     TPackageForm& m_form;
     bool m_running = false;                  // set by a start, cleared by the end
     std::unique_ptr<FolderSearch> m_search;  // FindPackageFile
     SharedFileList m_shared;                 // SharedPackages in both forms, made at each start
-    QList<QTreeWidgetItem*> m_pendingRows;   // made, not yet in the list
+    std::vector<FindReportRow> m_pendingRows;  // made, not yet in the list
     QElapsedTimer m_shownClock;              // since rows were last added to the list
 };
 

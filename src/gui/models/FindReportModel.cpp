@@ -1,0 +1,142 @@
+#include "gui/models/FindReportModel.h"
+
+#include "util/ListViewCompare.h"
+
+namespace quillon::gui {
+
+namespace {
+
+const QString& cellOf(const FileRowTexts& t, int column)
+{
+    static const QString none;
+    switch (column) {
+    case FindReportModel::NameColumn: return t.name;
+    case FindReportModel::LocationColumn: return t.location;
+    case FindReportModel::TypeColumn: return t.type;
+    case FindReportModel::SharedColumn: return t.shared;
+    default: break;
+    }
+    if (!t.facts)
+        return none;
+    switch (column) {
+    case FindReportModel::SizeColumn: return t.facts->size;
+    case FindReportModel::ModifiedColumn: return t.facts->modified;
+    case FindReportModel::CreatedColumn: return t.facts->created;
+    case FindReportModel::LastAccessColumn: return t.facts->lastAccess;
+    case FindReportModel::LinksColumn: return t.facts->links;
+    default: return none;
+    }
+}
+
+} // namespace
+
+FindReportModel::FindReportModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int FindReportModel::columnWidth(int column)
+{
+    static const int widths[] = {120, 140, 60, 55, 46, 80, 80, 80};
+    return column >= 0 && column < LinksColumn ? widths[column] : 0;
+}
+
+void FindReportModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    endResetModel();
+}
+
+void FindReportModel::appendRows(std::vector<FindReportRow> rows)
+{
+    if (rows.empty())
+        return;
+    const int first = static_cast<int>(m_rows.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+    if (m_rows.empty()) {
+        m_rows = std::move(rows);
+    } else {
+        m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    }
+    endInsertRows();
+}
+
+QString FindReportModel::cellText(int row, int column) const
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+        return {};
+    return cellOf(m_rows[static_cast<size_t>(row)].texts, column);
+}
+
+int FindReportModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int FindReportModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant FindReportModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.model() != this || index.row() >= rowCount() || index.column() >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return cellText(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole && index.column() == SizeColumn)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    return {};
+}
+
+QVariant FindReportModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole) {
+        static const char* const titles[ColumnCount] = {"Name",     "Location", "Size",        "Type",    "Shared",
+                                                        "Modified", "Created",  "Last Access", "TotLinks"};
+        return QString::fromLatin1(titles[section]);
+    }
+    if (role == Qt::TextAlignmentRole && section == SizeColumn)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    return {};
+}
+
+void FindReportModel::sort(int column, Qt::SortOrder)
+{
+    sortByColumn(column);
+}
+
+void FindReportModel::sortByColumn(int column)
+{
+    if (column < 0 || column >= ColumnCount || m_rows.size() < 2)
+        return;
+    const size_t n = m_rows.size();
+    std::vector<QString> texts;
+    texts.reserve(n);
+    std::vector<uint32_t> order(n);
+    for (size_t r = 0; r < n; ++r) {
+        texts.push_back(cellOf(m_rows[r].texts, column));
+        order[r] = static_cast<uint32_t>(r);
+    }
+    sortRowsByTexts(order, ListViewColumn(std::move(texts)));
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<FindReportRow> sorted;
+    sorted.reserve(n);
+    std::vector<int> newRowOf(n);
+    for (size_t r = 0; r < n; ++r) {
+        sorted.push_back(std::move(m_rows[order[r]]));
+        newRowOf[order[r]] = static_cast<int>(r);
+    }
+    m_rows.swap(sorted);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before)
+        after << (i.isValid() ? index(newRowOf[static_cast<size_t>(i.row())], i.column()) : QModelIndex());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+} // namespace quillon::gui

@@ -1,0 +1,79 @@
+#pragma once
+// The SmartFind page's report: a table model over the rows of the folder
+// search. A row keeps the texts the core made for its file
+// (search/FindReport.h) and the file's path as bytes; the cells are picked
+// from those texts when the view asks for them, so a row costs no item
+// object and no list of cell strings.
+//
+// Columns: Name, Location, Size (right-aligned), Type, Shared, Modified,
+// Created, Last Access, TotLinks; the fact columns are empty for a file
+// whose facts could not be read.
+//
+// Sorting follows the list views' rule (util/ListViewCompare.h): every
+// sort() is ascending, whatever order the view asks for, and rows that
+// compare equal keep their order. Connect the header's sectionClicked to
+// sortByColumn (and leave the view's own sorting off) so that no
+// descending indicator appears.
+
+#include "package/PackageFileText.h"
+
+#include <QAbstractTableModel>
+
+#include <string>
+#include <vector>
+
+namespace quillon::gui {
+
+// One file of the report.
+struct FindReportRow {
+    FileRowTexts texts;
+    // The file's own bytes, which the texts may not give back; loading the
+    // package takes these.
+    std::string path;
+};
+
+class FindReportModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column {
+        NameColumn,
+        LocationColumn,
+        SizeColumn,
+        TypeColumn,
+        SharedColumn,
+        ModifiedColumn,
+        CreatedColumn,
+        LastAccessColumn,
+        LinksColumn,
+        ColumnCount
+    };
+
+    explicit FindReportModel(QObject* parent = nullptr);
+
+    // The widths the report starts with; TotLinks keeps the view's default
+    // (0 here).
+    static int columnWidth(int column);
+
+    // Empties the report.
+    void clear();
+    // Appends the rows at the end, in their order, as one insertion.
+    void appendRows(std::vector<FindReportRow> rows);
+
+    // The row shown at a position, in the current order.
+    const FindReportRow& row(int row) const { return m_rows[static_cast<size_t>(row)]; }
+    // The text of a cell (what DisplayRole gives); empty outside the table.
+    QString cellText(int row, int column) const;
+
+    void sortByColumn(int column);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    std::vector<FindReportRow> m_rows;
+};
+
+} // namespace quillon::gui
