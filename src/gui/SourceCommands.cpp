@@ -79,7 +79,7 @@ std::string overwriteQuestion(const std::string& fileName)
 std::string enterFolderOf(const std::string& chosenFile)
 {
     const QFileInfo info(QString::fromUtf8(chosenFile));
-    const std::string absolute = info.absoluteFilePath().toStdString();
+    std::string absolute = info.absoluteFilePath().toStdString();
     QDir::setCurrent(info.absolutePath());
     return absolute;
 }

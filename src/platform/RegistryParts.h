@@ -97,6 +97,7 @@ inline Line lineAt(const std::string& s, size_t pos)
     l.begin = pos;
     const void* nl = std::memchr(s.data() + pos, '\n', s.size() - pos);
     l.end = nl ? size_t(static_cast<const char*>(nl) - s.data()) : s.size();
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): looks for a NUL inside the line
     const void* nul = std::memchr(s.data() + pos, '\0', l.end - pos);
     l.textEnd = nul ? size_t(static_cast<const char*>(nul) - s.data()) : l.end;
     return l;

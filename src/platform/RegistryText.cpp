@@ -220,7 +220,8 @@ std::string escapeText(const QString& text, char quote1, char quote2)
                 out += buf;
             }
         } else {
-            if (c == '\\' || c == quote1 || c == quote2)
+            if (c == u'\\' || c == char16_t(static_cast<unsigned char>(quote1)) ||
+                c == char16_t(static_cast<unsigned char>(quote2)))
                 out += '\\';
             out += char(c);
         }

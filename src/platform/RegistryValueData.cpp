@@ -120,7 +120,7 @@ uint32_t parseDword(const std::string& s, size_t p, size_t end)
 QByteArray utf16Bytes(const std::u16string& u)
 {
     QByteArray b;
-    b.reserve(qsizetype(u.size() * 2));
+    b.reserve(qsizetype(u.size()) * 2);
     for (char16_t c : u) {
         b.append(char(c & 0xFF));
         b.append(char(c >> 8));

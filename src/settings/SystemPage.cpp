@@ -92,7 +92,7 @@ std::optional<std::string> KnownPackageFile(const WinePrefix& prefix, const QStr
 {
     if (caption.isEmpty())
         return std::nullopt;
-    const auto file = prefix.unixPath(location + caption);
+    auto file = prefix.unixPath(location + caption);
     if (!file || !isRegularFile(*file))
         return std::nullopt;
     return file;
