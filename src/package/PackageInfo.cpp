@@ -2,6 +2,7 @@
 
 #include "platform/MappedFile.h"
 #include "platform/PeImage.h"
+#include "platform/PositionedFile.h"
 
 namespace quillon {
 
@@ -92,13 +93,16 @@ Result<PackageInfoTable> parsePackageInfo(ByteView data)
 
 PackageTypeSet GetPackageType(const std::string& fileName)
 {
-    auto file = MappedFile::open(fileName);
+    // Only the headers, the resource directory path and the first bytes of
+    // the table are read, not the whole file: the probe runs once per file
+    // when a folder or the system list is filled.
+    auto file = PositionedFile::open(fileName, MappedFile::MaxSize);
     if (!file)
         return 0;
-    const auto image = PeImage::parse(ByteView((*file)->data(), (*file)->size()));
+    const auto image = PeImage::parseHeaders(**file);
     if (!image)
         return 0;
-    const auto res = image->findResource(PeImage::RT_RCDATA, "PACKAGEINFO");
+    const auto res = image->findResource(**file, PeImage::RT_RCDATA, "PACKAGEINFO", 4);
     if (!res)
         return 0;
     const auto flags = res->read<uint32_t>(0);

@@ -21,72 +21,87 @@ constexpr uint32_t kMaxDirectories = 16;
 
 Result<PeImage> PeImage::parse(ByteView file)
 {
-    if (file.size() < 64)
+    auto img = parseHeaders(MemorySource(file));
+    if (img)
+        img->m_file = file;
+    return img;
+}
+
+Result<PeImage> PeImage::parseHeaders(const ByteSource& file)
+{
+    const auto dos = file.bytes(0, 64);
+    if (!dos)
         return Failure{"The file is not a Win32 image (too small for an MZ header)"};
-    if (file.readAt<uint16_t>(0) != 0x5A4D)
+    if (dos->readAt<uint16_t>(0) != 0x5A4D)
         return Failure{"The file is not a Win32 image (no MZ signature)"};
-    const uint32_t peOff = file.readAt<uint32_t>(0x3C);
-    const auto sig = file.read<uint32_t>(peOff);
-    if (!sig || *sig != 0x00004550)
+    const uint32_t peOff = dos->readAt<uint32_t>(0x3C);
+    const auto sig = file.bytes(peOff, 4);
+    if (!sig || sig->readAt<uint32_t>(0) != 0x00004550)
         return Failure{"The file is not a Win32 image (no PE signature)"};
 
     const uint64_t fh = uint64_t(peOff) + 4;
-    if (!file.has(fh, 20))
+    const auto header = file.bytes(fh, 20);
+    if (!header)
         return Failure{"The file is not a Win32 image (truncated file header)"};
     PeImage img;
-    img.m_file = file;
-    img.m_machine = file.readAt<uint16_t>(fh);
-    const uint16_t nSections = file.readAt<uint16_t>(fh + 2);
-    const uint16_t optSize = file.readAt<uint16_t>(fh + 16);
-    img.m_characteristics = file.readAt<uint16_t>(fh + 18);
+    img.m_fileSize = file.size();
+    img.m_machine = header->readAt<uint16_t>(0);
+    const uint16_t nSections = header->readAt<uint16_t>(2);
+    const uint16_t optSize = header->readAt<uint16_t>(16);
+    img.m_characteristics = header->readAt<uint16_t>(18);
 
     const uint64_t oh = fh + 20;
-    const auto magic = file.read<uint16_t>(oh);
+    const auto magic = file.bytes(oh, 2);
     if (!magic)
         return Failure{"The file is not a Win32 image (truncated optional header)"};
     uint64_t dirOff = 0;
     uint32_t nDirsField = 0;
-    if (*magic == 0x10B) {
-        if (optSize < 96 || !file.has(oh, 96))
+    if (magic->readAt<uint16_t>(0) == 0x10B) {
+        const auto opt = optSize < 96 ? std::nullopt : file.bytes(oh, 96);
+        if (!opt)
             return Failure{"The file is not a Win32 image (truncated optional header)"};
-        img.m_imageBase = file.readAt<uint32_t>(oh + 28);
-        img.m_sizeOfHeaders = file.readAt<uint32_t>(oh + 60);
-        nDirsField = file.readAt<uint32_t>(oh + 92);
+        img.m_imageBase = opt->readAt<uint32_t>(28);
+        img.m_sizeOfHeaders = opt->readAt<uint32_t>(60);
+        nDirsField = opt->readAt<uint32_t>(92);
         dirOff = oh + 96;
-    } else if (*magic == 0x20B) {
+    } else if (magic->readAt<uint16_t>(0) == 0x20B) {
         img.m_pe32Plus = true;
-        if (optSize < 112 || !file.has(oh, 112))
+        const auto opt = optSize < 112 ? std::nullopt : file.bytes(oh, 112);
+        if (!opt)
             return Failure{"The file is not a Win32 image (truncated optional header)"};
-        img.m_imageBase = file.readAt<uint64_t>(oh + 24);
-        img.m_sizeOfHeaders = file.readAt<uint32_t>(oh + 60);
-        nDirsField = file.readAt<uint32_t>(oh + 108);
+        img.m_imageBase = opt->readAt<uint64_t>(24);
+        img.m_sizeOfHeaders = opt->readAt<uint32_t>(60);
+        nDirsField = opt->readAt<uint32_t>(108);
         dirOff = oh + 112;
     } else {
-        return Failure{"The file is not a Win32 image (unknown optional header magic " + hex(*magic) + ")"};
+        return Failure{"The file is not a Win32 image (unknown optional header magic " +
+                       hex(magic->readAt<uint16_t>(0)) + ")"};
     }
-    // Only the directories that fit in the stated optional header count.
+    // Only the directories that fit in the stated optional header count, and
+    // of those only the ones the file holds.
     const uint64_t dirRoom = (oh + optSize > dirOff) ? (oh + optSize - dirOff) / 8 : 0;
-    const uint32_t nDirs = static_cast<uint32_t>(std::min<uint64_t>({nDirsField, kMaxDirectories, dirRoom}));
-    for (uint32_t i = 0; i < nDirs; ++i) {
-        const uint64_t at = dirOff + uint64_t(i) * 8;
-        if (!file.has(at, 8))
-            break;
-        img.m_dirs.push_back({file.readAt<uint32_t>(at), file.readAt<uint32_t>(at + 4)});
+    const uint64_t inFile = dirOff <= file.size() ? (file.size() - dirOff) / 8 : 0;
+    const uint32_t nDirs = static_cast<uint32_t>(std::min<uint64_t>({nDirsField, kMaxDirectories, dirRoom, inFile}));
+    if (nDirs > 0) {
+        const auto dirs = file.bytes(dirOff, uint64_t(nDirs) * 8);
+        for (uint32_t i = 0; dirs && i < nDirs; ++i)
+            img.m_dirs.push_back({dirs->readAt<uint32_t>(uint64_t(i) * 8), dirs->readAt<uint32_t>(uint64_t(i) * 8 + 4)});
     }
 
     if (nSections > kMaxSections)
         return Failure{"The file is not a Win32 image (" + std::to_string(nSections) + " sections)"};
     const uint64_t st = oh + optSize;
-    if (!file.has(st, uint64_t(nSections) * 40))
+    const auto table = file.bytes(st, uint64_t(nSections) * 40);
+    if (!table)
         return Failure{"The file is not a Win32 image (section table past the end of the file)"};
     for (uint32_t i = 0; i < nSections; ++i) {
-        const uint64_t at = st + uint64_t(i) * 40;
+        const uint64_t at = uint64_t(i) * 40;
         PeSection s;
-        std::memcpy(s.name, file.data() + at, 8);
-        s.virtualSize = file.readAt<uint32_t>(at + 8);
-        s.virtualAddress = file.readAt<uint32_t>(at + 12);
-        s.rawSize = file.readAt<uint32_t>(at + 16);
-        s.rawPointer = file.readAt<uint32_t>(at + 20);
+        std::memcpy(s.name, table->data() + at, 8);
+        s.virtualSize = table->readAt<uint32_t>(at + 8);
+        s.virtualAddress = table->readAt<uint32_t>(at + 12);
+        s.rawSize = table->readAt<uint32_t>(at + 16);
+        s.rawPointer = table->readAt<uint32_t>(at + 20);
         // The loader refuses an image whose section data the file does not
         // hold in full; so do we, rather than show half a module.
         if (s.rawSize != 0 && !file.has(s.rawPointer, s.rawSize))
@@ -104,7 +119,7 @@ PeDataDirectory PeImage::dataDirectory(int index) const
     return m_dirs[static_cast<size_t>(index)];
 }
 
-std::optional<ByteView> PeImage::rvaView(uint32_t rva) const
+std::optional<PeImage::FileRange> PeImage::rvaFileRange(uint32_t rva) const
 {
     for (const PeSection& s : m_sections) {
         const uint32_t span = s.virtualSize ? s.virtualSize : s.rawSize;
@@ -116,15 +131,22 @@ std::optional<ByteView> PeImage::rvaView(uint32_t rva) const
         if (delta >= backed)
             return std::nullopt;
         const uint64_t off = uint64_t(s.rawPointer) + delta;
-        if (off >= m_file.size())
+        if (off >= m_fileSize)
             return std::nullopt;
-        const uint64_t len = std::min<uint64_t>(backed - delta, m_file.size() - off);
-        return m_file.sub(off, len);
+        return FileRange{off, std::min<uint64_t>(backed - delta, m_fileSize - off)};
     }
     // The headers are mapped at RVA 0 up to SizeOfHeaders.
-    if (rva < m_sizeOfHeaders && rva < m_file.size())
-        return m_file.sub(rva, std::min<uint64_t>(m_sizeOfHeaders, m_file.size()) - rva);
+    if (rva < m_sizeOfHeaders && rva < m_fileSize)
+        return FileRange{rva, std::min<uint64_t>(m_sizeOfHeaders, m_fileSize) - rva};
     return std::nullopt;
+}
+
+std::optional<ByteView> PeImage::rvaView(uint32_t rva) const
+{
+    const auto r = rvaFileRange(rva);
+    if (!r)
+        return std::nullopt;
+    return m_file.sub(r->offset, r->size);
 }
 
 std::optional<ByteView> PeImage::rvaRange(uint32_t rva, uint64_t len) const
@@ -188,6 +210,12 @@ bool sameAsciiIgnoringCase(ByteView units, std::string_view b)
 
 Result<ByteView> PeImage::findResource(uint32_t typeId, std::string_view name) const
 {
+    return findResource(MemorySource(m_file), typeId, name, UINT64_MAX);
+}
+
+Result<ByteView> PeImage::findResource(const ByteSource& file, uint32_t typeId, std::string_view name,
+                                       uint64_t maxBytes) const
+{
     // Resource directory: a three-level tree (type, name, language). Each
     // directory is a 16-byte header with the counts of named and id entries
     // at 12 and 14, then 8-byte entries: name or id (high bit: offset of a
@@ -198,9 +226,15 @@ Result<ByteView> PeImage::findResource(uint32_t typeId, std::string_view name) c
     const PeDataDirectory d = dataDirectory(DirResource);
     if (d.rva == 0)
         return Failure{"The module has no resources"};
-    const auto rsrc = rvaView(d.rva);
-    if (!rsrc)
+    const auto rsrcRange = rvaFileRange(d.rva);
+    if (!rsrcRange)
         return Failure{"RVA " + hex(d.rva) + " for the resource directory lies outside the file"};
+    // Bytes at off (relative to the resource directory) inside its range.
+    auto rsrc = [&](uint64_t off, uint64_t len) -> std::optional<ByteView> {
+        if (len > rsrcRange->size || off > rsrcRange->size - len)
+            return std::nullopt;
+        return file.bytes(rsrcRange->offset + off, len);
+    };
 
     struct Entry {
         uint32_t id;
@@ -208,11 +242,11 @@ Result<ByteView> PeImage::findResource(uint32_t typeId, std::string_view name) c
     };
     auto entries = [&](uint32_t off, std::vector<Entry>& out) -> bool {
         out.clear();
-        const auto hdr = rsrc->sub(off, 16);
+        const auto hdr = rsrc(off, 16);
         if (!hdr)
             return false;
         const uint32_t n = uint32_t(hdr->readAt<uint16_t>(12)) + hdr->readAt<uint16_t>(14);
-        const auto list = rsrc->sub(uint64_t(off) + 16, uint64_t(n) * 8);
+        const auto list = rsrc(uint64_t(off) + 16, uint64_t(n) * 8);
         if (!list)
             return false;
         out.reserve(n);
@@ -222,10 +256,10 @@ Result<ByteView> PeImage::findResource(uint32_t typeId, std::string_view name) c
     };
     auto entryName = [&](uint32_t id) -> std::optional<ByteView> {
         const uint32_t off = id & 0x7FFFFFFF;
-        const auto len = rsrc->read<uint16_t>(off);
+        const auto len = rsrc(off, 2);
         if (!len)
             return std::nullopt;
-        return rsrc->sub(uint64_t(off) + 2, uint64_t(*len) * 2);
+        return rsrc(uint64_t(off) + 2, uint64_t(len->readAt<uint16_t>(0)) * 2);
     };
 
     std::vector<Entry> level;
@@ -257,14 +291,17 @@ Result<ByteView> PeImage::findResource(uint32_t typeId, std::string_view name) c
     const Entry& lang = level.front();
     if (lang.child & 0x80000000)
         return Failure{"The resource directory is damaged"};
-    const auto data = rsrc->sub(lang.child, 16);
+    const auto data = rsrc(lang.child, 16);
     if (!data)
         return Failure{"The resource directory is damaged"};
     const uint32_t dataRva = data->readAt<uint32_t>(0);
     const uint32_t dataSize = data->readAt<uint32_t>(4);
     if (dataSize == 0)
         return ByteView();
-    const auto bytes = rvaRange(dataRva, dataSize);
+    const auto range = rvaFileRange(dataRva);
+    const auto bytes = range && dataSize <= range->size
+                           ? file.bytes(range->offset, std::min<uint64_t>(dataSize, maxBytes))
+                           : std::nullopt;
     if (!bytes)
         return Failure{"The data of resource " + std::string(name) + " lies outside the file"};
     return *bytes;

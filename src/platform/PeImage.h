@@ -11,6 +11,7 @@
 // Every RVA is resolved through the section table (or the headers, which
 // the loader maps at RVA 0); every read is checked against the file.
 
+#include "platform/ByteSource.h"
 #include "platform/ByteView.h"
 #include "util/Result.h"
 
@@ -57,6 +58,9 @@ public:
 
     // Fails with a one-line reason in plain words.
     static Result<PeImage> parse(ByteView file);
+    // The headers and section table only, read from file; file() stays
+    // empty, so the image is then used with the source (findResource below).
+    static Result<PeImage> parseHeaders(const ByteSource& file);
 
     ByteView file() const { return m_file; }
     bool isPe32Plus() const { return m_pe32Plus; }
@@ -82,9 +86,23 @@ public:
     // name is compared ignoring ASCII case. Fails when there is no such
     // resource or its data is not inside the file.
     Result<ByteView> findResource(uint32_t typeId, std::string_view name) const;
+    // The same, reading from file (the source the image was parsed from). The
+    // whole data must lie inside the file, but only its first maxBytes are
+    // read and returned.
+    Result<ByteView> findResource(const ByteSource& file, uint32_t typeId, std::string_view name,
+                                  uint64_t maxBytes) const;
 
 private:
+    struct FileRange {
+        uint64_t offset;
+        uint64_t size;
+    };
+    // Where rva lies in the file, up to the end of the file data of its
+    // section (or the header area); nullopt when no file bytes back it.
+    std::optional<FileRange> rvaFileRange(uint32_t rva) const;
+
     ByteView m_file;
+    uint64_t m_fileSize = 0;
     bool m_pe32Plus = false;
     uint64_t m_imageBase = 0;
     uint16_t m_machine = 0;

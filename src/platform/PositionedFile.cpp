@@ -1,0 +1,75 @@
+#include "platform/PositionedFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillon {
+
+namespace {
+
+// Small ranges are read as a block of at least this size.
+constexpr uint64_t kBlock = 4096;
+
+} // namespace
+
+Result<std::unique_ptr<PositionedFile>> PositionedFile::open(const std::string& path, uint64_t maxSize)
+{
+    // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return Failure{std::strerror(errno)};
+    std::unique_ptr<PositionedFile> file(new PositionedFile(fd, 0));
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        return Failure{std::strerror(errno)};
+    if (S_ISDIR(st.st_mode))
+        return Failure{std::strerror(EISDIR)};
+    if (!S_ISREG(st.st_mode))
+        return Failure{"The file is not a regular file"};
+    if (static_cast<uint64_t>(st.st_size) > maxSize)
+        return Failure{"The file is too large"};
+    file->m_size = static_cast<uint64_t>(st.st_size);
+    return file;
+}
+
+PositionedFile::~PositionedFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::optional<ByteView> PositionedFile::bytes(uint64_t off, uint64_t len) const
+{
+    if (!has(off, len))
+        return std::nullopt;
+    if (len == 0)
+        return ByteView();
+    for (const Chunk& c : m_chunks)
+        if (off >= c.offset && off - c.offset <= c.size && len <= c.size - (off - c.offset))
+            return ByteView(c.data.get() + (off - c.offset), len);
+
+    const uint64_t want = std::max(len, std::min(kBlock, m_size - off));
+    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[want]);
+    if (!data)
+        return std::nullopt;
+    uint64_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::pread(m_fd, data.get() + got, want - got, static_cast<off_t>(off + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<uint64_t>(n);
+    }
+    if (got < len)
+        return std::nullopt;
+    m_chunks.push_back({off, got, std::move(data)});
+    return ByteView(m_chunks.back().data.get(), len);
+}
+
+} // namespace quillon

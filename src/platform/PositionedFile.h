@@ -1,0 +1,43 @@
+#pragma once
+// A file read piecewise: each range a reader asks for is read with a
+// positioned read when it is first needed, so probing a large file costs only
+// the bytes that are looked at. Small ranges are read in blocks and kept, so
+// neighbouring small reads (headers, directory entries) share one system call.
+// The size is the one at opening; a range the file no longer holds (it was
+// shortened meanwhile) reads as outside the file.
+
+#include "platform/ByteSource.h"
+#include "util/Result.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+class PositionedFile final : public ByteSource {
+public:
+    // Fails like MappedFile::open: the system's text for the error, "Is a
+    // directory", "The file is not a regular file", or "The file is too large"
+    // when the file is larger than maxSize.
+    static Result<std::unique_ptr<PositionedFile>> open(const std::string& path, uint64_t maxSize);
+    ~PositionedFile() override;
+    PositionedFile(const PositionedFile&) = delete;
+    PositionedFile& operator=(const PositionedFile&) = delete;
+
+    uint64_t size() const override { return m_size; }
+    std::optional<ByteView> bytes(uint64_t off, uint64_t len) const override;
+
+private:
+    PositionedFile(int fd, uint64_t size) : m_fd(fd), m_size(size) {}
+    struct Chunk {
+        uint64_t offset;
+        uint64_t size;
+        std::unique_ptr<uint8_t[]> data;
+    };
+    int m_fd;
+    uint64_t m_size;
+    mutable std::vector<Chunk> m_chunks;
+};
+
+} // namespace quillon
