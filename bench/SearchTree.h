@@ -68,7 +68,7 @@ inline QString searchTree()
     static const QString path = [] {
         const QString kept = qEnvironmentVariable("QUILLON_BENCH_SEARCH_TREE");
         if (!kept.isEmpty()) {
-            const QString marker = kept + QStringLiteral(".complete");  // beside the tree, not in it
+            const QString marker = kept + QStringLiteral(".complete"); // beside the tree, not in it
             if (!QFile::exists(marker)) {
                 QDir(kept).removeRecursively();
                 QDir().mkpath(kept);

@@ -4,10 +4,10 @@
 // each column (target: 150 ms), from the linker's name order and from a
 // shuffled one.
 
-#include "gui/models/ExportListModel.h"
 #include "gui/SortedListBox.h"
 #include "gui/TMeterForm.h"
 #include "gui/TNeatoMeter.h"
+#include "gui/models/ExportListModel.h"
 #include "package/ExportNames.h"
 #include "package/TPackageModuleInfo.h"
 #include "support/PeBuilder.h"
@@ -40,11 +40,11 @@ struct Loaded {
 Loaded* load(bool shuffled)
 {
     auto* x = new Loaded;
-    x->path = QDir::temp()
-                  .filePath(QStringLiteral("quillon-bench-exports-%1-%2.dpl")
-                                .arg(QCoreApplication::applicationPid())
-                                .arg(shuffled))
-                  .toStdString();
+    x->path =
+        QDir::temp()
+            .filePath(
+                QStringLiteral("quillon-bench-exports-%1-%2.dpl").arg(QCoreApplication::applicationPid()).arg(shuffled))
+            .toStdString();
     test::BigPackage big = test::makeBigPackage();
     if (shuffled) {
         const test::PeLayout& L = big.file.layout;

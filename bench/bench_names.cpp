@@ -38,7 +38,9 @@ Loaded& loaded()
 {
     static Loaded* l = [] {
         auto* x = new Loaded;
-        x->path = QDir::temp().filePath(QStringLiteral("quillon-bench-names-%1.dpl").arg(QCoreApplication::applicationPid())).toStdString();
+        x->path = QDir::temp()
+                      .filePath(QStringLiteral("quillon-bench-names-%1.dpl").arg(QCoreApplication::applicationPid()))
+                      .toStdString();
         test::makeBigPackage().file.writeTo(x->path);
         x->module.Open(x->path);
         x->module.ReadPackageInfo([x](std::string_view name, int type, uint8_t flags) {
@@ -153,8 +155,20 @@ BENCHMARK(BM_FillClassesPlain)->Unit(benchmark::kMillisecond)->Repetitions(5)->R
 BENCHMARK(BM_FillClassesIndexed)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FillMemberFunctionsPlain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FillMemberFunctionsIndexed)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FillMembersOfBigClassPlain)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FillMembersOfBigClassIndexed)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FillMembersOfBigClassPlain)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FillMembersOfBigClassIndexed)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_FillPureUnits)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)

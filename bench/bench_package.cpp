@@ -110,12 +110,7 @@ void BM_LoadPackage(benchmark::State& state)
     state.counters["alloc_bytes"] = benchmark::Counter(double(bytes), benchmark::Counter::kAvgIterations);
 }
 // Argument: classes a unit (10 gives the full 52,002 exports).
-BENCHMARK(BM_LoadPackage)
-    ->Arg(1)
-    ->Arg(10)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadPackage)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond)->Repetitions(15)->ReportAggregatesOnly(true);
 
 // Reading every entry of the export view once, as the export list does.
 void BM_ExportView(benchmark::State& state)

@@ -59,7 +59,7 @@ int64_t runCore(const std::string& root, const char* mask)
 void BM_CoreVsFind(benchmark::State& state)
 {
     const std::string root = bench::searchTree().toStdString();
-    runFind(root, "*.dpl");  // warm the cache for both
+    runFind(root, "*.dpl"); // warm the cache for both
     double core = 0, find = 0;
     int64_t found = 0;
     for (auto _ : state) {

@@ -91,13 +91,14 @@ void BM_StartupFill500(benchmark::State& state)
     }
     for (int i = 0; i < 100; ++i)
         shared += "\"C:\\\\Windows\\\\System32\\\\lib" + std::to_string(i) + ".dll\"=dword:00000001\n";
-    p.writeUserReg(known + disabled +
-                   TempPrefix::key("Software\\Borland\\Delphi\\3.0\\Compiling",
-                                   {"\"ShowPackageDetails\"=\"1\"", "\"WarnOnPackageRebuild\"=\"0\""}) +
-                   TempPrefix::key("Software\\Borland\\Delphi\\3.0\\Debugging",
-                                   {"\"DetailedExceptions\"=\"1\"", "\"EnableCPU\"=\"0\"", "\"FlyOverWatches\"=\"1\""}) +
-                   TempPrefix::key("Software\\Borland\\Delphi\\3.0\\Library", {"\"SearchPath\"=\"C:\\\\Lib\""}) +
-                   fillerKeys(200u << 10));
+    p.writeUserReg(
+        known + disabled +
+        TempPrefix::key("Software\\Borland\\Delphi\\3.0\\Compiling",
+                        {"\"ShowPackageDetails\"=\"1\"", "\"WarnOnPackageRebuild\"=\"0\""}) +
+        TempPrefix::key("Software\\Borland\\Delphi\\3.0\\Debugging",
+                        {"\"DetailedExceptions\"=\"1\"", "\"EnableCPU\"=\"0\"", "\"FlyOverWatches\"=\"1\""}) +
+        TempPrefix::key("Software\\Borland\\Delphi\\3.0\\Library", {"\"SearchPath\"=\"C:\\\\Lib\""}) +
+        fillerKeys(200u << 10));
     p.writeSystemReg(shared + fillerKeys(1u << 20));
     const WinePrefix prefix = p.prefix();
     for (auto _ : state) {
@@ -143,7 +144,7 @@ void BM_FillHundredMBLine(benchmark::State& state)
     const WinePrefix prefix = p.prefix();
     {
         std::ofstream clear("/proc/self/clear_refs");
-        clear << "5";  // resets the peak resident size
+        clear << "5"; // resets the peak resident size
     }
     const double before = statusMB("VmRSS");
     for (auto _ : state) {

@@ -9,8 +9,8 @@ namespace quillon::cli {
 
 struct Command {
     const char* name;
-    const char* usage;    // e.g. "info [--json] FILE"
-    const char* summary;  // one line for --help
+    const char* usage;   // e.g. "info [--json] FILE"
+    const char* summary; // one line for --help
     // Gets the arguments after the command name; returns the exit code.
     // Failures are thrown as quillon::Error; main prints them and exits 1.
     int (*run)(const std::vector<std::string>& args);

@@ -66,8 +66,8 @@ void printMembers(const MemberListing& listing, bool json)
             out += ", \"suffix\": " + jsonAnsi(m.Suffix) + "}";
         } else {
             out += terminalAnsi(m.MethodName) + '\t' + std::to_string(m.Ordinal) + '\t' + addressText(m) + '\t' +
-                   terminalAnsi(m.ExportName) + '\t' + terminalAnsi(m.UnitName) + '\t' +
-                   terminalAnsi(m.ClassName) + '\t' + terminalAnsi(m.Suffix) + '\n';
+                   terminalAnsi(m.ExportName) + '\t' + terminalAnsi(m.UnitName) + '\t' + terminalAnsi(m.ClassName) +
+                   '\t' + terminalAnsi(m.Suffix) + '\n';
         }
     }
     if (json)

@@ -126,8 +126,8 @@ int runExports(const std::vector<std::string>& args)
     return 0;
 }
 
-CommandRegistrar reg({"exports", "exports [--json] FILE",
-                      "named exports in name-table order: address, ordinal, name", runExports});
+CommandRegistrar reg({"exports", "exports [--json] FILE", "named exports in name-table order: address, ordinal, name",
+                      runExports});
 
 } // namespace
 

@@ -51,8 +51,10 @@ int runSettings(const std::vector<std::string>& args)
         const char* name;
         int32_t value;
     } options[] = {
-        {"ShowPackageDetails", *d.showDetails},   {"WarnOnPackageRebuild", *d.warnOnRebuild},
-        {"DetailedExceptions", *d.detailedExceptions}, {"FlyOverWatches", *d.flyOverWatches},
+        {"ShowPackageDetails", *d.showDetails},
+        {"WarnOnPackageRebuild", *d.warnOnRebuild},
+        {"DetailedExceptions", *d.detailedExceptions},
+        {"FlyOverWatches", *d.flyOverWatches},
         {"EnableCPU", *d.enableCPU},
     };
 

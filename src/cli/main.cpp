@@ -27,7 +27,8 @@ static void printHelp(FILE* to)
     std::fprintf(to, "Usage: quillon-cli COMMAND [OPTIONS] ARGS...\n\n"
                      "Inspect Delphi 3 packages without loading them.\n\nCommands:\n");
     auto table = commandTable();
-    std::sort(table.begin(), table.end(), [](const Command& a, const Command& b) { return std::strcmp(a.name, b.name) < 0; });
+    std::sort(table.begin(), table.end(),
+              [](const Command& a, const Command& b) { return std::strcmp(a.name, b.name) < 0; });
     for (const Command& c : table)
         std::fprintf(to, "  %-40s %s\n", c.usage, c.summary);
     std::fprintf(to, "\n  --help                                   show this text\n"

@@ -1,10 +1,10 @@
 #include "dcp/CompiledPackageReader.h"
 
-#include "util/StringText.h"
 #include "util/Codepage.h"
 #include "util/Error.h"
 #include "util/LocaleText.h"
 #include "util/PathText.h"
+#include "util/StringText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,7 +49,7 @@ int32_t ReadDCPRequires(ByteStream& stream, DcpHeader& header, DcpNameList& name
     header.fill(0);
     stream.load(HeaderReadSize);
     const std::string_view head = stream.rest().substr(0, HeaderReadSize);
-    if (!head.empty())  // an empty file may come without any buffer
+    if (!head.empty()) // an empty file may come without any buffer
         std::memcpy(header.data(), head.data(), std::min<size_t>(head.size(), header.size()));
     if (static_cast<int64_t>(head.size()) < HeaderSize) {
         stream.skip(static_cast<int64_t>(head.size()));
@@ -64,7 +64,7 @@ int32_t ReadDCPRequires(ByteStream& stream, DcpHeader& header, DcpNameList& name
         stream.loadToZero();
         const std::string name = ReadZString(stream);
         if (stream.ended())
-            break;  // the bytes ended inside the name: it is not kept
+            break; // the bytes ended inside the name: it is not kept
         running += static_cast<int64_t>(name.size()) + 1;
         names.push_back(name);
     }
@@ -131,8 +131,7 @@ DcpContents readDcpStream(ByteStream& stream, const QString& ownName)
     // Contained units. The end is the signed 32-bit sum, wrapping as the
     // stored values would.
     const int32_t areaLength = field<int32_t>(out.header, 12);
-    const int32_t areaEnd =
-        static_cast<int32_t>(static_cast<uint32_t>(areaOffset) + static_cast<uint32_t>(areaLength));
+    const int32_t areaEnd = static_cast<int32_t>(static_cast<uint32_t>(areaOffset) + static_cast<uint32_t>(areaLength));
     int64_t running = areaOffset;
     stream.seek(running);
     bool haveUnit = false;

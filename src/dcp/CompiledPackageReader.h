@@ -47,10 +47,10 @@ using DcpHeader = std::array<uint8_t, 32>;
 constexpr uint32_t DcpFileListEnd = 0xFFFFFFFF;
 
 struct DcpContents {
-    DcpHeader header{};                          // as far as the file has it, zeros after
-    DcpNameList requiredPackages;   // file order, ANSI bytes
-    DcpNameList containedUnits;     // file order, without the unit named like the file
-    DcpNameList files;              // linked file names, file order
+    DcpHeader header{};           // as far as the file has it, zeros after
+    DcpNameList requiredPackages; // file order, ANSI bytes
+    DcpNameList containedUnits;   // file order, without the unit named like the file
+    DcpNameList files;            // linked file names, file order
     // False when the bytes ended before the layout did (inside the header,
     // a name, a record, or before the end of the file list).
     bool complete = true;

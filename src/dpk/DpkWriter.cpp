@@ -1,8 +1,8 @@
 #include "dpk/DpkWriter.h"
 
 #include "package/ExportNames.h"
-#include "package/PackageInfo.h"
 #include "package/LoadedPackage.h"
+#include "package/PackageInfo.h"
 #include "package/SortedTextList.h"
 #include "util/Codepage.h"
 #include "util/LocaleText.h"
@@ -23,10 +23,10 @@ constexpr std::string_view LineEnd = "\r\n";
 
 // The directives every generated source carries, in this order.
 constexpr const char* DirectiveBlock[] = {
-    "{$ALIGN ON}",          "{$ASSERTIONS OFF}",   "{$BOOLEVAL OFF}",       "{$DEBUGINFO OFF}",
-    "{$EXTENDEDSYNTAX ON}", "{$IMPORTEDDATA ON}",  "{$IOCHECKS OFF}",       "{$LOCALSYMBOLS OFF}",
-    "{$LONGSTRINGS ON}",    "{$OPENSTRINGS ON}",   "{$OPTIMIZATION ON}",    "{$OVERFLOWCHECKS OFF}",
-    "{$RANGECHECKS OFF}",   "{$REFERENCEINFO OFF}", "{$SAFEDIVIDE OFF}",    "{$STACKFRAMES OFF}",
+    "{$ALIGN ON}",          "{$ASSERTIONS OFF}",     "{$BOOLEVAL OFF}",      "{$DEBUGINFO OFF}",
+    "{$EXTENDEDSYNTAX ON}", "{$IMPORTEDDATA ON}",    "{$IOCHECKS OFF}",      "{$LOCALSYMBOLS OFF}",
+    "{$LONGSTRINGS ON}",    "{$OPENSTRINGS ON}",     "{$OPTIMIZATION ON}",   "{$OVERFLOWCHECKS OFF}",
+    "{$RANGECHECKS OFF}",   "{$REFERENCEINFO OFF}",  "{$SAFEDIVIDE OFF}",    "{$STACKFRAMES OFF}",
     "{$TYPEDADDRESS OFF}",  "{$VARSTRINGCHECKS ON}", "{$WRITEABLECONST ON}", "{$MINENUMSIZE 1}",
 };
 

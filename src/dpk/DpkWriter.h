@@ -45,14 +45,14 @@ std::string BuildDPKHeader(const std::string& sourceFileName);
 // What the package source of the loaded package is made from: what the
 // General Info and Classes pages hold at the moment of the call.
 struct DplSourceInputs {
-    std::string sourceFileName;  // the loaded module's file name, as loaded (UTF-8)
-    uint32_t baseAddress = 0;    // the module's base address
-    std::string description;     // ANSI bytes; empty: no description line
+    std::string sourceFileName; // the loaded module's file name, as loaded (UTF-8)
+    uint32_t baseAddress = 0;   // the module's base address
+    std::string description;    // ANSI bytes; empty: no description line
     bool designOnly = false;
     bool runOnly = false;
     bool neverBuild = false;
-    std::vector<std::string> requiredPackages;  // ANSI bytes, in the list's order
-    std::vector<std::string> containedUnits;    // ANSI bytes, in the list's order
+    std::vector<std::string> requiredPackages; // ANSI bytes, in the list's order
+    std::vector<std::string> containedUnits;   // ANSI bytes, in the list's order
 };
 
 // The whole package source of the loaded package. The package name is the

@@ -14,13 +14,13 @@ class QWidget;
 namespace quillon::gui {
 
 struct FileDialogRequest {
-    QString title;             // empty: the toolkit's own
-    QString filter;            // "Shown|mask|Shown|mask" as the window states it
-    int filterIndex = 1;       // 1-based, the preselected filter
+    QString title;       // empty: the toolkit's own
+    QString filter;      // "Shown|mask|Shown|mask" as the window states it
+    int filterIndex = 1; // 1-based, the preselected filter
     QString initialDir;
-    QString fileName;          // proposed name
-    QString defaultExt;        // without dot
-    bool mustExist = false;    // open dialogs: folder and file must exist
+    QString fileName;       // proposed name
+    QString defaultExt;     // without dot
+    bool mustExist = false; // open dialogs: folder and file must exist
 };
 
 class Dialogs {

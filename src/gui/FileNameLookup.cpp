@@ -73,7 +73,7 @@ std::optional<std::string> existingFileBytes(const QString& text)
     if (isRegularFile(own))
         return own;
     if (text.contains(kReplacement))
-        if (const auto undone = undoLossyDecoding(text); undone && isRegularFile(*undone))
+        if (auto undone = undoLossyDecoding(text); undone && isRegularFile(*undone))
             return undone;
     if (!isAscii(text)) {
         // Only a text the code page holds whole: "?" stands for what it cannot.

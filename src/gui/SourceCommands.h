@@ -16,13 +16,13 @@ namespace quillon::gui {
 
 // One file dialog as the window states it.
 struct DpkDialogSettings {
-    const char* name;             // the component's name
-    const char* title;            // empty: the system's own title
-    const char* filter;           // "Shown|mask", as the window states it
-    const char* initialFileName;  // replaced by a proposal before use, except DPKOpenDialog's
-    const char* defaultExt;       // appended when the user types no extension; no dot
-    bool overwritePrompt;         // ask before replacing an existing file
-    bool mustExist;               // the chosen file must exist
+    const char* name;            // the component's name
+    const char* title;           // empty: the system's own title
+    const char* filter;          // "Shown|mask", as the window states it
+    const char* initialFileName; // replaced by a proposal before use, except DPKOpenDialog's
+    const char* defaultExt;      // appended when the user types no extension; no dot
+    bool overwritePrompt;        // ask before replacing an existing file
+    bool mustExist;              // the chosen file must exist
 };
 
 // The save dialog of both extraction commands.
@@ -77,10 +77,10 @@ public:
 };
 
 enum class DpkCommandOutcome {
-    Cancelled,  // a dialog or the warning was not answered: nothing happened
-    Written,    // a package source file was written
-    Opened,     // the editor was started
-    NotOpened,  // no editor could be started
+    Cancelled, // a dialog or the warning was not answered: nothing happened
+    Written,   // a package source file was written
+    Opened,    // the editor was started
+    NotOpened, // no editor could be started
 };
 
 // The three commands. Their only state is the file chosen last in

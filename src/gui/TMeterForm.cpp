@@ -11,8 +11,7 @@
 
 namespace quillon::gui {
 
-TMeterForm::TMeterForm(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+TMeterForm::TMeterForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("MeterForm"));
     setFixedSize(164, 45);

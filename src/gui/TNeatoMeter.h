@@ -46,7 +46,7 @@ private:
     int m_total = 1;
     int m_completed = 0;
     int m_percent = 0;
-    QColor m_foreColor = QColor(128, 0, 128);  // purple
+    QColor m_foreColor = QColor(128, 0, 128); // purple
     QColor m_backColor = Qt::white;
 };
 

@@ -56,7 +56,8 @@ TPackageForm::TPackageForm(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
     MainPageControl->addTab(AboutTabSheet, QStringLiteral("About"));
 
     setActivePage(AboutTabSheet);
-    connect(MainPageControl, &QTabWidget::currentChanged, this, [this] { guarded([this] { MainPageControlChange(); }); });
+    connect(MainPageControl, &QTabWidget::currentChanged, this,
+            [this] { guarded([this] { MainPageControlChange(); }); });
 
     // A small window of fixed size, as the IDE's own tool windows are: 451 x
     // 354, or what the pages need at least with this system's fonts.
@@ -188,45 +189,156 @@ void TPackageForm::ShowNamesBtnClick()
 
 // --- forwards to the pages
 
-void TPackageForm::LoadBtnClick() { GenInfoTabSheet->LoadBtnClick(); }
-void TPackageForm::FileNameEditKeyDown(int key) { GenInfoTabSheet->FileNameEditKeyDown(key); }
-void TPackageForm::ContainListBoxClick() { GenInfoTabSheet->ContainListBoxClick(); }
-void TPackageForm::RequireListBoxClick() { GenInfoTabSheet->RequireListBoxClick(); }
-void TPackageForm::FindReqDPLBtnClick() { GenInfoTabSheet->FindReqDPLBtnClick(); }
-void TPackageForm::DPKViewBtnClick() { GenInfoTabSheet->DPKViewBtnClick(); }
-void TPackageForm::DPKFromDPLBtnClick() { GenInfoTabSheet->DPKFromDPLBtnClick(); }
-void TPackageForm::DPKFromDCPBtnClick() { GenInfoTabSheet->DPKFromDCPBtnClick(); }
+void TPackageForm::LoadBtnClick()
+{
+    GenInfoTabSheet->LoadBtnClick();
+}
+void TPackageForm::FileNameEditKeyDown(int key)
+{
+    GenInfoTabSheet->FileNameEditKeyDown(key);
+}
+void TPackageForm::ContainListBoxClick()
+{
+    GenInfoTabSheet->ContainListBoxClick();
+}
+void TPackageForm::RequireListBoxClick()
+{
+    GenInfoTabSheet->RequireListBoxClick();
+}
+void TPackageForm::FindReqDPLBtnClick()
+{
+    GenInfoTabSheet->FindReqDPLBtnClick();
+}
+void TPackageForm::DPKViewBtnClick()
+{
+    GenInfoTabSheet->DPKViewBtnClick();
+}
+void TPackageForm::DPKFromDPLBtnClick()
+{
+    GenInfoTabSheet->DPKFromDPLBtnClick();
+}
+void TPackageForm::DPKFromDCPBtnClick()
+{
+    GenInfoTabSheet->DPKFromDCPBtnClick();
+}
 
-void TPackageForm::ClassUnitListBoxClick() { ClassesTabSheet->ClassUnitListBoxClick(); }
-void TPackageForm::ClassDefListBoxClick() { ClassesTabSheet->ClassDefListBoxClick(); }
-void TPackageForm::ClassMemberListBoxClick() { ClassesTabSheet->ClassMemberListBoxClick(); }
+void TPackageForm::ClassUnitListBoxClick()
+{
+    ClassesTabSheet->ClassUnitListBoxClick();
+}
+void TPackageForm::ClassDefListBoxClick()
+{
+    ClassesTabSheet->ClassDefListBoxClick();
+}
+void TPackageForm::ClassMemberListBoxClick()
+{
+    ClassesTabSheet->ClassMemberListBoxClick();
+}
 
-void TPackageForm::PackSearchFilterComboChange() { FindTabSheet->PackSearchFilterComboChange(); }
-void TPackageForm::PackSearchMaskEditKeyDown(int key) { FindTabSheet->PackSearchMaskEditKeyDown(key); }
-void TPackageForm::FindPackStartStopBTNClick() { FindTabSheet->FindPackStartStopBTNClick(); }
-void TPackageForm::FindPackClearReportBtnClick() { FindTabSheet->FindPackClearReportBtnClick(); }
-void TPackageForm::FindPackSYSTEMOnlyCheckClick() { FindTabSheet->FindPackSYSTEMOnlyCheckClick(); }
-void TPackageForm::FindPackageShellTreeChange() { FindTabSheet->FindPackageShellTreeChange(); }
-void TPackageForm::FindPackageListViewClick() { FindTabSheet->FindPackageListViewClick(); }
-void TPackageForm::FindPackLoadPackageBtnClick() { FindTabSheet->FindPackLoadPackageBtnClick(); }
-void TPackageForm::FindPackageListViewDblClick() { FindTabSheet->FindPackageListViewDblClick(); }
-void TPackageForm::FindPackageListViewKeyDown(int key) { FindTabSheet->FindPackageListViewKeyDown(key); }
-void TPackageForm::FindPackageFileAddFile(const QString& fileName) { FindTabSheet->FindPackageFileAddFile(fileName); }
-void TPackageForm::FindPackageFileEndSearch() { FindTabSheet->FindPackageFileEndSearch(); }
+void TPackageForm::PackSearchFilterComboChange()
+{
+    FindTabSheet->PackSearchFilterComboChange();
+}
+void TPackageForm::PackSearchMaskEditKeyDown(int key)
+{
+    FindTabSheet->PackSearchMaskEditKeyDown(key);
+}
+void TPackageForm::FindPackStartStopBTNClick()
+{
+    FindTabSheet->FindPackStartStopBTNClick();
+}
+void TPackageForm::FindPackClearReportBtnClick()
+{
+    FindTabSheet->FindPackClearReportBtnClick();
+}
+void TPackageForm::FindPackSYSTEMOnlyCheckClick()
+{
+    FindTabSheet->FindPackSYSTEMOnlyCheckClick();
+}
+void TPackageForm::FindPackageShellTreeChange()
+{
+    FindTabSheet->FindPackageShellTreeChange();
+}
+void TPackageForm::FindPackageListViewClick()
+{
+    FindTabSheet->FindPackageListViewClick();
+}
+void TPackageForm::FindPackLoadPackageBtnClick()
+{
+    FindTabSheet->FindPackLoadPackageBtnClick();
+}
+void TPackageForm::FindPackageListViewDblClick()
+{
+    FindTabSheet->FindPackageListViewDblClick();
+}
+void TPackageForm::FindPackageListViewKeyDown(int key)
+{
+    FindTabSheet->FindPackageListViewKeyDown(key);
+}
+void TPackageForm::FindPackageFileAddFile(const QString& fileName)
+{
+    FindTabSheet->FindPackageFileAddFile(fileName);
+}
+void TPackageForm::FindPackageFileEndSearch()
+{
+    FindTabSheet->FindPackageFileEndSearch();
+}
 
-void TPackageForm::FillSystemPage() { SystemTabSheet->FillSystemPage(); }
-void TPackageForm::KnownPackListViewChange() { SystemTabSheet->KnownPackListViewChange(); }
-void TPackageForm::LoadKnownPackBtnClick() { SystemTabSheet->LoadKnownPackBtnClick(); }
-void TPackageForm::AddKnownPackBtnClick() { SystemTabSheet->AddKnownPackBtnClick(); }
-void TPackageForm::KnownPackListViewKeyDown(int key) { SystemTabSheet->KnownPackListViewKeyDown(key); }
-void TPackageForm::DefPackFilenameEditChange() { SystemTabSheet->DefPackFilenameEditChange(); }
-void TPackageForm::PackDLLDiretoryEditChange() { SystemTabSheet->PackDLLDiretoryEditChange(); }
-void TPackageForm::PackDCPDiretoryEditChange() { SystemTabSheet->PackDCPDiretoryEditChange(); }
-void TPackageForm::LibPathEditChange() { SystemTabSheet->LibPathEditChange(); }
-void TPackageForm::POShowDetailsCheckClick() { SystemTabSheet->POShowDetailsCheckClick(); }
-void TPackageForm::POWarnOnRebuildCheckClick() { SystemTabSheet->POWarnOnRebuildCheckClick(); }
-void TPackageForm::DODetailedExcpCheckClick() { SystemTabSheet->DODetailedExcpCheckClick(); }
-void TPackageForm::DOWatchesOnTopCheckClick() { SystemTabSheet->DOWatchesOnTopCheckClick(); }
-void TPackageForm::DOCPURegisterCheckClick() { SystemTabSheet->DOCPURegisterCheckClick(); }
+void TPackageForm::FillSystemPage()
+{
+    SystemTabSheet->FillSystemPage();
+}
+void TPackageForm::KnownPackListViewChange()
+{
+    SystemTabSheet->KnownPackListViewChange();
+}
+void TPackageForm::LoadKnownPackBtnClick()
+{
+    SystemTabSheet->LoadKnownPackBtnClick();
+}
+void TPackageForm::AddKnownPackBtnClick()
+{
+    SystemTabSheet->AddKnownPackBtnClick();
+}
+void TPackageForm::KnownPackListViewKeyDown(int key)
+{
+    SystemTabSheet->KnownPackListViewKeyDown(key);
+}
+void TPackageForm::DefPackFilenameEditChange()
+{
+    SystemTabSheet->DefPackFilenameEditChange();
+}
+void TPackageForm::PackDLLDiretoryEditChange()
+{
+    SystemTabSheet->PackDLLDiretoryEditChange();
+}
+void TPackageForm::PackDCPDiretoryEditChange()
+{
+    SystemTabSheet->PackDCPDiretoryEditChange();
+}
+void TPackageForm::LibPathEditChange()
+{
+    SystemTabSheet->LibPathEditChange();
+}
+void TPackageForm::POShowDetailsCheckClick()
+{
+    SystemTabSheet->POShowDetailsCheckClick();
+}
+void TPackageForm::POWarnOnRebuildCheckClick()
+{
+    SystemTabSheet->POWarnOnRebuildCheckClick();
+}
+void TPackageForm::DODetailedExcpCheckClick()
+{
+    SystemTabSheet->DODetailedExcpCheckClick();
+}
+void TPackageForm::DOWatchesOnTopCheckClick()
+{
+    SystemTabSheet->DOWatchesOnTopCheckClick();
+}
+void TPackageForm::DOCPURegisterCheckClick()
+{
+    SystemTabSheet->DOCPURegisterCheckClick();
+}
 
 } // namespace quillon::gui

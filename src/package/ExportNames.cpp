@@ -118,8 +118,8 @@ NameListing FillClasses(const ExportNameTable& table, std::string_view unitName,
     return out;
 }
 
-MemberListing FillMemberFunctions(const ExportNameTable& table, std::string_view unitName,
-                                  std::string_view className, MeterSink* meter)
+MemberListing FillMemberFunctions(const ExportNameTable& table, std::string_view unitName, std::string_view className,
+                                  MeterSink* meter)
 {
     const QString unitText = fromAnsi(unitName);
     const uint32_t n = table.count();

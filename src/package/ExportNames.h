@@ -37,14 +37,14 @@ namespace quillon {
 // The details of one listed member function. Texts are the 8-bit bytes of
 // the export name.
 struct TPackageMethodInfo {
-    int32_t Ordinal = 0;     // AddressOfNameOrdinals[i] + Base
-    uint32_t Address = 0;    // AddressOfFunctions[AddressOfNameOrdinals[i]], an RVA
-    std::string MethodName;  // the member part M
-    std::string ExportName;  // the whole export name
-    std::string UnitName;    // the unit part, spelled as in the export name
-    std::string ClassName;   // the class part, equal to the chosen class
-    std::string Suffix;      // the tail after "@"; empty when there is none
-    bool AddressOk = true;   // false: the ordinal index lies outside the address table
+    int32_t Ordinal = 0;    // AddressOfNameOrdinals[i] + Base
+    uint32_t Address = 0;   // AddressOfFunctions[AddressOfNameOrdinals[i]], an RVA
+    std::string MethodName; // the member part M
+    std::string ExportName; // the whole export name
+    std::string UnitName;   // the unit part, spelled as in the export name
+    std::string ClassName;  // the class part, equal to the chosen class
+    std::string Suffix;     // the tail after "@"; empty when there is none
+    bool AddressOk = true;  // false: the ordinal index lies outside the address table
 };
 
 // The export names in name-table order, with the entries they belong to.
@@ -80,7 +80,10 @@ public:
     void add(std::string name) { add(std::move(name), count(), 0x1000 + count() * 0x10); }
 
     uint32_t count() const override { return static_cast<uint32_t>(m_entries.size()); }
-    std::string_view name(uint32_t i) const override { return i < count() ? std::string_view(m_names[i]) : std::string_view(); }
+    std::string_view name(uint32_t i) const override
+    {
+        return i < count() ? std::string_view(m_names[i]) : std::string_view();
+    }
     ExportEntry entry(uint32_t i) const override;
 
 private:
@@ -97,18 +100,18 @@ struct NameItem {
 };
 
 struct MemberItem {
-    QString text;  // MethodName + "()"
+    QString text; // MethodName + "()"
     TPackageMethodInfo info;
 };
 
 struct NameListing {
-    std::vector<NameItem> items;  // list box order
-    QString panelText;            // "Units: N" or "Classes: N"
+    std::vector<NameItem> items; // list box order
+    QString panelText;           // "Units: N" or "Classes: N"
 };
 
 struct MemberListing {
-    std::vector<MemberItem> items;  // list box order
-    QString panelText;              // "Member Functions: N"
+    std::vector<MemberItem> items; // list box order
+    QString panelText;             // "Member Functions: N"
 };
 
 // One entry of the contained-units list of the General Info page.
@@ -137,8 +140,8 @@ NameListing FillClasses(const ExportNameTable& table, std::string_view unitName,
 // ignoring letter case in the user's locale, the class part exactly. Meter
 // update point: every name whose class part is not empty (declarations and
 // names without "." make none).
-MemberListing FillMemberFunctions(const ExportNameTable& table, std::string_view unitName,
-                                  std::string_view className, MeterSink* meter);
+MemberListing FillMemberFunctions(const ExportNameTable& table, std::string_view unitName, std::string_view className,
+                                  MeterSink* meter);
 
 // The eight lines one click on a member appends to the details memo, the
 // first of them empty.
@@ -154,15 +157,14 @@ public:
     uint32_t count() const { return static_cast<uint32_t>(m_names.size()); }
     bool HasClassMembers(std::string_view unitName, std::string_view className) const;
     NameListing FillClasses(std::string_view unitName, MeterSink* meter) const;
-    MemberListing FillMemberFunctions(std::string_view unitName, std::string_view className,
-                                      MeterSink* meter) const;
+    MemberListing FillMemberFunctions(std::string_view unitName, std::string_view className, MeterSink* meter) const;
 
 private:
     // Where the unit and class parts of a name lie, as the member listing
     // splits it. classLen 0: no class part.
     struct Split {
         uint32_t unitLen = 0;
-        uint32_t classStart = 0;  // 0-based
+        uint32_t classStart = 0; // 0-based
         uint32_t classLen = 0;
         bool unitAscii = true;
     };
@@ -170,8 +172,8 @@ private:
     bool hasPrefix(std::string_view prefix) const;
 
     const ExportNameTable& m_table;
-    std::vector<std::string_view> m_names;  // name-table order
-    std::vector<uint32_t> m_sorted;         // indices in byte order of the names
+    std::vector<std::string_view> m_names; // name-table order
+    std::vector<uint32_t> m_sorted;        // indices in byte order of the names
     std::vector<Split> m_splits;
 };
 

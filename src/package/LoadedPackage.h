@@ -24,7 +24,7 @@ namespace quillon {
 
 struct LoadedUnit {
     std::string name;  // ANSI bytes as in the table
-    uint8_t flags = 0;  // the table's unit flags byte
+    uint8_t flags = 0; // the table's unit flags byte
     UnitFlagSet flagSet() const { return unitFlagSetFromByte(flags); }
 };
 
@@ -38,10 +38,10 @@ public:
     // `partial` (the module open, later fields empty); the window shows that
     // much, as it showed each step's result before the next one ran.
     struct Attempt {
-        std::shared_ptr<const LoadedPackage> package;  // set when every step succeeded
+        std::shared_ptr<const LoadedPackage> package; // set when every step succeeded
         std::optional<Step> failedStep;
-        std::string message;                            // the failing step's message
-        std::shared_ptr<const LoadedPackage> partial;   // set when a step after Open failed
+        std::string message;                          // the failing step's message
+        std::shared_ptr<const LoadedPackage> partial; // set when a step after Open failed
     };
 
     // Loads path: the whole snapshot, or the failing step's message
@@ -65,7 +65,7 @@ public:
     // The name as passed to the load, and the module's absolute path.
     const std::string& fileName() const { return m_module.FileName; }
     std::string fullPath() const { return m_module.ModuleFileName(); }
-    const std::string& description() const { return m_description; }  // ANSI bytes
+    const std::string& description() const { return m_description; } // ANSI bytes
     uint32_t flags() const { return m_flags; }
     // Sorted as the window's required-packages list sorts them: ignoring
     // letter case, a name after the names equal to it.
@@ -83,7 +83,7 @@ private:
     uint32_t m_flags = 0;
     std::vector<std::string> m_required;
     std::vector<LoadedUnit> m_units;
-    Step m_reached = Step::Open;  // the first step not yet done
+    Step m_reached = Step::Open; // the first step not yet done
     bool m_complete = false;
 };
 

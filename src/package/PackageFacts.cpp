@@ -1,6 +1,5 @@
 #include "package/PackageFacts.h"
 
-
 namespace quillon {
 
 std::vector<std::string> packageFlagCaptions(uint32_t flags)

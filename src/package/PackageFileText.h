@@ -25,8 +25,8 @@ QString LinksText(uint64_t links);
 // "Yes" when path is in sharedPackages (FindInList), else "No".
 QString SharedText(const QStringList& sharedPackages, const QString& path);
 // Of the set only the design-only (1) and run-only (2) elements count.
-QString PackageTypeText(PackageTypeSet type);    // "Run/Dsgn", "Run", "Design", "Unknown"
-QString PackageTypeSuffix(PackageTypeSet type);  // "-Run/Dsgn", "-Run", "-Dsgn", "-Unk."
+QString PackageTypeText(PackageTypeSet type);   // "Run/Dsgn", "Run", "Design", "Unknown"
+QString PackageTypeSuffix(PackageTypeSet type); // "-Run/Dsgn", "-Run", "-Dsgn", "-Unk."
 
 // The texts of the fact columns of one file row.
 struct FileFactTexts {
@@ -42,7 +42,7 @@ FileFactTexts FactTexts(const PackageFileFacts& facts);
 // list puts them in its own column order; facts is empty when the file
 // could not be opened, and those columns stay empty then.
 struct FileRowTexts {
-    QString name;      // the row's caption
+    QString name; // the row's caption
     QString location;
     QString type;
     QString shared;

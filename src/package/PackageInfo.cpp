@@ -9,24 +9,35 @@ namespace quillon {
 UnitFlagSet unitFlagSetFromByte(uint8_t f)
 {
     UnitFlagSet s = 0;
-    if (f & 0x01) s |= 1 << 0;
-    if (f & 0x02) s |= 1 << 1;
-    if (f & 0x04) s |= 1 << 2;
-    if (f & 0x08) s |= 1 << 3;
-    if (f & 0x10) s |= 1 << 4;
-    if (f & 0x06) s |= 1 << 5;
+    if (f & 0x01)
+        s |= 1 << 0;
+    if (f & 0x02)
+        s |= 1 << 1;
+    if (f & 0x04)
+        s |= 1 << 2;
+    if (f & 0x08)
+        s |= 1 << 3;
+    if (f & 0x10)
+        s |= 1 << 4;
+    if (f & 0x06)
+        s |= 1 << 5;
     return s;
 }
 
 PackageTypeSet packageTypeFromFlags(uint32_t flags)
 {
     PackageTypeSet s = (flags & PackageFlag::NeverBuild) ? 8 : 4;
-    if (flags & PackageFlag::DesignOnly) s |= 1;
-    if (flags & PackageFlag::RunOnly) s |= 2;
+    if (flags & PackageFlag::DesignOnly)
+        s |= 1;
+    if (flags & PackageFlag::RunOnly)
+        s |= 2;
     s |= 16;
-    if (!(flags & PackageFlag::ModuleTypeMask)) s |= 32;
-    if (flags & PackageFlag::PackageModule) s |= 128;
-    if (flags & PackageFlag::LibraryModule) s |= 64;
+    if (!(flags & PackageFlag::ModuleTypeMask))
+        s |= 32;
+    if (flags & PackageFlag::PackageModule)
+        s |= 128;
+    if (flags & PackageFlag::LibraryModule)
+        s |= 64;
     return s;
 }
 

@@ -31,7 +31,10 @@ constexpr uint32_t LibraryModule = 0x80000000;
 // (unit flags 0x02 or 0x04).
 using UnitFlagSet = uint8_t;
 UnitFlagSet unitFlagSetFromByte(uint8_t unitFlags);
-inline bool hasElement(UnitFlagSet s, int element) { return (s >> element) & 1; }
+inline bool hasElement(UnitFlagSet s, int element)
+{
+    return (s >> element) & 1;
+}
 
 // Result of the package type probe: 1 design-only, 2 run-only, 4 never-build
 // clear, 8 never-build, 16 a table was read, 32 EXE module type, 64 library
@@ -40,15 +43,15 @@ using PackageTypeSet = uint8_t;
 PackageTypeSet packageTypeFromFlags(uint32_t flags);
 
 struct PackageUnitEntry {
-    std::string_view name;  // bytes in the file, at most 256 of them
+    std::string_view name; // bytes in the file, at most 256 of them
     uint8_t flags = 0;
 };
 
 struct PackageInfoTable {
     uint32_t flags = 0;
-    std::vector<std::string_view> required;   // table order
-    std::vector<PackageUnitEntry> contains;    // table order
-    bool truncated = false;                    // a count ran past the end
+    std::vector<std::string_view> required; // table order
+    std::vector<PackageUnitEntry> contains; // table order
+    bool truncated = false;                 // a count ran past the end
 };
 
 // Name types passed to the walk's callback.

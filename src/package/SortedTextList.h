@@ -48,7 +48,8 @@ size_t sortedInsertIndex(size_t count, const QString& text, TextAt textAt)
 template <class Vec, class Item>
 size_t sortedInsert(Vec& items, Item item)
 {
-    const size_t at = sortedInsertIndex(items.size(), item.text, [&](size_t k) -> const QString& { return items[k].text; });
+    const size_t at =
+        sortedInsertIndex(items.size(), item.text, [&](size_t k) -> const QString& { return items[k].text; });
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
     return at;
 }

@@ -94,17 +94,16 @@ std::string languageAbbreviation()
         const char* abbrev;
     };
     static const Row rows[] = {
-        {"en_US", "ENU"}, {"en_GB", "ENG"}, {"en_AU", "ENA"}, {"en_CA", "ENC"}, {"en_NZ", "ENZ"},
-        {"en_IE", "ENI"}, {"en", "ENU"},    {"de_DE", "DEU"}, {"de_CH", "DES"}, {"de_AT", "DEA"},
-        {"de", "DEU"},    {"fr_FR", "FRA"}, {"fr_BE", "FRB"}, {"fr_CA", "FRC"}, {"fr_CH", "FRS"},
-        {"fr", "FRA"},    {"es_ES", "ESP"}, {"es_MX", "ESM"}, {"es", "ESP"},    {"it_IT", "ITA"},
-        {"it", "ITA"},    {"nl_NL", "NLD"}, {"nl_BE", "NLB"}, {"nl", "NLD"},    {"pt_BR", "PTB"},
-        {"pt_PT", "PTG"}, {"pt", "PTG"},    {"sv", "SVE"},    {"da", "DAN"},    {"nb", "NOR"},
-        {"nn", "NON"},    {"fi", "FIN"},    {"pl", "PLK"},    {"cs", "CSY"},    {"sk", "SKY"},
-        {"hu", "HUN"},    {"ru", "RUS"},    {"ja", "JPN"},    {"ko", "KOR"},    {"zh_CN", "CHS"},
-        {"zh_TW", "CHT"}, {"zh", "CHS"},    {"tr", "TRK"},    {"el", "ELL"},
+        {"en_US", "ENU"}, {"en_GB", "ENG"}, {"en_AU", "ENA"}, {"en_CA", "ENC"}, {"en_NZ", "ENZ"}, {"en_IE", "ENI"},
+        {"en", "ENU"},    {"de_DE", "DEU"}, {"de_CH", "DES"}, {"de_AT", "DEA"}, {"de", "DEU"},    {"fr_FR", "FRA"},
+        {"fr_BE", "FRB"}, {"fr_CA", "FRC"}, {"fr_CH", "FRS"}, {"fr", "FRA"},    {"es_ES", "ESP"}, {"es_MX", "ESM"},
+        {"es", "ESP"},    {"it_IT", "ITA"}, {"it", "ITA"},    {"nl_NL", "NLD"}, {"nl_BE", "NLB"}, {"nl", "NLD"},
+        {"pt_BR", "PTB"}, {"pt_PT", "PTG"}, {"pt", "PTG"},    {"sv", "SVE"},    {"da", "DAN"},    {"nb", "NOR"},
+        {"nn", "NON"},    {"fi", "FIN"},    {"pl", "PLK"},    {"cs", "CSY"},    {"sk", "SKY"},    {"hu", "HUN"},
+        {"ru", "RUS"},    {"ja", "JPN"},    {"ko", "KOR"},    {"zh_CN", "CHS"}, {"zh_TW", "CHT"}, {"zh", "CHS"},
+        {"tr", "TRK"},    {"el", "ELL"},
     };
-    const std::string name = QLocale::system().name().toStdString();  // e.g. "de_DE"
+    const std::string name = QLocale::system().name().toStdString(); // e.g. "de_DE"
     for (const Row& r : rows)
         if (name == r.locale)
             return r.abbrev;
@@ -213,7 +212,7 @@ void TPackageModuleInfo::ReadExportDirectory()
         NumberOfNames = 0;
         return;
     }
-    m_exports = std::move(*dir);
+    m_exports = *dir;
     Base = m_exports->base;
     NumberOfNames = m_exports->numberOfNames;
 }

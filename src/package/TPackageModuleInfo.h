@@ -20,18 +20,18 @@ namespace quillon {
 // gives every entry; the broken parts are flagged, never followed.
 enum class ExportNameState : uint8_t {
     Ok,
-    OutsideImage,   // the name's RVA is not backed by file bytes
-    Unterminated,   // no NUL before the end of the name's section
+    OutsideImage, // the name's RVA is not backed by file bytes
+    Unterminated, // no NUL before the end of the name's section
 };
 
 struct ExportEntry {
-    std::string_view name;           // in the loaded bytes; the readable bytes when damaged
+    std::string_view name; // in the loaded bytes; the readable bytes when damaged
     ExportNameState nameState = ExportNameState::Ok;
     uint32_t nameRva = 0;
-    uint32_t ordinalIndex = 0;       // AddressOfNameOrdinals[i]
-    uint32_t ordinal = 0;            // ordinalIndex + Base
-    uint32_t address = 0;            // AddressOfFunctions[ordinalIndex], an RVA
-    bool addressOk = true;           // false: ordinalIndex is outside the address table
+    uint32_t ordinalIndex = 0; // AddressOfNameOrdinals[i]
+    uint32_t ordinal = 0;      // ordinalIndex + Base
+    uint32_t address = 0;      // AddressOfFunctions[ordinalIndex], an RVA
+    bool addressOk = true;     // false: ordinalIndex is outside the address table
 };
 
 class TPackageModuleInfo {
@@ -41,12 +41,12 @@ public:
     TPackageModuleInfo(const TPackageModuleInfo&) = delete;
     TPackageModuleInfo& operator=(const TPackageModuleInfo&) = delete;
 
-    std::string FileName;      // as passed to Open
-    uint32_t Handle = 0;       // non-zero while a module is loaded
-    uint32_t Flags = 0;        // package flags, stored by ReadPackageInfo
-    uint32_t ImageBase = 0;    // OptionalHeader.ImageBase
-    uint32_t BaseAddress = 0;  // where the module counts as loaded: its image base
-    uint32_t Base = 0;         // export ordinal base
+    std::string FileName;     // as passed to Open
+    uint32_t Handle = 0;      // non-zero while a module is loaded
+    uint32_t Flags = 0;       // package flags, stored by ReadPackageInfo
+    uint32_t ImageBase = 0;   // OptionalHeader.ImageBase
+    uint32_t BaseAddress = 0; // where the module counts as loaded: its image base
+    uint32_t Base = 0;        // export ordinal base
     uint32_t NumberOfNames = 0;
 
     // Closes the current module, then reads FileName and checks that it is a

@@ -67,7 +67,7 @@ public:
         uint64_t avail = m_size - off;
         if (max < avail)
             avail = max;
-        if (avail == 0)  // also keeps a null data pointer away from memchr
+        if (avail == 0) // also keeps a null data pointer away from memchr
             return CString{};
         const char* p = reinterpret_cast<const char*>(m_data + off);
         const void* nul = std::memchr(p, 0, static_cast<size_t>(avail));

@@ -14,7 +14,7 @@ std::string hex(uint64_t v)
     return "0x" + hexText(v);
 }
 
-constexpr uint32_t kMaxSections = 96;  // the loader's own limit
+constexpr uint32_t kMaxSections = 96; // the loader's own limit
 constexpr uint32_t kMaxDirectories = 16;
 
 } // namespace
@@ -85,7 +85,8 @@ Result<PeImage> PeImage::parseHeaders(const ByteSource& file)
     if (nDirs > 0) {
         const auto dirs = file.bytes(dirOff, uint64_t(nDirs) * 8);
         for (uint32_t i = 0; dirs && i < nDirs; ++i)
-            img.m_dirs.push_back({dirs->readAt<uint32_t>(uint64_t(i) * 8), dirs->readAt<uint32_t>(uint64_t(i) * 8 + 4)});
+            img.m_dirs.push_back(
+                {dirs->readAt<uint32_t>(uint64_t(i) * 8), dirs->readAt<uint32_t>(uint64_t(i) * 8 + 4)});
     }
 
     if (nSections > kMaxSections)

@@ -41,14 +41,14 @@ struct PeExportDirectory {
     uint32_t base = 0;
     uint32_t declaredNumberOfNames = 0;
     uint32_t declaredNumberOfFunctions = 0;
-    uint32_t numberOfNames = 0;       // readable entries of both name tables
-    uint32_t numberOfFunctions = 0;   // readable entries of the address table
-    uint32_t addressOfFunctions = 0;  // RVAs of the three tables
+    uint32_t numberOfNames = 0;      // readable entries of both name tables
+    uint32_t numberOfFunctions = 0;  // readable entries of the address table
+    uint32_t addressOfFunctions = 0; // RVAs of the three tables
     uint32_t addressOfNames = 0;
     uint32_t addressOfNameOrdinals = 0;
-    ByteView functions;  // u32 RVA per ordinal index
-    ByteView names;      // u32 RVA per name
-    ByteView ordinals;   // u16 ordinal index per name
+    ByteView functions; // u32 RVA per ordinal index
+    ByteView names;     // u32 RVA per name
+    ByteView ordinals;  // u16 ordinal index per name
 };
 
 class PeImage {

@@ -7,8 +7,8 @@ namespace quillon {
 RegistryContext::RegistryContext(const WinePrefix& prefix, RegistryRoot root, RegistryView view)
     : m_prefix(prefix), m_root(root)
 {
-    m_redirect = root == RegistryRoot::LocalMachine && view == RegistryView::Wow64 &&
-                 prefix.arch() == WinePrefix::Arch::Win64;
+    m_redirect =
+        root == RegistryRoot::LocalMachine && view == RegistryView::Wow64 && prefix.arch() == WinePrefix::Arch::Win64;
 }
 
 std::string RegistryContext::hivePath() const
@@ -86,12 +86,14 @@ Status RegistryContext::setStringValue(const QString& name, const QString& text)
         return Failure{"A wineserver is running for the Wine prefix; it would overwrite the change"};
     hive();
     const QStringList path = filePath();
-    Status written = RegistryHive::rewrite(hivePath(), m_file.hive, [&](const RegistryHive& base) -> Result<std::string> {
-        auto bytes = base.withStringValue(path, name, text, std::time(nullptr));
-        if (!bytes)
-            return Failure{"The registry key " + path.join(u'\\').toStdString() + " is no longer in the registry file"};
-        return std::move(*bytes);
-    });
+    Status written =
+        RegistryHive::rewrite(hivePath(), m_file.hive, [&](const RegistryHive& base) -> Result<std::string> {
+            auto bytes = base.withStringValue(path, name, text, std::time(nullptr));
+            if (!bytes)
+                return Failure{"The registry key " + path.join(u'\\').toStdString() +
+                               " is no longer in the registry file"};
+            return std::move(*bytes);
+        });
     if (!written)
         return written;
     // Later reads in this context see the file as written.

@@ -65,7 +65,7 @@ private:
     RegistryRoot m_root;
     bool m_redirect = false;
     QStringList m_path;
-    bool m_open = true;  // the root counts as open
+    bool m_open = true; // the root counts as open
     mutable HiveFile m_file;
     mutable bool m_loaded = false;
 };

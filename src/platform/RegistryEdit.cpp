@@ -28,7 +28,8 @@ std::optional<std::string> RegistryHive::withStringValue(const QStringList& path
     const std::string& s = m_bytes;
     const std::string nl = m_crlf ? "\r\n" : "\n";
     const std::string data = "\"" + escapeText(text, '"', '"') + "\"";
-    const std::string line = (name.isEmpty() ? std::string("@") : "\"" + escapeText(name, '"', '"') + "\"") + "=" + data;
+    const std::string line =
+        (name.isEmpty() ? std::string("@") : "\"" + escapeText(name, '"', '"') + "\"") + "=" + data;
 
     const auto sections = sectionsOf(key);
     if (!sections.empty()) {
@@ -64,8 +65,7 @@ std::optional<std::string> RegistryHive::withStringValue(const QStringList& path
         if (matcher.match(s, sec) == KeyMatcher::None)
             continue;
         const QString stored = sectionPath(sec).left(key.size());
-        const unsigned long long filetime =
-            (static_cast<unsigned long long>(now) + 11644473600ull) * 10000000ull;
+        const unsigned long long filetime = (static_cast<unsigned long long>(now) + 11644473600ull) * 10000000ull;
         char stamp[64];
         std::snprintf(stamp, sizeof stamp, "] %u", static_cast<unsigned>(now));
         const std::string time = "#time=" + hexText(filetime >> 32, 1, HexDigits::Lower) +

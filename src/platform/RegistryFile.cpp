@@ -219,7 +219,6 @@ std::optional<RegistryHive::FileIdentity> RegistryHive::identityOf(const std::st
     return identityFromStat(st);
 }
 
-
 Status RegistryHive::rewrite(const std::string& path, const std::shared_ptr<const RegistryHive>& known,
                              const std::function<Result<std::string>(const RegistryHive&)>& edit)
 {

@@ -23,7 +23,7 @@ std::optional<RegistryHive> RegistryHive::parse(std::string bytes)
     if (header != "WINE REGISTRY Version 2")
         return std::nullopt;
 
-    bool inSection = false;  // the lines belong to the last section
+    bool inSection = false; // the lines belong to the last section
     size_t pos = first.end < s.size() ? first.end + 1 : s.size();
     while (pos < s.size()) {
         const Line l = lineAt(s, pos);

@@ -24,7 +24,7 @@ class RegistryHive;
 
 // A hive file as read: the parsed hive, or why there is none.
 struct HiveFile {
-    std::shared_ptr<const RegistryHive> hive;  // null when there is none
+    std::shared_ptr<const RegistryHive> hive; // null when there is none
     // Empty when the hive was read or when there is no file of that name (a
     // registry without that hive). Otherwise what is wrong with the file, for
     // the user: "Cannot read the registry file <path>: <reason>" (a folder,
@@ -67,7 +67,7 @@ public:
     struct KeyValues;
     struct FileIdentity {
         uint64_t device = 0, inode = 0, size = 0;
-        int64_t modified = 0, changed = 0;  // nanoseconds
+        int64_t modified = 0, changed = 0; // nanoseconds
         bool operator==(const FileIdentity&) const = default;
     };
     // The file that load() read, as it was then (all zero for parse()).

@@ -22,25 +22,25 @@ namespace quillon {
 // One value line of a section (with its continuation lines), as offsets
 // into the file's bytes. Nothing is decoded until it is asked for.
 struct RegistryHive::ValueLine {
-    size_t begin = 0;      // first byte of the line
-    size_t nameBegin = 0;  // the escaped name, between its quotes
+    size_t begin = 0;     // first byte of the line
+    size_t nameBegin = 0; // the escaped name, between its quotes
     size_t nameEnd = 0;
-    bool isDefault = false;  // "@="
-    size_t dataBegin = 0;  // first byte after "=" and the blanks around it
-    size_t end = 0;        // end of the value's last line, before its CR LF or LF
+    bool isDefault = false; // "@="
+    size_t dataBegin = 0;   // first byte after "=" and the blanks around it
+    size_t end = 0;         // end of the value's last line, before its CR LF or LF
 };
 
 struct RegistryHive::Section {
-    size_t begin = 0;      // first byte of the header line
-    size_t body = 0;       // first byte after the header line
-    size_t end = 0;        // first byte of the next header line (good or bad), or the file's end
-    size_t nameBegin = 0;  // the escaped key path between "[" and "]"
+    size_t begin = 0;     // first byte of the header line
+    size_t body = 0;      // first byte after the header line
+    size_t end = 0;       // first byte of the next header line (good or bad), or the file's end
+    size_t nameBegin = 0; // the escaped key path between "[" and "]"
     size_t nameEnd = 0;
     // Nearly every header is printable ASCII whose only backslashes are the
     // doubled separators; its path is then compared on the bytes, and
     // decoded only when asked for. Any other header is decoded at once.
     bool simple = false;
-    QString path;  // key names joined by single "\", empty names dropped (when not simple)
+    QString path; // key names joined by single "\", empty names dropped (when not simple)
 };
 
 // The file's keys: where each section lies. Value lines are read from a
@@ -55,9 +55,9 @@ struct RegistryHive::KeyValues {
         ValueLine line;
         const Section* section = nullptr;
     };
-    std::vector<Entry> entries;   // every good value line of the key, in file order
-    QStringList names;            // each name once, in order of first appearance
-    QHash<QString, size_t> last;  // case-folded name -> its last entry
+    std::vector<Entry> entries;  // every good value line of the key, in file order
+    QStringList names;           // each name once, in order of first appearance
+    QHash<QString, size_t> last; // case-folded name -> its last entry
 };
 
 namespace registry {
@@ -87,8 +87,8 @@ inline unsigned hexValue(char c)
 // ends the line's text early (the loader works on C strings).
 struct Line {
     size_t begin = 0;
-    size_t textEnd = 0;  // end of the text: the LF, the end of the file or a NUL
-    size_t end = 0;      // the LF or the end of the file
+    size_t textEnd = 0; // end of the text: the LF, the end of the file or a NUL
+    size_t end = 0;     // the LF or the end of the file
 };
 
 inline Line lineAt(const std::string& s, size_t pos)
@@ -136,7 +136,8 @@ public:
 
     explicit KeyMatcher(const QString& key) : m_key(key)
     {
-        m_ascii = std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+        m_ascii =
+            std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
         if (m_ascii)
             for (QChar c : key) {
                 m_raw += char(c.unicode());
@@ -166,7 +167,7 @@ public:
 private:
     QString m_key;
     bool m_ascii = false;
-    std::string m_raw;  // the key as a simple header writes it
+    std::string m_raw; // the key as a simple header writes it
 };
 
 } // namespace registry

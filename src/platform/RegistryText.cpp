@@ -95,15 +95,32 @@ size_t decodeEscaped(const std::string& s, size_t p, size_t end, char endChar, s
             const char e = s[p];
             char16_t simple = 0;
             switch (e) {
-            case 'a': simple = u'\a'; break;
-            case 'b': simple = u'\b'; break;
-            case 'e': simple = 0x1B; break;
-            case 'f': simple = u'\f'; break;
-            case 'n': simple = u'\n'; break;
-            case 'r': simple = u'\r'; break;
-            case 't': simple = u'\t'; break;
-            case 'v': simple = u'\v'; break;
-            default: break;
+            case 'a':
+                simple = u'\a';
+                break;
+            case 'b':
+                simple = u'\b';
+                break;
+            case 'e':
+                simple = 0x1B;
+                break;
+            case 'f':
+                simple = u'\f';
+                break;
+            case 'n':
+                simple = u'\n';
+                break;
+            case 'r':
+                simple = u'\r';
+                break;
+            case 't':
+                simple = u'\t';
+                break;
+            case 'v':
+                simple = u'\v';
+                break;
+            default:
+                break;
             }
             if (simple) {
                 out += simple;

@@ -11,7 +11,7 @@ enum class DataForm { String, Dword, Hex };
 struct DataType {
     uint32_t type;
     DataForm form;
-    size_t length;  // of the type prefix, the opening quote of a text included
+    size_t length; // of the type prefix, the opening quote of a text included
 };
 
 std::optional<DataType> dataTypeAt(const std::string& s, size_t p, size_t end)
@@ -23,9 +23,12 @@ std::optional<DataType> dataTypeAt(const std::string& s, size_t p, size_t end)
         DataForm form;
     };
     static const Known known[] = {
-        {"\"", RegType::Sz, DataForm::String},         {"str:\"", RegType::Sz, DataForm::String},
-        {"str(2):\"", RegType::ExpandSz, DataForm::String}, {"str(7):\"", RegType::MultiSz, DataForm::String},
-        {"hex:", RegType::Binary, DataForm::Hex},        {"dword:", RegType::Dword, DataForm::Dword},
+        {"\"", RegType::Sz, DataForm::String},
+        {"str:\"", RegType::Sz, DataForm::String},
+        {"str(2):\"", RegType::ExpandSz, DataForm::String},
+        {"str(7):\"", RegType::MultiSz, DataForm::String},
+        {"hex:", RegType::Binary, DataForm::Hex},
+        {"dword:", RegType::Dword, DataForm::Dword},
     };
     for (const Known& k : known)
         if (rest.substr(0, k.prefix.size()) == k.prefix)
@@ -67,8 +70,8 @@ size_t parseHexList(const std::string& s, size_t p, size_t end, QByteArray* out)
 
 struct HexScan {
     bool ok = false;
-    size_t end = 0;   // end of the last line taken, before CR LF or LF
-    size_t next = 0;  // first byte after the last line taken
+    size_t end = 0;  // end of the last line taken, before CR LF or LF
+    size_t next = 0; // first byte after the last line taken
 };
 
 // Hex data from p on the line l, continued on following lines while a list
@@ -84,7 +87,7 @@ HexScan scanHexData(const std::string& s, size_t p, Line l, QByteArray* out)
             return r;
         if (q < l.textEnd && s[q] == '\\') {
             if (l.end + 1 >= s.size())
-                return r;  // continued at the end of the file: there is no next line
+                return r; // continued at the end of the file: there is no next line
             l = lineAt(s, l.end + 1);
             p = skipBlanks(s, l.begin, l.textEnd);
             continue;
@@ -127,7 +130,6 @@ QByteArray utf16Bytes(const std::u16string& u)
     }
     return b;
 }
-
 
 } // namespace
 

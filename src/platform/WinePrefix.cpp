@@ -243,11 +243,11 @@ std::optional<std::string> WinePrefix::unixPath(const QString& windowsPath) cons
 
 struct WinePathMapper::Cache {
     std::optional<WinePrefix::Arch> arch;
-    std::unordered_map<char, std::string> drives;  // letter -> canonical folder, "" when none
+    std::unordered_map<char, std::string> drives; // letter -> canonical folder, "" when none
     struct Listing {
         bool readable = false;
         std::unordered_set<std::string> names;
-        QHash<QString, std::string> byFolded;  // the first entry of each case-folded name
+        QHash<QString, std::string> byFolded; // the first entry of each case-folded name
     };
     std::unordered_map<std::string, Listing> listings;
 
@@ -367,9 +367,9 @@ QString WinePrefix::windowsPath(const std::string& unixPath) const
         const std::string root = canonical(m_folder + "/dosdevices/" + c + ":");
         if (root.empty() || !isDirectory(root))
             continue;
-        const bool under = root == "/" || target == root ||
-                           (target.size() > root.size() && target.compare(0, root.size(), root) == 0 &&
-                            target[root.size()] == '/');
+        const bool under =
+            root == "/" || target == root ||
+            (target.size() > root.size() && target.compare(0, root.size(), root) == 0 && target[root.size()] == '/');
         const size_t length = root == "/" ? 0 : root.size();
         if (under && (!best || length > bestLength)) {
             best = c;

@@ -36,7 +36,7 @@ public:
     explicit WinePrefix(std::string folder);
 
     const std::string& folder() const { return m_folder; }
-    bool exists() const;  // the folder exists
+    bool exists() const; // the folder exists
     std::string userRegPath() const { return m_folder + "/user.reg"; }
     std::string systemRegPath() const { return m_folder + "/system.reg"; }
 

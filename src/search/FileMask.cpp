@@ -10,7 +10,7 @@ namespace quillon {
 
 namespace {
 
-constexpr char32_t kInvalidByteBase = 0xDC00;  // lone surrogates never come out of valid UTF-8
+constexpr char32_t kInvalidByteBase = 0xDC00; // lone surrogates never come out of valid UTF-8
 
 // The characters of UTF-8 bytes, case-folded; a byte outside a valid
 // sequence (overlong forms, surrogates and values past U+10FFFF included)

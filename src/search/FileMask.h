@@ -22,8 +22,8 @@ public:
     bool matches(std::string_view name) const;
 
 private:
-    std::string m_asciiFolded;  // the mask with A-Z lowered, when it is all ASCII
-    std::u32string m_folded;    // the mask's characters, case-folded
+    std::string m_asciiFolded; // the mask with A-Z lowered, when it is all ASCII
+    std::u32string m_folded;   // the mask's characters, case-folded
     bool m_ascii = true;
 };
 

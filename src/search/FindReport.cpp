@@ -7,8 +7,7 @@
 
 namespace quillon {
 
-SharedFileList::SharedFileList(const QStringList& sharedPackages, const WinePrefix* prefix)
-    : m_stored(sharedPackages)
+SharedFileList::SharedFileList(const QStringList& sharedPackages, const WinePrefix* prefix) : m_stored(sharedPackages)
 {
     if (!prefix)
         return;

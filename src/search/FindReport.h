@@ -21,8 +21,8 @@
 // through the Wine prefix's drives, once per search, and a row is shared
 // when its path equals an entry in either form (ignoring case).
 
-#include "platform/WinePrefix.h"
 #include "package/PackageFileText.h"
+#include "platform/WinePrefix.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,7 +38,7 @@ public:
     // prefix may be null: the entries are then compared as stored only.
     SharedFileList(const QStringList& sharedPackages, const WinePrefix* prefix);
 
-    QString sharedText(const QString& path) const;  // "Yes" or "No"
+    QString sharedText(const QString& path) const; // "Yes" or "No"
 
 private:
     QStringList m_stored;

@@ -49,8 +49,7 @@ bool isDotOrDotDot(const char* name)
 
 FolderSearch::FolderSearch(FolderSearchEvents events, std::chrono::milliseconds idleInterval)
     : m_events(std::move(events)), m_idleInterval(idleInterval)
-{
-}
+{}
 
 void FolderSearch::execute(const std::string& startFolder, const std::string& mask)
 {

@@ -43,7 +43,6 @@ QString readString(const RegistryContext& context, const QString& name)
     throw Error(formatMessage("Invalid data type for '%s'", {name.toStdString()}));
 }
 
-
 void readPackageList(const WinePrefix& prefix, const QString& subkey, QStringList& names, QStringList& descriptions)
 {
     RegistryContext context(prefix, RegistryRoot::CurrentUser);

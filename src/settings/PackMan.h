@@ -41,8 +41,8 @@
 // Failures are quillon::Error with the message in UTF-8. Texts are kept as
 // Unicode (QString), as the registry holds them.
 
-#include "platform/WineRegistry.h"
 #include "platform/WinePrefix.h"
+#include "platform/WineRegistry.h"
 
 #include <QString>
 #include <QStringList>

@@ -65,8 +65,8 @@ SystemPageData ReadSystemPage(const WinePrefix& prefix, QStringList& sharedPacka
         d.rows.reserve(knownNames.size());
         WinePathMapper mapper(prefix);
         for (qsizetype i = 0; i < knownNames.size(); ++i)
-            d.rows.append(AddKnownPackageItem(mapper, sharedPackages, knownNames[i], knownDescriptions.value(i),
-                                              status[i]));
+            d.rows.append(
+                AddKnownPackageItem(mapper, sharedPackages, knownNames[i], knownDescriptions.value(i), status[i]));
 
         d.defaultPackage = ReadAddToPackageName(prefix);
         d.dllOutputDir = ReadPackageDLLOutputDir(prefix);

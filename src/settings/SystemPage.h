@@ -23,8 +23,8 @@
 //   Browse/drop:   QuotedFileName(prefix.windowsPath(unixPath)) is the text
 //                  to put in DefPackFilenameEdit.
 
-#include "platform/WinePrefix.h"
 #include "package/PackageFileText.h"
+#include "platform/WinePrefix.h"
 
 #include <QList>
 #include <QString>
@@ -40,13 +40,13 @@ namespace quillon {
 // Status of a known package: 0 under "Known Packages" only, 1 under both
 // keys, 2 under "Disabled Packages" only.
 enum KnownPackageStatus : int { StatusOn = 0, StatusOff = 1, StatusLost = 2 };
-extern const char* const StatusTexts[3];  // "On", "Off", "Lost"
+extern const char* const StatusTexts[3]; // "On", "Off", "Lost"
 
 struct KnownPackageRow {
-    QString path;  // the value name as stored in the registry
+    QString path; // the value name as stored in the registry
     int status = StatusOn;
-    QString description;  // the value's data
-    FileRowTexts file;    // name, location, type, shared, facts
+    QString description; // the value's data
+    FileRowTexts file;   // name, location, type, shared, facts
 
     QString caption() const { return file.name; }
     // Status, Description, Type, Shared, Location, then (when the file could
@@ -65,17 +65,17 @@ KnownPackageRow AddKnownPackageItem(WinePathMapper& mapper, const QStringList& s
 // their initial state) and failure holds the message (UTF-8). A failure while
 // reading the package lists leaves rows empty and sharedPackages unread.
 struct SystemPageData {
-    QList<KnownPackageRow> rows;  // "Known Packages" order, then the "Lost" ones
-    std::optional<QString> defaultPackage;  // DefPackFilenameEdit
-    std::optional<QString> dllOutputDir;    // PackDLLDiretoryEdit
-    std::optional<QString> dcpOutputDir;    // PackDCPDiretoryEdit
-    std::optional<QString> searchPath;      // LibPathEdit
+    QList<KnownPackageRow> rows;           // "Known Packages" order, then the "Lost" ones
+    std::optional<QString> defaultPackage; // DefPackFilenameEdit
+    std::optional<QString> dllOutputDir;   // PackDLLDiretoryEdit
+    std::optional<QString> dcpOutputDir;   // PackDCPDiretoryEdit
+    std::optional<QString> searchPath;     // LibPathEdit
     // Check boxes, checked when not 0.
-    std::optional<int32_t> warnOnRebuild;       // POWarnOnRebuildCheck
-    std::optional<int32_t> showDetails;         // POShowDetailsCheck
-    std::optional<int32_t> detailedExceptions;  // DODetailedExcpCheck
-    std::optional<int32_t> flyOverWatches;      // DOWatchesOnTopCheck
-    std::optional<int32_t> enableCPU;           // DOCPURegisterCheck
+    std::optional<int32_t> warnOnRebuild;      // POWarnOnRebuildCheck
+    std::optional<int32_t> showDetails;        // POShowDetailsCheck
+    std::optional<int32_t> detailedExceptions; // DODetailedExcpCheck
+    std::optional<int32_t> flyOverWatches;     // DOWatchesOnTopCheck
+    std::optional<int32_t> enableCPU;          // DOCPURegisterCheck
     std::optional<std::string> failure;
     // What is wrong with a registry file that exists but could not be read
     // (UTF-8, RegistryProblems); the fill reads such a file as empty.
@@ -94,8 +94,7 @@ bool LoadSelectedEnabled(int rowCount, const QString& statusText);
 
 // The Unix path of location + caption when it names an existing file (not a
 // folder); nothing when the caption is empty or no such file exists.
-std::optional<std::string> KnownPackageFile(const WinePrefix& prefix, const QString& location,
-                                            const QString& caption);
+std::optional<std::string> KnownPackageFile(const WinePrefix& prefix, const QString& location, const QString& caption);
 
 // The file name that the default package box stores for its text: the whole
 // text when it names an existing file (a Windows path through the prefix, or

@@ -15,10 +15,19 @@ namespace quillon {
 bool isAscii(std::string_view s);
 bool isAscii(QStringView s);
 
-constexpr char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+constexpr char asciiUpper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+constexpr char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 // The same for a UTF-16 unit or any wider character code.
-constexpr uint32_t asciiUpper(uint32_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+constexpr uint32_t asciiUpper(uint32_t c)
+{
+    return (c >= 'a' && c <= 'z') ? c - 32 : c;
+}
 
 // a and b are equal with the letters a-z and A-Z taken as the same.
 bool sameAsciiIgnoringCase(std::string_view a, std::string_view b);

@@ -32,14 +32,13 @@ public:
     // shortened or can no longer be read).
     using Source = std::function<size_t(int64_t off, char* into, size_t n)>;
     // Bytes read from a source at a time.
-    static constexpr size_t DefaultChunk = 64 * 1024;
+    static constexpr size_t DefaultChunk = size_t{64} * 1024;
 
     ByteStream() = default;
     explicit ByteStream(std::string_view bytes) : m_bytes(bytes), m_size(static_cast<int64_t>(bytes.size())) {}
     ByteStream(int64_t size, Source source, size_t chunk = DefaultChunk)
         : m_size(std::max<int64_t>(size, 0)), m_source(std::move(source)), m_chunk(std::max<size_t>(chunk, 1))
-    {
-    }
+    {}
 
     int64_t size() const { return m_size; }
     int64_t position() const { return m_pos; }
@@ -182,12 +181,12 @@ private:
         }
     }
 
-    std::string_view m_bytes;  // bytes in memory
+    std::string_view m_bytes; // bytes in memory
     int64_t m_size = 0;
-    Source m_source;           // or bytes from a source,
+    Source m_source; // or bytes from a source,
     size_t m_chunk = DefaultChunk;
-    std::string m_buffer;      // of which the window is held here,
-    int64_t m_base = 0;        // starting at this offset
+    std::string m_buffer; // of which the window is held here,
+    int64_t m_base = 0;   // starting at this offset
     int64_t m_pos = 0;
     bool m_ended = false;
 };

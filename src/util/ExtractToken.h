@@ -27,7 +27,7 @@
 namespace quillon {
 
 struct TokenSpan {
-    std::string_view token;  // a view into the text passed in
+    std::string_view token; // a view into the text passed in
     int endPos = 0;
 };
 

@@ -17,7 +17,7 @@ size_t sequenceLength(std::string_view s, size_t i)
     if (b0 < 0x80)
         return 1;
     size_t length = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+    unsigned char lo = 0x80, hi = 0xBF; // the range of the second byte
     if (b0 >= 0xC2 && b0 <= 0xDF) {
         length = 2;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
@@ -51,7 +51,7 @@ QString decode(std::string_view bytes, Foreign foreign)
 {
     QString out;
     out.reserve(static_cast<qsizetype>(bytes.size()));
-    size_t run = 0;  // start of the pending well-formed run
+    size_t run = 0; // start of the pending well-formed run
     size_t i = 0;
     const auto flush = [&](size_t end) {
         if (end > run)

@@ -41,7 +41,7 @@ public:
 private:
     QString m_text;
     std::optional<int64_t> m_number;
-    std::optional<QCollatorSortKey> m_key;  // only for texts that are not numbers
+    std::optional<QCollatorSortKey> m_key; // only for texts that are not numbers
 };
 
 // The ascending runs of rows under compare: the start of each run, then

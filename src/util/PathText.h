@@ -10,7 +10,10 @@
 
 namespace quillon {
 
-constexpr bool isPathDelimiter(char c) { return c == '\\' || c == ':' || c == '/'; }
+constexpr bool isPathDelimiter(char c)
+{
+    return c == '\\' || c == ':' || c == '/';
+}
 
 // The name part of a path: the text after the last delimiter (the whole path
 // when there is none).

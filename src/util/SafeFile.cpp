@@ -182,7 +182,7 @@ private:
     }
 
     std::string m_folder;
-    std::string m_name;  // the file's name while it has one
+    std::string m_name; // the file's name while it has one
     int m_fd = -1;
 };
 

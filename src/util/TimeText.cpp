@@ -62,13 +62,20 @@ bool isSeparator(const FormatPiece& p)
 QChar closingBracket(QChar open)
 {
     switch (open.unicode()) {
-    case u'(': return u')';
-    case u'[': return u']';
-    case u'{': return u'}';
-    case 0xFF08: return QChar(0xFF09);  // full-width round
-    case 0xFF3B: return QChar(0xFF3D);  // full-width square
-    case 0x3010: return QChar(0x3011);  // black lenticular
-    default: return QChar();
+    case u'(':
+        return u')';
+    case u'[':
+        return u']';
+    case u'{':
+        return u'}';
+    case 0xFF08:
+        return QChar(0xFF09); // full-width round
+    case 0xFF3B:
+        return QChar(0xFF3D); // full-width square
+    case 0x3010:
+        return QChar(0x3011); // black lenticular
+    default:
+        return QChar();
     }
 }
 

@@ -27,7 +27,7 @@ struct FileTime {
 
 struct LocalDateTime {
     QDate date;
-    QTime time;  // whole seconds, always even
+    QTime time; // whole seconds, always even
 };
 
 LocalDateTime FileTimeToDateTime(FileTime time);

@@ -50,7 +50,7 @@ public:
 
     bool empty() const { return m_rest.empty(); }
     uint8_t byte();
-    uint32_t u32();  // little-endian, missing bytes read as zero
+    uint32_t u32(); // little-endian, missing bytes read as zero
     // The bytes up to the next separator (which is consumed), or all that is
     // left when there is none.
     std::string_view field(char separator);
@@ -71,10 +71,10 @@ std::string readFileOrEmpty(const std::string& path);
 
 } // namespace quillon::fuzz
 
-#define QUILLON_FUZZ_TARGET(name)                                                                \
-    static void name##_body(const uint8_t* data, size_t size);                                   \
-    static const ::quillon::fuzz::Registration name##_registration(#name, &name##_body);         \
+#define QUILLON_FUZZ_TARGET(name)                                                                                      \
+    static void name##_body(const uint8_t* data, size_t size);                                                         \
+    static const ::quillon::fuzz::Registration name##_registration(#name, &name##_body);                               \
     static void name##_body(const uint8_t* data, size_t size)
 
-#define FUZZ_CHECK(condition)                                                                    \
+#define FUZZ_CHECK(condition)                                                                                          \
     ((condition) ? static_cast<void>(0) : ::quillon::fuzz::checkFailed(__FILE__, __LINE__, #condition))

@@ -14,7 +14,8 @@
 QUILLON_FUZZ_TARGET(fuzz_dcp)
 {
     static const QString ownName = QStringLiteral("DemoPkg");
-    const quillon::DcpContents c = quillon::readDcpBytes(std::string_view(reinterpret_cast<const char*>(data), size), ownName);
+    const quillon::DcpContents c =
+        quillon::readDcpBytes(std::string_view(reinterpret_cast<const char*>(data), size), ownName);
     // Everything kept was read from the bytes: no list can hold more names
     // than there are bytes.
     FUZZ_CHECK(c.requiredPackages.size() + c.containedUnits.size() + c.files.size() <= size);

@@ -16,8 +16,8 @@
 #include "FuzzTarget.h"
 
 #include "dpk/DpkWriter.h"
-#include "util/StringText.h"
 #include "util/LocaleText.h"
+#include "util/StringText.h"
 #include "util/TimeText.h"
 
 #include <QDate>
@@ -74,8 +74,8 @@ bool hasUnquotedZone(const QString& format)
 
 QUILLON_FUZZ_TARGET(fuzz_dpkwriter)
 {
-    static const QLocale locales[] = {QLocale::c(),         QLocale("en_US"), QLocale("de_DE"), QLocale("ar_EG"),
-                                      QLocale("ja_JP"),     QLocale("fa_IR"), QLocale("he_IL"), QLocale("zh_CN")};
+    static const QLocale locales[] = {QLocale::c(),     QLocale("en_US"), QLocale("de_DE"), QLocale("ar_EG"),
+                                      QLocale("ja_JP"), QLocale("fa_IR"), QLocale("he_IL"), QLocale("zh_CN")};
     fuzz::FuzzInput in(data, size);
     const uint8_t switches = in.byte();
     const QLocale& locale = locales[in.byte() % std::size(locales)];
@@ -101,7 +101,8 @@ QUILLON_FUZZ_TARGET(fuzz_dpkwriter)
     (void)locale.toString(time, cleaned);
 
     const std::string header = buildDpkHeaderAt(source, QDate::fromJulianDay(imageBase), time, locale);
-    FUZZ_CHECK(header.starts_with(std::string(DpkHeaderTitle) + "\r\n" + DpkHeaderCredit + "\r\n// \r\n// Source File : "));
+    FUZZ_CHECK(
+        header.starts_with(std::string(DpkHeaderTitle) + "\r\n" + DpkHeaderCredit + "\r\n// \r\n// Source File : "));
     FUZZ_CHECK(endsWith(header, "\r\n\r\n"));
 
     if (switches & 8) {

@@ -24,7 +24,7 @@ namespace {
 
 class RecordingMeter : public MeterSink {
 public:
-    std::vector<int> calls;  // a total as -1 - total, a completed count as itself
+    std::vector<int> calls; // a total as -1 - total, a completed count as itself
     void setTotal(int total) override { calls.push_back(-1 - total); }
     void setCompleted(int completed) override { calls.push_back(completed); }
 };

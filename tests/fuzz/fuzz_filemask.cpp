@@ -41,9 +41,9 @@ std::string foldingLookAlikes(std::string_view s)
     std::string out;
     for (const char c : s) {
         if (c == 'k' || c == 'K')
-            out += "\xE2\x84\xAA";  // U+212A KELVIN SIGN
+            out += "\xE2\x84\xAA"; // U+212A KELVIN SIGN
         else if (c == 's' || c == 'S')
-            out += "\xC5\xBF";  // U+017F LATIN SMALL LETTER LONG S
+            out += "\xC5\xBF"; // U+017F LATIN SMALL LETTER LONG S
         else
             out += c;
     }

@@ -42,21 +42,25 @@ void makeFolder(const std::string& path)
 std::string makePrefix(const char* name, bool win64)
 {
     const std::string p = fuzz::scratchFolder() + "/" + name;
-    for (const char* dir : {"", "/drive_c", "/drive_c/windows", "/drive_c/windows/system32",
-                            "/drive_c/windows/syswow64", "/drive_c/windows/system32/drivers",
-                            "/drive_c/windows/system32/drivers/etc", "/drive_c/Lib", "/drive_c/Lib/Sub",
-                            "/drive_c/Lib/\xC3\x84pfel", "/drive_z", "/dosdevices"})
+    for (const char* dir :
+         {"", "/drive_c", "/drive_c/windows", "/drive_c/windows/system32", "/drive_c/windows/syswow64",
+          "/drive_c/windows/system32/drivers", "/drive_c/windows/system32/drivers/etc", "/drive_c/Lib",
+          "/drive_c/Lib/Sub", "/drive_c/Lib/\xC3\x84pfel", "/drive_z", "/dosdevices"})
         makeFolder(p + dir);
-    for (const char* file : {"/drive_c/windows/system32/Kernel32.dll", "/drive_c/windows/syswow64/kernel32.DLL",
-                             "/drive_c/windows/system32/drivers/etc/hosts", "/drive_c/Lib/Pkg.dpl",
-                             "/drive_c/Lib/pkg.DPL", "/drive_c/Lib/Sub/VCL30.DPL", "/drive_c/Lib/\xC3\xA4pfel.dpl",
-                             "/drive_z/readme"})
+    for (const char* file :
+         {"/drive_c/windows/system32/Kernel32.dll", "/drive_c/windows/syswow64/kernel32.DLL",
+          "/drive_c/windows/system32/drivers/etc/hosts", "/drive_c/Lib/Pkg.dpl", "/drive_c/Lib/pkg.DPL",
+          "/drive_c/Lib/Sub/VCL30.DPL", "/drive_c/Lib/\xC3\xA4pfel.dpl", "/drive_z/readme"})
         fuzz::writeFileOrDie(p + file, "");
     fuzz::writeFileOrDie(p + "/system.reg",
                          std::string("WINE REGISTRY Version 2\n\n#arch=") + (win64 ? "win64" : "win32") + "\n");
     const std::pair<const char*, const char*> links[] = {
-        {"/dosdevices/c:", "../drive_c"}, {"/dosdevices/d:", "../drive_c/Lib"}, {"/dosdevices/z:", "../drive_z"},
-        {"/dosdevices/e:", "../missing"}, {"/dosdevices/f:", "f:"},           {"/drive_c/Loop", "."},
+        {"/dosdevices/c:", "../drive_c"},
+        {"/dosdevices/d:", "../drive_c/Lib"},
+        {"/dosdevices/z:", "../drive_z"},
+        {"/dosdevices/e:", "../missing"},
+        {"/dosdevices/f:", "f:"},
+        {"/drive_c/Loop", "."},
         {"/drive_c/Up", ".."},
     };
     for (const auto& [link, target] : links)
@@ -83,7 +87,8 @@ std::string firstCaseMatch(const std::string& folder, const QString& name)
 
 bool sameFile(const std::string& a, const std::string& b)
 {
-    struct stat x {}, y {};
+    struct stat x {
+    }, y{};
     return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
@@ -97,9 +102,9 @@ QUILLON_FUZZ_TARGET(fuzz_pathmap)
     const uint8_t switches = in.byte();
     const WinePrefix& prefix = prefixes[switches & 1];
     const std::string_view rest = in.rest();
-    const QString text = switches & 2 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(rest.data()),
-                                                           qsizetype(rest.size() / 2))
-                                      : QString::fromUtf8(rest.data(), qsizetype(rest.size()));
+    const QString text =
+        switches & 2 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(rest.data()), qsizetype(rest.size() / 2))
+                     : QString::fromUtf8(rest.data(), qsizetype(rest.size()));
 
     WinePathMapper mapper(prefix);
     for (const QString& windowsPath : text.split(u'\n').mid(0, 8)) {

@@ -47,7 +47,7 @@ std::vector<std::pair<QString, RegistryValue>> valuesOf(const RegistryContext& c
     std::vector<std::pair<QString, RegistryValue>> out;
     for (const QString& name : ctx.valueNames()) {
         const auto v = ctx.queryValue(name);
-        FUZZ_CHECK(v);  // a listed name must be readable
+        FUZZ_CHECK(v); // a listed name must be readable
         out.emplace_back(name, *v);
     }
     return out;

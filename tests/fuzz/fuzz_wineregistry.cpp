@@ -19,7 +19,7 @@ QUILLON_FUZZ_TARGET(fuzz_wineregistry)
     if (bytes.compare(0, header.size(), header) != 0)
         bytes.insert(0, header);
     const auto hive = quillon::RegistryHive::parse(bytes);
-    FUZZ_CHECK(hive);  // the header is right, so the file is readable
+    FUZZ_CHECK(hive); // the header is right, so the file is readable
     static const QStringList keys[] = {
         {"Software", "Borland", "Delphi", "3.0", "Known Packages"},
         {"K"},
@@ -27,13 +27,13 @@ QUILLON_FUZZ_TARGET(fuzz_wineregistry)
     };
     for (const QStringList& key : keys) {
         for (const QString& name : hive->valueNames(key))
-            FUZZ_CHECK(hive->value(key, name));  // a listed name must be readable
+            FUZZ_CHECK(hive->value(key, name)); // a listed name must be readable
         if (hive->keyExists(key)) {
             const auto rewritten = hive->withStringValue(key, QStringLiteral("x\"\\\x7f"), QString::fromUtf8("é1"), 0);
             FUZZ_CHECK(rewritten);
             const auto again = quillon::RegistryHive::parse(*rewritten);
             const auto v = again ? again->value(key, QStringLiteral("x\"\\\x7f")) : std::nullopt;
-            FUZZ_CHECK(v && v->text() == QString::fromUtf8("é1"));  // what was written reads back
+            FUZZ_CHECK(v && v->text() == QString::fromUtf8("é1")); // what was written reads back
         }
     }
 }

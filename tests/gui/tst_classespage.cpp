@@ -6,13 +6,13 @@
 #include "gui/TMeterForm.h"
 #include "gui/TNeatoMeter.h"
 #include "gui/TPackageForm.h"
+#include "gui/TSStatusBar.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/ClassesPage.h"
 #include "gui/pages/ExportPage.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
-#include "gui/TSStatusBar.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -82,7 +82,8 @@ private:
     QStringList pageState() const
     {
         return items(m_form->ClassesTabSheet->ClassDefListBox) + items(m_form->ClassesTabSheet->ClassMemberListBox) +
-               QStringList{m_form->ClassesTabSheet->MethodMemo->toPlainText(), m_form->ClassesTabSheet->ClassStatusBar->panelText(1),
+               QStringList{m_form->ClassesTabSheet->MethodMemo->toPlainText(),
+                           m_form->ClassesTabSheet->ClassStatusBar->panelText(1),
                            m_form->ClassesTabSheet->ClassStatusBar->panelText(2)};
     }
 
@@ -143,7 +144,7 @@ private slots:
     {
         load(kFixtures + "/DemoPkg.dpl");
         showPage(m_form->ClassesTabSheet);
-        m_form->ClassesTabSheet->ClassUnitListBox->setCurrentRow(0);  // DemoEdit
+        m_form->ClassesTabSheet->ClassUnitListBox->setCurrentRow(0); // DemoEdit
         QCOMPARE(items(m_form->ClassesTabSheet->ClassDefListBox), QStringList{"TDemoEdit"});
         QCOMPARE(m_form->ClassesTabSheet->ClassStatusBar->panelText(1), QStringLiteral("Classes: 1"));
         m_form->ClassesTabSheet->ClassDefListBox->setCurrentRow(0);
@@ -158,15 +159,14 @@ private slots:
         QTest::keyClick(m_form->ClassesTabSheet->ClassMemberListBox, Qt::Key_Down);
         const QStringList lines = m_form->ClassesTabSheet->MethodMemo->toPlainText().split('\n');
         QCOMPARE(lines.size(), 16);
-        QCOMPARE(lines.mid(0, 8), (QStringList{"", "*** DemoEdit.TDemoEdit.Create()", "- Exp. Ord. :4",
-                                               "- Address   :$100E",
-                                               "- Exp. Name :DemoEdit.TDemoEdit.Create@qqrp18Classes@TComponent",
-                                               "- Unit      :DemoEdit", "- Class     :TDemoEdit",
-                                               "- Method    :Create()"}));
+        QCOMPARE(lines.mid(0, 8),
+                 (QStringList{"", "*** DemoEdit.TDemoEdit.Create()", "- Exp. Ord. :4", "- Address   :$100E",
+                              "- Exp. Name :DemoEdit.TDemoEdit.Create@qqrp18Classes@TComponent",
+                              "- Unit      :DemoEdit", "- Class     :TDemoEdit", "- Method    :Create()"}));
         QCOMPARE(lines[9], QStringLiteral("*** DemoEdit.TDemoEdit.Destroy()"));
 
         // Another unit empties the members and resets their panel.
-        m_form->ClassesTabSheet->ClassUnitListBox->setCurrentRow(1);  // DemoReg
+        m_form->ClassesTabSheet->ClassUnitListBox->setCurrentRow(1); // DemoReg
         QCOMPARE(items(m_form->ClassesTabSheet->ClassDefListBox), QStringList{"TDemoEditor"});
         QCOMPARE(m_form->ClassesTabSheet->ClassMemberListBox->count(), 0);
         QCOMPARE(m_form->ClassesTabSheet->ClassStatusBar->panelText(2), QStringLiteral("Member Functions: -"));
@@ -180,9 +180,9 @@ private slots:
     void clickOnSelectedMemberAddsAnotherBlock()
     {
         showClassesPage();
-        clickRow(m_form->ClassesTabSheet->ClassUnitListBox, 0);    // DemoEdit
-        clickRow(m_form->ClassesTabSheet->ClassDefListBox, 0);     // TDemoEdit
-        clickRow(m_form->ClassesTabSheet->ClassMemberListBox, 1);  // Destroy()
+        clickRow(m_form->ClassesTabSheet->ClassUnitListBox, 0);   // DemoEdit
+        clickRow(m_form->ClassesTabSheet->ClassDefListBox, 0);    // TDemoEdit
+        clickRow(m_form->ClassesTabSheet->ClassMemberListBox, 1); // Destroy()
         clickRow(m_form->ClassesTabSheet->ClassMemberListBox, 1);
         QStringList lines = m_form->ClassesTabSheet->MethodMemo->toPlainText().split('\n');
         QCOMPARE(lines.size(), 16);
@@ -190,7 +190,9 @@ private slots:
         QCOMPARE(lines.mid(8), lines.mid(0, 8));
         // A double click is two clicks, on a new entry as on the selected one.
         for (int row : {2, 2}) {
-            const QPoint at = m_form->ClassesTabSheet->ClassMemberListBox->visualItemRect(m_form->ClassesTabSheet->ClassMemberListBox->item(row)).center();
+            const QPoint at = m_form->ClassesTabSheet->ClassMemberListBox
+                                  ->visualItemRect(m_form->ClassesTabSheet->ClassMemberListBox->item(row))
+                                  .center();
             QTest::mouseDClick(m_form->ClassesTabSheet->ClassMemberListBox->viewport(), Qt::LeftButton, {}, at);
         }
         lines = m_form->ClassesTabSheet->MethodMemo->toPlainText().split('\n');
@@ -206,7 +208,7 @@ private slots:
     // none: no handler runs.
     void focusAloneRunsNothing_data()
     {
-        QTest::addColumn<int>("level");  // 0 units, 1 classes, 2 members
+        QTest::addColumn<int>("level"); // 0 units, 1 classes, 2 members
         QTest::addColumn<int>("reason");
         QTest::newRow("units, Tab") << 0 << int(Qt::TabFocusReason);
         QTest::newRow("classes, Shift+Tab") << 1 << int(Qt::BacktabFocusReason);
@@ -217,7 +219,8 @@ private slots:
         QFETCH(int, level);
         QFETCH(int, reason);
         showClassesPage();
-        QListWidget* lists[] = {m_form->ClassesTabSheet->ClassUnitListBox, m_form->ClassesTabSheet->ClassDefListBox, m_form->ClassesTabSheet->ClassMemberListBox};
+        QListWidget* lists[] = {m_form->ClassesTabSheet->ClassUnitListBox, m_form->ClassesTabSheet->ClassDefListBox,
+                                m_form->ClassesTabSheet->ClassMemberListBox};
         for (int i = 0; i < level; ++i)
             clickRow(lists[i], 0);
         QListWidget* list = lists[level];
@@ -276,7 +279,8 @@ private slots:
         TSStatusBar* bar = m_form->ClassesTabSheet->ClassStatusBar;
         const QWidget* panel = bar->findChild<QWidget*>("panel3");
         QVERIFY(panel);
-        const QRect meter(m_form->ClassesTabSheet->ClassesOpMeter->mapTo(bar, QPoint(0, 0)), m_form->ClassesTabSheet->ClassesOpMeter->size());
+        const QRect meter(m_form->ClassesTabSheet->ClassesOpMeter->mapTo(bar, QPoint(0, 0)),
+                          m_form->ClassesTabSheet->ClassesOpMeter->size());
         QCOMPARE(meter, panel->geometry());
         QVERIFY(m_form->ClassesTabSheet->ClassesOpMeter->isVisible());
         QVERIFY(meter.width() >= 69);
@@ -296,7 +300,7 @@ private slots:
         clickHeader(1);
         QStringList ords = column(model, 1);
         QCOMPARE(ords.first(), QStringLiteral("1"));
-        QCOMPARE(ords.last(), QStringLiteral("14"));  // numbers, not text: 14 after 2
+        QCOMPARE(ords.last(), QStringLiteral("14")); // numbers, not text: 14 after 2
         clickHeader(1);
         QCOMPARE(column(model, 1), ords);
         clickHeader(0);

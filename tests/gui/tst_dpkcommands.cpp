@@ -77,7 +77,7 @@ std::string errorOf(const std::function<void()>& f)
 struct ScriptedHost : DpkCommandHost {
     std::deque<std::optional<std::string>> files;
     std::deque<bool> confirms;
-    QStringList asked;  // "DialogName: proposal"
+    QStringList asked; // "DialogName: proposal"
     QStringList warnings;
 
     std::optional<std::string> askFile(const DpkDialogSettings& dialog, const std::string& proposal) override
@@ -103,7 +103,7 @@ struct ScriptedHost : DpkCommandHost {
 // Records every program start and answers with the results given (true
 // when the queue is empty).
 struct StarterLog {
-    QStringList calls;  // "program|arg|arg"
+    QStringList calls; // "program|arg|arg"
     std::deque<bool> results;
     ProcessStarter previous;
 
@@ -150,7 +150,8 @@ CliRun cli(const QStringList& args, const QString& workDir = {})
         p.setWorkingDirectory(workDir);
     p.start(QStringLiteral(QUILLON_CLI), QStringList{"dpk"} + args);
     p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
 }
 
 } // namespace
@@ -191,18 +192,28 @@ void TestDpkCommands::dialogSettings()
     QCOMPARE(QString::fromUtf8(DPKOpenDialog.initialFileName), QStringLiteral("*.dpk"));
     QVERIFY(DPKOpenDialog.mustExist);
     QCOMPARE(locateQuestion("DemoPkg.dpk"), std::string("File DemoPkg.dpk not found. Would you locate it?"));
-    QCOMPARE(overwriteQuestion("/src/DemoPkg.dpk"), std::string("/src/DemoPkg.dpk already exists.\nDo you want to replace it?"));
+    QCOMPARE(overwriteQuestion("/src/DemoPkg.dpk"),
+             std::string("/src/DemoPkg.dpk already exists.\nDo you want to replace it?"));
 }
 
 void TestDpkCommands::proposals_data()
 {
     QTest::addColumn<QString>("loaded");
-    QTest::addColumn<QString>("dpl");   // save proposal of "Extract from DPL"
-    QTest::addColumn<QString>("dcp");   // open proposal of "Extract from DCP"
-    QTest::addColumn<QString>("view");  // the file "View" looks for
-    QTest::newRow("Windows path") << "C:\\Windows\\System\\DemoPkg.dpl" << "DemoPkg.DPK" << "DemoPkg.DCP" << "DemoPkg.dpk";
-    QTest::newRow("nothing loaded") << "" << ".DPK" << ".DCP" << ".dpk";
-    QTest::newRow("dotted name") << "/home/me/My.Pkg.dpl" << "My.Pkg.DPK" << "My.Pkg.DCP" << "My.Pkg.dpk";
+    QTest::addColumn<QString>("dpl");  // save proposal of "Extract from DPL"
+    QTest::addColumn<QString>("dcp");  // open proposal of "Extract from DCP"
+    QTest::addColumn<QString>("view"); // the file "View" looks for
+    QTest::newRow("Windows path") << "C:\\Windows\\System\\DemoPkg.dpl"
+                                  << "DemoPkg.DPK"
+                                  << "DemoPkg.DCP"
+                                  << "DemoPkg.dpk";
+    QTest::newRow("nothing loaded") << ""
+                                    << ".DPK"
+                                    << ".DCP"
+                                    << ".dpk";
+    QTest::newRow("dotted name") << "/home/me/My.Pkg.dpl"
+                                 << "My.Pkg.DPK"
+                                 << "My.Pkg.DCP"
+                                 << "My.Pkg.dpk";
 }
 
 void TestDpkCommands::proposals()
@@ -275,10 +286,10 @@ void TestDpkCommands::extractFromDpl()
     };
 
     QCOMPARE(commands.DPKFromDPLBtnClick(loaded, inputs), DpkCommandOutcome::Cancelled);
-    QCOMPARE(built, 0);  // nothing listed or built for a cancelled dialog
+    QCOMPARE(built, 0); // nothing listed or built for a cancelled dialog
 
     const QString out = dir.filePath("DemoPkg.dpk");
-    writeAll(out, QByteArray(4000, 'x'));  // an old, longer file
+    writeAll(out, QByteArray(4000, 'x')); // an old, longer file
     host.files = {out.toStdString()};
     QCOMPARE(commands.DPKFromDPLBtnClick(loaded, inputs), DpkCommandOutcome::Written);
     QCOMPARE(built, 1);
@@ -299,14 +310,16 @@ void TestDpkCommands::extractFailuresWriteNothing()
     const QString folder = dir.filePath("Taken.dpk");
     QVERIFY(QDir().mkdir(folder));
     host.files = {folder.toStdString()};
-    QCOMPARE(errorOf([&] { commands.DPKFromDPLBtnClick("/x/DemoPkg.dpl", [] { return demoInputs("/x/DemoPkg.dpl"); }); }),
-             "Cannot create file " + folder.toStdString());
+    QCOMPARE(
+        errorOf([&] { commands.DPKFromDPLBtnClick("/x/DemoPkg.dpl", [] { return demoInputs("/x/DemoPkg.dpl"); }); }),
+        "Cannot create file " + folder.toStdString());
     QVERIFY(QFileInfo(folder).isDir());
 
     // A compiled package that went away between the dialogs.
     const QString out = dir.filePath("Out.dpk");
     host.files = {dir.filePath("Gone.dcp").toStdString(), out.toStdString()};
-    QCOMPARE(errorOf([&] { commands.DPKFromDCPBtnClick(""); }), "Cannot open file " + dir.filePath("Gone.dcp").toStdString());
+    QCOMPARE(errorOf([&] { commands.DPKFromDCPBtnClick(""); }),
+             "Cannot open file " + dir.filePath("Gone.dcp").toStdString());
     QCOMPARE(filesIn(dir.path()), QStringList{"Taken.dpk"});
 }
 
@@ -367,21 +380,21 @@ void TestDpkCommands::viewLocatesMissingFile()
 void TestDpkCommands::viewMatchesNameIgnoringCase_data()
 {
     QTest::addColumn<QByteArray>("loaded");
-    QTest::addColumn<QByteArrayList>("entries");  // of the current folder; a final "/" makes a folder
-    QTest::addColumn<QByteArray>("opened");       // empty: not found, the warning shows
+    QTest::addColumn<QByteArrayList>("entries"); // of the current folder; a final "/" makes a folder
+    QTest::addColumn<QByteArray>("opened");      // empty: not found, the warning shows
     QTest::newRow("saved under the proposed name")
         << QByteArray("/pkgs/DemoPkg.dpl") << QByteArrayList{"DemoPkg.DPK"} << QByteArray("DemoPkg.DPK");
-    QTest::newRow("exact name first")
-        << QByteArray("/pkgs/DemoPkg.dpl") << QByteArrayList{"DEMOPKG.DPK", "DemoPkg.dpk", "demopkg.dpk"}
-        << QByteArray("DemoPkg.dpk");
+    QTest::newRow("exact name first") << QByteArray("/pkgs/DemoPkg.dpl")
+                                      << QByteArrayList{"DEMOPKG.DPK", "DemoPkg.dpk", "demopkg.dpk"}
+                                      << QByteArray("DemoPkg.dpk");
     QTest::newRow("several, first in byte order")
         << QByteArray("/pkgs/DemoPkg.dpl") << QByteArrayList{"demopkg.DPK", "DemoPkg.DPK", "DEMOPKG.dpk"}
         << QByteArray("DEMOPKG.dpk");
     QTest::newRow("folder does not count")
         << QByteArray("/pkgs/DemoPkg.dpl") << QByteArrayList{"DEMOPKG.DPK/", "DemoPkg.dpk.bak"} << QByteArray();
-    QTest::newRow("letters beyond ASCII") << QByteArray("/pkgs/\xC3\xA9t\xC3\xA9.dpl")
-                                          << QByteArrayList{"\xC3\x89T\xC3\x89.DPK"}
-                                          << QByteArray("\xC3\x89T\xC3\x89.DPK");
+    QTest::newRow("letters beyond ASCII")
+        << QByteArray("/pkgs/\xC3\xA9t\xC3\xA9.dpl") << QByteArrayList{"\xC3\x89T\xC3\x89.DPK"}
+        << QByteArray("\xC3\x89T\xC3\x89.DPK");
     QTest::newRow("byte outside UTF-8, other case")
         << QByteArray("/pkgs/Caf\xE9.dpl") << QByteArrayList{"CAF\xE9.DPK"} << QByteArray("CAF\xE9.DPK");
     QTest::newRow("other byte outside UTF-8")
@@ -503,7 +516,7 @@ void TestDpkCommands::cliFromDpl()
     const CliRun r = cli({Fixtures + "/DemoPkg.dpl"});
     QCOMPARE(r.exitCode, 0);
     QByteArray want = body(readAll(Fixtures + "/dpk/DemoPkg-dpl.dpk.golden"));
-    want.replace("{$DESIGNONLY}\r\n", "{$DESIGNONLY}\r\n{$RUNONLY}\r\n");  // the fixture is run-only too
+    want.replace("{$DESIGNONLY}\r\n", "{$DESIGNONLY}\r\n{$RUNONLY}\r\n"); // the fixture is run-only too
     QCOMPARE(body(r.out), want);
 }
 
@@ -512,11 +525,13 @@ void TestDpkCommands::cliErrors_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("stderrHas");
-    QTest::newRow("missing compiled package") << QStringList{"Missing.dcp"} << 1 << QByteArray("Cannot open file Missing.dcp.\n");
-    QTest::newRow("cannot create output") << QStringList{Fixtures + "/dpk/DemoPkg.dcp", "-o", "/nonexistent/dir/x.dpk"} << 1
-                                          << QByteArray("Cannot create file /nonexistent/dir/x.dpk.\n");
+    QTest::newRow("missing compiled package")
+        << QStringList{"Missing.dcp"} << 1 << QByteArray("Cannot open file Missing.dcp.\n");
+    QTest::newRow("cannot create output") << QStringList{Fixtures + "/dpk/DemoPkg.dcp", "-o", "/nonexistent/dir/x.dpk"}
+                                          << 1 << QByteArray("Cannot create file /nonexistent/dir/x.dpk.\n");
     QTest::newRow("not a package") << QStringList{Fixtures + "/Plain.dll"} << 1 << QByteArray("Invalid package file");
-    QTest::newRow("--name for a package") << QStringList{Fixtures + "/DemoPkg.dpl", "--name", "X"} << 2 << QByteArray("Usage");
+    QTest::newRow("--name for a package")
+        << QStringList{Fixtures + "/DemoPkg.dpl", "--name", "X"} << 2 << QByteArray("Usage");
     QTest::newRow("no file") << QStringList{} << 2 << QByteArray("Usage");
     QTest::newRow("-o without value") << QStringList{"x.dcp", "-o"} << 2 << QByteArray("Usage");
 }

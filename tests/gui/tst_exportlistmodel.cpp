@@ -42,7 +42,7 @@ void TestExportListModel::exportListing()
     ExportNameList table(1);
     table.add("Beta", 5, 0x1000);
     table.add("alpha", 0, 0x2A40);
-    table.add("Gamma", 70, 0, false);  // ordinal index outside the address table
+    table.add("Gamma", 70, 0, false); // ordinal index outside the address table
 
     ExportListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -72,14 +72,14 @@ void TestExportListModel::exportSorting()
     ExportNameList table(1);
     table.add("b", 9, 0x0000A000);  // Ord 10
     table.add("C", 8, 0x00001000);  // Ord 9
-    table.add("a", 99, 0x00009000);  // Ord 100
+    table.add("a", 99, 0x00009000); // Ord 100
     table.add("b", 0, 0x80000000);  // Ord 1
     ExportListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     FillExportList(model, table, nullptr);
-    const QPersistentModelIndex followed = model.index(1, 2);  // "C"
+    const QPersistentModelIndex followed = model.index(1, 2); // "C"
 
-    model.sort(ExportListModel::OrdColumn, Qt::DescendingOrder);  // always ascending
+    model.sort(ExportListModel::OrdColumn, Qt::DescendingOrder); // always ascending
     QCOMPARE(column(model, 1), QStringList({"1", "9", "10", "100"}));
     QCOMPARE(followed.row(), 1);
     QCOMPARE(followed.data().toString(), "C");
@@ -91,7 +91,7 @@ void TestExportListModel::exportSorting()
     // they had (by address).
     for (int click = 0; click < 2; ++click) {
         model.sortByColumn(ExportListModel::NameColumn);
-        QCOMPARE(column(model, 2), QStringList({"C", "a", "b", "b"}));  // case-sensitive, C locale
+        QCOMPARE(column(model, 2), QStringList({"C", "a", "b", "b"})); // case-sensitive, C locale
         QCOMPARE(column(model, 0).mid(2), QStringList({"$0000A000", "$80000000"}));
     }
     QCOMPARE(followed.data().toString(), "C");

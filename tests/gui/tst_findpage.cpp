@@ -5,18 +5,19 @@
 
 #include "gui/Dialogs.h"
 #include "gui/TPackageForm.h"
+#include "gui/TSStatusBar.h"
+#include "gui/models/FindReportModel.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/ClassesPage.h"
 #include "gui/pages/ExportPage.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
-#include "gui/TSStatusBar.h"
-#include "gui/models/FindReportModel.h"
 #include "search/FolderSearch.h"
 #include "support/PeBuilder.h"
 #include "support/TempPrefix.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,7 +32,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
-#include <QAbstractItemModelTester>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,10 +111,7 @@ private:
     QLineEdit* maskEdit() const { return named<QLineEdit>(w(), "PackSearchMaskEdit"); }
     QComboBox* typeCombo() const { return named<QComboBox>(w(), "PackSearchFilterCombo"); }
     QString statusText() const { return named<TSStatusBar>(w(), "SmartFindStatusBar")->panelText(0); }
-    QString activePage() const
-    {
-        return named<QTabWidget>(w(), "MainPageControl")->currentWidget()->objectName();
-    }
+    QString activePage() const { return named<QTabWidget>(w(), "MainPageControl")->currentWidget()->objectName(); }
 
     void selectFolder(const QString& path)
     {
@@ -236,8 +233,11 @@ private slots:
         const QString root = dir.path();
         makeTree(root, {"top.dpk", "b/b.dpk", "b/b1/deep.dpk", "a/a.dpk", "a/a1/x.DPK", "a/skip.pas", "top2.Dpk"});
         using quillon::test::PeBuilder;
-        PeBuilder().packageExports().packageInfo({0x40000000 | 0x4, {}, {}}).build().writeTo(
-            (root + "/a/Run.dpk.dpl").toStdString());
+        PeBuilder()
+            .packageExports()
+            .packageInfo({0x40000000 | 0x4, {}, {}})
+            .build()
+            .writeTo((root + "/a/Run.dpk.dpl").toStdString());
         QFile::copy(kFixtures + "/DemoPkg.dpl", root + "/b/Demo.DPL");
         makeTree(root, {"locked.dpl -> gone-target"});
         m_form->SharedPackages = QStringList{root.toUpper() + "/B/DEMO.DPL"};
@@ -283,7 +283,8 @@ private slots:
         QStringList entries;
         for (int i = 0; i < 40; ++i)
             entries << QStringLiteral("p%1.dpl").arg(i);
-        entries << "sub/s.dpl" << "sub/more/m.dpl";
+        entries << "sub/s.dpl"
+                << "sub/more/m.dpl";
         makeTree(dir.path(), entries);
         // The first row appended clicks "Stop!", as a user would while the
         // search lets messages run after that file.
@@ -376,8 +377,7 @@ private slots:
         clickStart();
         QCOMPARE(reportRows(), 2);
         QCOMPARE(reportRow(0).text(0), QStringLiteral("vcl30.dpl"));
-        QCOMPARE(reportRow(0).text(1),
-                 QString::fromStdString(m_prefix->path("drive_c/windows/system32/")));
+        QCOMPARE(reportRow(0).text(1), QString::fromStdString(m_prefix->path("drive_c/windows/system32/")));
         // The registry's Windows path names this file.
         QCOMPARE(reportRow(0).text(4), QStringLiteral("Yes"));
         QCOMPARE(reportRow(1).text(0), QStringLiteral("dclstd30.DPL"));
@@ -502,7 +502,7 @@ private slots:
         QCOMPARE(model.index(3, FindReportModel::SizeColumn).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
                  Qt::AlignRight | Qt::AlignVCenter);
 
-        const QPersistentModelIndex held = model.index(1, 0);  // c.dpl
+        const QPersistentModelIndex held = model.index(1, 0); // c.dpl
         // Descending asked for, ascending given; the empty size first.
         model.sort(FindReportModel::SizeColumn, Qt::DescendingOrder);
         QStringList names;

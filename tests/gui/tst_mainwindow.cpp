@@ -18,8 +18,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QScopeGuard>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -65,8 +65,8 @@ QStringList checkedFlags(QWidget* w)
 QStringList checkedUnitFlags(QWidget* w)
 {
     QStringList out;
-    for (const char* n : {"MainUnitCheck", "PackageUnitCheck", "WeakUnitCheck", "OrgWeakUnitCheck",
-                          "ImplicitUnitCheck", "WeakPackageUnitCheck"})
+    for (const char* n : {"MainUnitCheck", "PackageUnitCheck", "WeakUnitCheck", "OrgWeakUnitCheck", "ImplicitUnitCheck",
+                          "WeakPackageUnitCheck"})
         if (named<QCheckBox>(w, n)->isChecked())
             out << named<QCheckBox>(w, n)->text();
     return out;
@@ -159,9 +159,9 @@ private slots:
         QWidget* w = m_form.get();
         typeAndEnter(kFixtures + "/DemoPkg.dpl");
         auto* units = named<QListWidget>(w, "ContainListBox");
-        units->setCurrentRow(3);  // DemoReg, unit flags 0x04
+        units->setCurrentRow(3); // DemoReg, unit flags 0x04
         QCOMPARE(checkedUnitFlags(w), (QStringList{"Weak Unit", "WeakPackage Unit"}));
-        units->setCurrentRow(0);  // DemoPkg, main unit
+        units->setCurrentRow(0); // DemoPkg, main unit
         QCOMPARE(checkedUnitFlags(w), QStringList{"Main Unit"});
     }
 
@@ -179,7 +179,7 @@ private slots:
         auto* units = named<QListWidget>(w, "ContainListBox");
         units->setFocus(Qt::TabFocusReason);
         QVERIFY(units->hasFocus());
-        QCOMPARE(units->currentRow(), 0);  // DemoPkg, the main unit
+        QCOMPARE(units->currentRow(), 0); // DemoPkg, the main unit
         QVERIFY(checkedUnitFlags(w).isEmpty());
         const QPoint demoReg = units->visualItemRect(units->item(3)).center();
         QTest::mouseClick(units->viewport(), Qt::LeftButton, {}, demoReg);
@@ -281,7 +281,7 @@ private slots:
             QCOMPARE(std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out), size_t(bytes.size()));
             std::fclose(out);
         }
-        const QString shown = dir.path() + QStringLiteral("/Caf\u00E9.dpl");  // in CP1252
+        const QString shown = dir.path() + QStringLiteral("/Caf\u00E9.dpl"); // in CP1252
 
         if (way == "dialog") {
             // Qt's file dialogs decode names their way: U+FFFD for the byte.
@@ -301,7 +301,7 @@ private slots:
             report->setCurrentIndex(report->model()->index(0, 0));
             QTest::mouseClick(named<QPushButton>(w, "FindPackLoadPackageBtn"), Qt::LeftButton);
         } else {
-            m_form->LoadPackageFile(QString::fromStdString(file));  // as the System page hands it over
+            m_form->LoadPackageFile(QString::fromStdString(file)); // as the System page hands it over
         }
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
         QVERIFY(m_form->Package && m_form->Package->module().Handle != 0);
@@ -312,7 +312,7 @@ private slots:
         m_form->ShowNamesBtnClick();
         QVERIFY(!m_form->ListingPending);
         QTest::keyClick(named<QLineEdit>(w, "FileNameEdit"), Qt::Key_Return);
-        QVERIFY(m_form->ListingPending);  // reset by a new load
+        QVERIFY(m_form->ListingPending); // reset by a new load
         QVERIFY(m_form->Package && m_form->Package->module().Handle != 0);
         QCOMPARE(m_form->PackageFileName, file);
         // The package source proposal shows the name the same way.
@@ -355,11 +355,16 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Failed" << "Failed.";
-        QTest::newRow("full stop") << "Done." << "Done.";
-        QTest::newRow("parenthesis") << "x)" << "x)";
-        QTest::newRow("quote") << "file 'a'" << "file 'a'";
-        QTest::newRow("line break") << "a\r\nb" << "a\nb.";
+        QTest::newRow("letter") << "Failed"
+                                << "Failed.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("parenthesis") << "x)"
+                                     << "x)";
+        QTest::newRow("quote") << "file 'a'"
+                               << "file 'a'";
+        QTest::newRow("line break") << "a\r\nb"
+                                    << "a\nb.";
     }
     void errorBoxAppendsFullStop()
     {

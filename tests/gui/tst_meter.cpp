@@ -48,16 +48,16 @@ void TestMeter::meterValues()
     m.setTotal(0);
     QCOMPARE(m.Total(), 1);
     m.setTotal(200);
-    m.setCompleted(500);  // above Total: stored as Total
+    m.setCompleted(500); // above Total: stored as Total
     QCOMPARE(m.Completed(), 200);
     QCOMPARE(m.Percent(), 100);
     m.setCompleted(199);
-    QCOMPARE(m.Percent(), 99);  // truncated
-    m.setTotal(100);            // Completed 199 cannot stay above Total
+    QCOMPARE(m.Percent(), 99); // truncated
+    m.setTotal(100);           // Completed 199 cannot stay above Total
     QCOMPARE(m.Completed(), 100);
     m.setTotal(2000000000);
     m.setCompleted(1999999999);
-    QCOMPARE(m.Percent(), 99);  // no overflow in Completed * 100
+    QCOMPARE(m.Percent(), 99); // no overflow in Completed * 100
 }
 
 void TestMeter::meterRepaintsOnlyOnPercentChange()
@@ -72,10 +72,10 @@ void TestMeter::meterRepaintsOnlyOnPercentChange()
     // No event processing below: every paint counted is a synchronous one.
     m.setCompleted(0);
     m.setTotal(1000);
-    QCOMPARE(m.paints, 0);  // still 0%
+    QCOMPARE(m.paints, 0); // still 0%
     for (int i = 1; i <= 1000; ++i)
         m.setCompleted(i);
-    QCOMPARE(m.paints, 100);  // once per whole percent
+    QCOMPARE(m.paints, 100); // once per whole percent
     m.setCompleted(1000);
     m.setTotal(1000);
     QCOMPARE(m.paints, 100);
@@ -99,8 +99,8 @@ void TestMeter::meterDrawsFilledPart()
     m.setTotal(2);
     m.setCompleted(1);
     const QImage img = m.grab().toImage();
-    QCOMPARE(img.pixelColor(10, 10), QColor(128, 0, 128));  // filled, left of the text
-    QCOMPARE(img.pixelColor(145, 10), QColor(Qt::white));   // empty, right of the text
+    QCOMPARE(img.pixelColor(10, 10), QColor(128, 0, 128)); // filled, left of the text
+    QCOMPARE(img.pixelColor(145, 10), QColor(Qt::white));  // empty, right of the text
 }
 
 void TestMeter::meterForm()
@@ -137,9 +137,9 @@ void TestMeter::sortedListBox()
 {
     SortedListBox box;
     QCOMPARE(box.add("SetX", QVariant(1)), 0);
-    QCOMPARE(box.add("Setup", QVariant(2)), 0);  // goes before SetX
+    QCOMPARE(box.add("Setup", QVariant(2)), 0); // goes before SetX
     QCOMPARE(box.add("alpha", QVariant(3)), 0);
-    QCOMPARE(box.add("SETUP", QVariant(4)), 2);  // after the equal "Setup"
+    QCOMPARE(box.add("SETUP", QVariant(4)), 2); // after the equal "Setup"
     QCOMPARE(box.count(), 4);
     QStringList order;
     QList<int> data;

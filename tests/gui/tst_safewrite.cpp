@@ -49,7 +49,6 @@ void writeAll(const QString& path, const QByteArray& bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-
 QStringList filesIn(const QString& dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -69,7 +68,7 @@ std::string errorOf(const std::function<void()>& f)
 struct ScriptedHost : DpkCommandHost {
     std::deque<std::optional<std::string>> files;
     std::deque<bool> confirms;
-    QStringList asked;  // "DialogName: proposal"
+    QStringList asked; // "DialogName: proposal"
     QStringList warnings;
 
     std::optional<std::string> askFile(const DpkDialogSettings& dialog, const std::string& proposal) override
@@ -95,7 +94,7 @@ struct ScriptedHost : DpkCommandHost {
 // Records every program start and answers with the results given (true
 // when the queue is empty).
 struct StarterLog {
-    QStringList calls;  // "program|arg|arg"
+    QStringList calls; // "program|arg|arg"
     std::deque<bool> results;
     ProcessStarter previous;
 
@@ -117,7 +116,6 @@ struct CurrentFolderGuard {
     QString saved = QDir::currentPath();
     ~CurrentFolderGuard() { QDir::setCurrent(saved); }
 };
-
 
 } // namespace
 
@@ -217,16 +215,23 @@ void TestSafeWrite::safeWriteKeepsModeAndLinks()
 
 void TestSafeWrite::safeWriteFailures_data()
 {
-    QTest::addColumn<QString>("name");  // relative to a fresh folder
+    QTest::addColumn<QString>("name"); // relative to a fresh folder
     QTest::addColumn<QString>("setup");
-    QTest::newRow("folder of that name") << "Taken.dpk" << "folder";
-    QTest::newRow("missing folder") << "No/Such/Out.dpk" << "";
-    QTest::newRow("under a plain file") << "Old.dpk/Out.dpk" << "";
-    QTest::newRow("read-only folder") << "ro/Old.dpk" << "readonly";
+    QTest::newRow("folder of that name") << "Taken.dpk"
+                                         << "folder";
+    QTest::newRow("missing folder") << "No/Such/Out.dpk"
+                                    << "";
+    QTest::newRow("under a plain file") << "Old.dpk/Out.dpk"
+                                        << "";
+    QTest::newRow("read-only folder") << "ro/Old.dpk"
+                                      << "readonly";
     // Refused even for the superuser, as Windows refuses a read-only file.
-    QTest::newRow("read-only file") << "Old.dpk" << "readonlyfile";
-    QTest::newRow("file the user may not write") << "Old.dpk" << "notmine";
-    QTest::newRow("empty name") << "" << "";
+    QTest::newRow("read-only file") << "Old.dpk"
+                                    << "readonlyfile";
+    QTest::newRow("file the user may not write") << "Old.dpk"
+                                                 << "notmine";
+    QTest::newRow("empty name") << ""
+                                << "";
 }
 
 void TestSafeWrite::safeWriteFailures()
@@ -304,7 +309,9 @@ void TestSafeWrite::killedWriteLeavesNoCopy()
     QVERIFY(child >= 0);
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_DFL);
-        struct rlimit small {4096, 4096};
+        struct rlimit small {
+            4096, 4096
+        };
         ::setrlimit(RLIMIT_FSIZE, &small);
         try {
             writeFileReplacing(path.toStdString(), std::string(100000, 'n'));

@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(list->topLevelItemCount(), 3);
         const QStringList demo = rowTexts(list->topLevelItem(0));
         QCOMPARE(demo.mid(0, 6), (QStringList{"DemoPkg.dpl", "Off", "Demo Components", "Run/Dsgn", "No", "C:\\Lib\\"}));
-        QVERIFY(!demo[6].isEmpty());  // size: the file was reached through the prefix's drive c:
+        QVERIFY(!demo[6].isEmpty()); // size: the file was reached through the prefix's drive c:
         QCOMPARE(rowTexts(list->topLevelItem(1)).mid(0, 7),
                  (QStringList{"Missing.dpl", "On", "Not there", "Unknown", "No", "C:\\Lib\\", ""}));
         QCOMPARE(rowTexts(list->topLevelItem(2)).mid(0, 3), (QStringList{"Gone.dpl", "Lost", "Lost one"}));
@@ -200,8 +200,9 @@ private slots:
 
     void badOptionEndsTheFillWithMessage()
     {
-        m_prefix->writeUserReg(delphiKey("Compiling", {"\"ShowPackageDetails\"=\" 2\"", "\"WarnOnPackageRebuild\"=\"2 \""}) +
-                               delphiKey("Library", {"\"SearchPath\"=\"C:\\\\Lib\""}));
+        m_prefix->writeUserReg(
+            delphiKey("Compiling", {"\"ShowPackageDetails\"=\" 2\"", "\"WarnOnPackageRebuild\"=\"2 \""}) +
+            delphiKey("Library", {"\"SearchPath\"=\"C:\\\\Lib\""}));
         start();
         QCOMPARE(m_dialogs->errors, QStringList{"'2 ' is not a valid integer value."});
         QCOMPARE(m_form->SystemTabSheet->LibPathEdit->text(), QStringLiteral("C:\\Lib"));

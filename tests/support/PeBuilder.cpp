@@ -207,10 +207,12 @@ PeBuilder& PeBuilder::description(std::u16string_view text)
 PeBuilder& PeBuilder::packageExports()
 {
     const uint32_t next = m_exports.empty() ? 1
-                                            : std::max_element(m_exports.begin(), m_exports.end(),
-                                                               [](const Export& a, const Export& b) {
-                                                                   return a.ordinal < b.ordinal;
-                                                               })->ordinal + 1;
+                                            : std::max_element(
+                                                  m_exports.begin(), m_exports.end(),
+                                                  [](const Export& a, const Export& b) {
+                                                      return a.ordinal < b.ordinal;
+                                                  })->ordinal +
+                                                  1;
     addExport("Initialize", next);
     return addExport("Finalize", next + 1);
 }
@@ -242,7 +244,8 @@ PeFile PeBuilder::build() const
         if (!e.name.empty())
             named.push_back(&e);
     if (!m_keepNameOrder)
-        std::stable_sort(named.begin(), named.end(), [](const Export* a, const Export* b) { return a->name < b->name; });
+        std::stable_sort(named.begin(), named.end(),
+                         [](const Export* a, const Export* b) { return a->name < b->name; });
     uint32_t defaultAddresses = 0;
     for (const Export& e : m_exports)
         if (!e.address)
@@ -264,13 +267,13 @@ PeFile PeBuilder::build() const
     // languages in the order added.
     struct NameNode {
         std::string name;
-        std::vector<size_t> resources;  // indexes into m_resources
+        std::vector<size_t> resources; // indexes into m_resources
     };
     std::map<uint32_t, std::vector<NameNode>> tree;
     for (size_t i = 0; i < m_resources.size(); ++i) {
         auto& names = tree[m_resources[i].type];
-        auto it = std::find_if(names.begin(), names.end(),
-                               [&](const NameNode& n) { return n.name == m_resources[i].name; });
+        auto it =
+            std::find_if(names.begin(), names.end(), [&](const NameNode& n) { return n.name == m_resources[i].name; });
         if (it == names.end()) {
             names.push_back({m_resources[i].name, {}});
             it = names.end() - 1;
@@ -343,9 +346,9 @@ PeFile PeBuilder::build() const
     w.u16(L.fileHeader, m_pe32Plus ? 0x8664 : 0x014C);
     w.u16(L.fileHeader + 2, static_cast<uint16_t>(secs.size()));
     w.u16(L.fileHeader + 16, optSize);
-    uint16_t characteristics = 0x0002 | 0x0100;  // executable image, 32-bit machine
+    uint16_t characteristics = 0x0002 | 0x0100; // executable image, 32-bit machine
     if (m_pe32Plus)
-        characteristics = 0x0002 | 0x0020;  // executable image, large addresses
+        characteristics = 0x0002 | 0x0020; // executable image, large addresses
     if (m_dll)
         characteristics |= 0x2000;
     w.u16(L.fileHeader + 18, characteristics);
@@ -353,22 +356,22 @@ PeFile PeBuilder::build() const
     const size_t oh = L.optionalHeader;
     w.u16(oh, m_pe32Plus ? 0x20B : 0x10B);
     w.u32(oh + 4, textSize);
-    w.u32(oh + 16, L.sections[0].rva);  // entry point
-    w.u32(oh + 20, L.sections[0].rva);  // base of code
+    w.u32(oh + 16, L.sections[0].rva); // entry point
+    w.u32(oh + 20, L.sections[0].rva); // base of code
     if (m_pe32Plus) {
         w.u64(oh + 24, m_imageBase);
     } else {
-        w.u32(oh + 24, haveExports ? L.sections[1].rva : L.sections[0].rva);  // base of data
+        w.u32(oh + 24, haveExports ? L.sections[1].rva : L.sections[0].rva); // base of data
         w.u32(oh + 28, static_cast<uint32_t>(m_imageBase));
     }
     w.u32(oh + 32, kSectionAlignment);
     w.u32(oh + 36, kFileAlignment);
-    w.u16(oh + 40, 4);  // operating system version
-    w.u16(oh + 48, 4);  // subsystem version
+    w.u16(oh + 40, 4); // operating system version
+    w.u16(oh + 48, 4); // subsystem version
     w.u32(oh + 56, sizeOfImage);
     w.u32(oh + 60, sizeOfHeaders);
-    w.u16(oh + 68, 2);  // Windows GUI
-    w.u32(L.dataDirectories - 4, 16);  // NumberOfRvaAndSizes
+    w.u16(oh + 68, 2);                // Windows GUI
+    w.u32(L.dataDirectories - 4, 16); // NumberOfRvaAndSizes
     for (size_t i = 0; i < secs.size(); ++i) {
         const PeLayout::Section& s = L.sections[i];
         char name[8] = {};
@@ -502,8 +505,14 @@ BigPackage makeBigPackage(const BigPackageOptions& options)
     // Tails in the compiler's spelling of parameter lists, varied so that
     // names differ in length as they do in real packages.
     static const char* const tails[] = {
-        "qqrv", "qqrp18Classes@TComponent", "qqrx17System@AnsiString", "qqri", "qqrp14System@TObject",
-        "qqrx17System@AnsiStringt1", "qqrpv", "qqrxi",
+        "qqrv",
+        "qqrp18Classes@TComponent",
+        "qqrx17System@AnsiString",
+        "qqri",
+        "qqrp14System@TObject",
+        "qqrx17System@AnsiStringt1",
+        "qqrpv",
+        "qqrxi",
     };
     char buf[160];
     std::vector<std::string> unitNames;

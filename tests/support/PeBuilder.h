@@ -55,41 +55,41 @@ constexpr size_t PointerToRawData = 20;
 } // namespace SectionField
 
 struct PeLayout {
-    size_t peSignature = 0;      // "PE\0\0"
-    size_t fileHeader = 0;       // machine, number of sections, ...
-    size_t optionalHeader = 0;   // magic
-    size_t dataDirectories = 0;  // DataDirectory[0]; entry i at + 8 * i
+    size_t peSignature = 0;     // "PE\0\0"
+    size_t fileHeader = 0;      // machine, number of sections, ...
+    size_t optionalHeader = 0;  // magic
+    size_t dataDirectories = 0; // DataDirectory[0]; entry i at + 8 * i
     size_t sectionTable = 0;
 
     struct Section {
         std::string name;
-        size_t header = 0;      // file offset of its section header
+        size_t header = 0; // file offset of its section header
         uint32_t rva = 0;
         uint32_t fileOffset = 0;
-        uint32_t size = 0;      // raw size = virtual size
+        uint32_t size = 0; // raw size = virtual size
     };
     std::vector<Section> sections;
 
     // Export directory (all zero when there is none).
-    size_t exportDirectory = 0;   // file offset; fields in ExportDirField
+    size_t exportDirectory = 0; // file offset; fields in ExportDirField
     uint32_t exportDirectoryRva = 0;
-    size_t addressTable = 0;      // u32 per ordinal index
-    size_t namePointerTable = 0;  // u32 name RVA per name
-    size_t ordinalTable = 0;      // u16 ordinal index per name
-    std::vector<std::string> names;   // in name-table order
-    std::vector<size_t> nameOffsets;  // file offset of names[i]
+    size_t addressTable = 0;         // u32 per ordinal index
+    size_t namePointerTable = 0;     // u32 name RVA per name
+    size_t ordinalTable = 0;         // u16 ordinal index per name
+    std::vector<std::string> names;  // in name-table order
+    std::vector<size_t> nameOffsets; // file offset of names[i]
 
     // Resources: one row per resource added, in the order added.
-    size_t resourceDirectory = 0;  // file offset of the root directory
+    size_t resourceDirectory = 0; // file offset of the root directory
     uint32_t resourceDirectoryRva = 0;
     struct Resource {
         uint32_t type = 0;
         std::string name;
-        size_t typeEntry = 0;   // 8-byte entry in the root directory
-        size_t nameEntry = 0;   // 8-byte entry in the type's directory
-        size_t langEntry = 0;   // 8-byte entry in the name's directory
-        size_t dataEntry = 0;   // 16-byte data entry (RVA, size, code page, 0)
-        size_t data = 0;        // the resource bytes
+        size_t typeEntry = 0; // 8-byte entry in the root directory
+        size_t nameEntry = 0; // 8-byte entry in the type's directory
+        size_t langEntry = 0; // 8-byte entry in the name's directory
+        size_t dataEntry = 0; // 16-byte data entry (RVA, size, code page, 0)
+        size_t data = 0;      // the resource bytes
     };
     std::vector<Resource> resources;
 
@@ -117,7 +117,7 @@ struct PeFile {
 // One package information table, as the compiler writes it. The hash bytes
 // are the byte sums of the names (nothing reads them).
 struct PackageUnit {
-    std::string name;  // bytes as stored
+    std::string name; // bytes as stored
     uint8_t flags = 0;
 };
 struct PackageTable {
@@ -136,9 +136,9 @@ constexpr uint32_t RT_RCDATA = 10;
 class PeBuilder {
 public:
     PeBuilder& pe32Plus(bool on = true);
-    PeBuilder& dll(bool on = true);         // default: a DLL
-    PeBuilder& imageBase(uint64_t base);    // default 0x00400000
-    PeBuilder& moduleName(std::string name);  // the export directory's name
+    PeBuilder& dll(bool on = true);          // default: a DLL
+    PeBuilder& imageBase(uint64_t base);     // default 0x00400000
+    PeBuilder& moduleName(std::string name); // the export directory's name
 
     // An export with a name (empty: by ordinal only). The address is an RVA;
     // without one the builder gives the export its own byte in .text.
@@ -154,7 +154,7 @@ public:
     // and name again adds another language entry after the first.
     PeBuilder& addResource(uint32_t type, std::string name, std::vector<uint8_t> data, uint16_t language = 0);
     PeBuilder& packageInfo(const PackageTable& table);
-    PeBuilder& packageInfoRaw(std::vector<uint8_t> table);  // any bytes as PACKAGEINFO
+    PeBuilder& packageInfoRaw(std::vector<uint8_t> table); // any bytes as PACKAGEINFO
     PeBuilder& description(std::u16string_view text);
 
     // Convenience: the two exports that make a module a package.

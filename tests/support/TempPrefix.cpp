@@ -4,12 +4,12 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,8 +51,8 @@ std::string TempPrefix::folder() const
 std::string TempPrefix::header(bool user) const
 {
     return std::string("WINE REGISTRY Version 2\n;; All keys relative to ") +
-           (user ? "REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000" : "REGISTRY\\\\Machine") + "\n\n#arch=" +
-           (m_arch == WinePrefix::Arch::Win64 ? "win64" : "win32") + "\n";
+           (user ? "REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000" : "REGISTRY\\\\Machine") +
+           "\n\n#arch=" + (m_arch == WinePrefix::Arch::Win64 ? "win64" : "win32") + "\n";
 }
 
 void TempPrefix::writeUserReg(const std::string& keys) const

@@ -66,9 +66,9 @@ public:
 
 private:
     int m_fd = -1;
-    int m_child = -1;  // the process that holds the lock, when not this one
+    int m_child = -1; // the process that holds the lock, when not this one
     std::string m_lockFile;
-    std::string m_madeFolder;  // the folder this object made, removed again
+    std::string m_madeFolder; // the folder this object made, removed again
 };
 
 std::string readWholeFile(const std::string& path);

@@ -63,7 +63,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QString m_package;  // its file name holds ESC too
+    QString m_package; // its file name holds ESC too
 };
 
 void TestCli::initTestCase()
@@ -83,7 +83,11 @@ void TestCli::initTestCase()
                          .addExport("Evil.T\x1b[31mRed.Go", 14)
                          .packageInfo(PackageTable{0x40000000,
                                                    {"vcl\x1b[5m30"},
-                                                   {{"Evil", 0}, {"Del\x7f", 0}, {"Un\x9b" "1m", 0}}})
+                                                   {{"Evil", 0},
+                                                    {"Del\x7f", 0},
+                                                    {"Un\x9b"
+                                                     "1m",
+                                                     0}}})
                          .description(u"Desc\x1b[2J\x07")
                          .build();
     m_package = m_dir.filePath(QStringLiteral("Pkg\x1b[2J.dpl"));
@@ -94,7 +98,7 @@ void TestCli::controlCharactersEscaped_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("codepage");
-    QTest::addColumn<QStringList>("shown");  // lines or parts of lines expected
+    QTest::addColumn<QStringList>("shown"); // lines or parts of lines expected
 
     const QString pkg = m_package;
     QTest::newRow("info") << QStringList{"info", pkg} << "CP1252"
@@ -107,8 +111,8 @@ void TestCli::controlCharactersEscaped_data()
     QTest::newRow("units") << QStringList{"classes", pkg} << "CP1252" << QStringList{"Del\\x7F\n"};
     QTest::newRow("classes") << QStringList{"classes", pkg, "Evil"} << "CP1252" << QStringList{"T\\x1B[31mRed\n"};
     QTest::newRow("members") << QStringList{"classes", pkg, "Evil", "TBad"} << "CP1252"
-                             << QStringList{"\\x1B]0;owned\\x07\\x1B[2J\t", "\tEvil.TBad.\\x1B]0;owned\\x07\\x1B[2J@x\t",
-                                            "Two\\x09Cols\\x0ARows\t"};
+                             << QStringList{"\\x1B]0;owned\\x07\\x1B[2J\t",
+                                            "\tEvil.TBad.\\x1B]0;owned\\x07\\x1B[2J@x\t", "Two\\x09Cols\\x0ARows\t"};
 }
 
 void TestCli::controlCharactersEscaped()
@@ -131,14 +135,16 @@ void TestCli::findEscapesPaths()
     const QByteArray root = QFile::encodeName(m_dir.path()) + "/find";
     const QByteArray sub = root + "/in\x1b[1mside";
     QVERIFY(QDir().mkpath(QFile::decodeName(sub)));
-    for (const QByteArray& name : {sub + "/a\x1b]0;t\x07.dpl", root + "/b\x9b" "c.dpl"}) {
+    for (const QByteArray& name : {sub + "/a\x1b]0;t\x07.dpl", root + "/b\x9b"
+                                                                      "c.dpl"}) {
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         QVERIFY(fd >= 0);
         ::close(fd);
     }
     const Run run = runCli({"find", QFile::decodeName(root), "*.dpl"});
     // Qt cannot remove a name that is not UTF-8.
-    ::unlink(root + "/b\x9b" "c.dpl");
+    ::unlink(root + "/b\x9b"
+                    "c.dpl");
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(rawControlAt(run.out), qsizetype(-1));
     const QString text = QString::fromUtf8(run.out);

@@ -4,9 +4,9 @@
 // through small windows, which must all give the same.
 
 #include "dcp/CompiledPackageReader.h"
-#include "util/StringText.h"
 #include "util/ByteStream.h"
 #include "util/Error.h"
+#include "util/StringText.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +60,8 @@ DcpLayout layOut(const std::vector<QByteArray>& required, const std::vector<QByt
     for (size_t i = 0; i < units.size(); ++i) {
         if (i + 1 == units.size())
             l.lastUnitRecord = l.areaOffset + int(area.size());
-        area += u32(i + 1 == units.size() ? uint32_t(l.leadBlock) : 0x11111111u) + QByteArray(16, '\x22') + units[i] + '\0';
+        area +=
+            u32(i + 1 == units.size() ? uint32_t(l.leadBlock) : 0x11111111u) + QByteArray(16, '\x22') + units[i] + '\0';
     }
     QByteArray lead = QByteArray(20, '\x33') + char(11) + "DemoPkg.dcp" + QByteArray(6, '\x44');
     l.fileRecords = l.leadBlock + int(lead.size());
@@ -190,7 +191,10 @@ void TestDcpReader::escapeQuotes_data()
     QTest::newRow("apostrophe") << QByteArray("It's mine") << QByteArray("It''s mine");
     QTest::newRow("only quotes") << QByteArray("''") << QByteArray("''''");
     QTest::newRow("empty") << QByteArray() << QByteArray();
-    QTest::newRow("double quotes and ANSI bytes untouched") << QByteArray("\"Gr\xF6\xDF" "e\"") << QByteArray("\"Gr\xF6\xDF" "e\"");
+    QTest::newRow("double quotes and ANSI bytes untouched") << QByteArray("\"Gr\xF6\xDF"
+                                                                          "e\"")
+                                                            << QByteArray("\"Gr\xF6\xDF"
+                                                                          "e\"");
 }
 
 void TestDcpReader::escapeQuotes()
@@ -203,18 +207,21 @@ void TestDcpReader::escapeQuotes()
 void TestDcpReader::stringReaders_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("count");  // -1: zero-terminated reader
+    QTest::addColumn<int>("count"); // -1: zero-terminated reader
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<int>("position");
     QTest::addColumn<bool>("ended");
 
-    QTest::newRow("z: stops at zero, consumes it") << QByteArray("abc\0def", 7) << -1 << QByteArray("abc") << 4 << false;
+    QTest::newRow("z: stops at zero, consumes it")
+        << QByteArray("abc\0def", 7) << -1 << QByteArray("abc") << 4 << false;
     QTest::newRow("z: empty name") << QByteArray("\0x", 2) << -1 << QByteArray() << 1 << false;
     QTest::newRow("z: bytes end first") << QByteArray("abc") << -1 << QByteArray("abc") << 3 << true;
     QTest::newRow("z: nothing left") << QByteArray() << -1 << QByteArray() << 0 << true;
     QTest::newRow("counted: whole count") << QByteArray("abcdef") << 3 << QByteArray("abc") << 3 << false;
-    QTest::newRow("counted: early zero counts as read") << QByteArray("ab\0cd", 5) << 5 << QByteArray("ab") << 3 << false;
-    QTest::newRow("counted: zero right after the count is not read") << QByteArray("ab\0", 3) << 2 << QByteArray("ab") << 2 << false;
+    QTest::newRow("counted: early zero counts as read")
+        << QByteArray("ab\0cd", 5) << 5 << QByteArray("ab") << 3 << false;
+    QTest::newRow("counted: zero right after the count is not read")
+        << QByteArray("ab\0", 3) << 2 << QByteArray("ab") << 2 << false;
     QTest::newRow("counted: count 0 reads nothing") << QByteArray("abc") << 0 << QByteArray() << 0 << false;
     QTest::newRow("counted: bytes end first") << QByteArray("ab") << 5 << QByteArray("ab") << 2 << true;
     QTest::newRow("counted: high bytes kept") << QByteArray("\xF6\xFF") << 2 << QByteArray("\xF6\xFF") << 2 << false;
@@ -254,7 +261,7 @@ void TestDcpReader::byteStreamNeverLeavesTheBytes()
         QVERIFY(w.ended());
     }
     s.seek(2);
-    QVERIFY(!s.read<uint32_t>());  // two bytes left: nothing read
+    QVERIFY(!s.read<uint32_t>()); // two bytes left: nothing read
     QCOMPARE(s.position(), int64_t(2));
     QVERIFY(s.ended());
 }
@@ -278,9 +285,11 @@ void TestDcpReader::layouts_data()
     QTest::addColumn<QStringList>("files");
 
     const QStringList units{"DemoEdit", "DemoReg"};
-    QTest::newRow("standard") << standard().bytes << QStringList{"vcl30"} << units << QStringList{"DemoPkg.res", "Extra.res"};
+    QTest::newRow("standard") << standard().bytes << QStringList{"vcl30"} << units
+                              << QStringList{"DemoPkg.res", "Extra.res"};
     QTest::newRow("area offset 32: no required package")
-        << layOut({}, {"DemoEdit"}, {"DemoPkg.res"}).bytes << QStringList() << QStringList{"DemoEdit"} << QStringList{"DemoPkg.res"};
+        << layOut({}, {"DemoEdit"}, {"DemoPkg.res"}).bytes << QStringList() << QStringList{"DemoEdit"}
+        << QStringList{"DemoPkg.res"};
     QTest::newRow("two zero bytes: an empty required name")
         << layOut({"vcl30", "", "vclx30"}, {"DemoEdit"}, {}).bytes << QStringList{"vcl30", "", "vclx30"}
         << QStringList{"DemoEdit"} << QStringList();
@@ -289,21 +298,29 @@ void TestDcpReader::layouts_data()
         << QStringList{"SysInit", "DemoEdit"} << QStringList();
     QTest::newRow("duplicates kept, not sorted")
         << layOut({"vclx30", "vcl30", "vcl30"}, {"Zeta", "Alpha", "Zeta"}, {"b.res", "a.res"}).bytes
-        << QStringList{"vclx30", "vcl30", "vcl30"} << QStringList{"Zeta", "Alpha", "Zeta"} << QStringList{"b.res", "a.res"};
+        << QStringList{"vclx30", "vcl30", "vcl30"} << QStringList{"Zeta", "Alpha", "Zeta"}
+        << QStringList{"b.res", "a.res"};
     QTest::newRow("end record first: no file") << layOut({"vcl30"}, {"DemoEdit"}, {}).bytes << QStringList{"vcl30"}
                                                << QStringList{"DemoEdit"} << QStringList();
     QTest::newRow("names with bytes above 0x7F")
-        << layOut({"Gr\xF6\xDF" "e"}, {"\xC4nderung"}, {"\xE9t\xE9.res"}).bytes << QStringList{QString::fromLatin1("Gr\xF6\xDF" "e")}
+        << layOut({"Gr\xF6\xDF"
+                   "e"},
+                  {"\xC4nderung"}, {"\xE9t\xE9.res"})
+               .bytes
+        << QStringList{QString::fromLatin1("Gr\xF6\xDF"
+                                           "e")}
         << QStringList{QString::fromLatin1("\xC4nderung")} << QStringList{QString::fromLatin1("\xE9t\xE9.res")};
 
     {
         QByteArray b = standard().bytes;
         put32(b, 12, 0);
-        QTest::newRow("area length 0: no unit, no lead block, no file") << b << QStringList{"vcl30"} << QStringList() << QStringList();
+        QTest::newRow("area length 0: no unit, no lead block, no file")
+            << b << QStringList{"vcl30"} << QStringList() << QStringList();
         put32(b, 12, uint32_t(-85));
         QTest::newRow("area length negative") << b << QStringList{"vcl30"} << QStringList() << QStringList();
         put32(b, 12, 0x7FFFFFFF);
-        QTest::newRow("area end wraps to a negative sum") << b << QStringList{"vcl30"} << QStringList() << QStringList();
+        QTest::newRow("area end wraps to a negative sum")
+            << b << QStringList{"vcl30"} << QStringList() << QStringList();
     }
     {
         // The first records' lead block offsets point nowhere; only the last
@@ -324,20 +341,23 @@ void TestDcpReader::layouts_data()
         b += char(5) + QByteArray("ab\0cd", 5) + u32(0) + QByteArray(2, '\0');
         b += char(5) + QByteArray("x.res") + u32(0) + QByteArray(2, '\0');
         b += char(0) + u32(0xFFFFFFFF);
-        QTest::newRow("zero inside a file name") << b << QStringList() << QStringList{"DemoEdit"} << QStringList{"ab", "x.res"};
+        QTest::newRow("zero inside a file name")
+            << b << QStringList() << QStringList{"DemoEdit"} << QStringList{"ab", "x.res"};
 
         QByteArray m = l.bytes.left(l.fileRecords);
         m += char(8) + QByteArray("ab\0", 3) + u32(0xFFFFFFFF) + QByteArray("z") + u32(0) + QByteArray(2, '\0');
         m += char(5) + QByteArray("x.res") + u32(0) + QByteArray(2, '\0');
         m += char(0) + u32(0xFFFFFFFF);
-        QTest::newRow("marker read from inside a name ends the list") << m << QStringList() << QStringList{"DemoEdit"} << QStringList();
+        QTest::newRow("marker read from inside a name ends the list")
+            << m << QStringList() << QStringList{"DemoEdit"} << QStringList();
     }
     {
         // A required name that runs over the area offset ends the list there.
         QByteArray b = layOut({"vcl30", "vclx30"}, {"DemoEdit"}, {}).bytes;
-        put32(b, 16, 36);  // inside "vcl30"
+        put32(b, 16, 36); // inside "vcl30"
         put32(b, 12, 0);
-        QTest::newRow("required name across the area offset") << b << QStringList{"vcl30"} << QStringList() << QStringList();
+        QTest::newRow("required name across the area offset")
+            << b << QStringList{"vcl30"} << QStringList() << QStringList();
     }
 }
 
@@ -437,7 +457,7 @@ void TestDcpReader::sourceWindows()
     const std::string longName(1000, 'n');
     for (const std::string& part : {std::string("ab"), longName, std::string("c")})
         bytes.insert(bytes.end(), part.c_str(), part.c_str() + part.size() + 1);
-    bytes.insert(bytes.end(), 5000, 'x');  // no zero until the end
+    bytes.insert(bytes.end(), 5000, 'x'); // no zero until the end
     ByteStream s(int64_t(bytes.size()), sourceOver(bytes), 16);
     for (const std::string& want : {std::string("ab"), longName, std::string("c")}) {
         s.loadToZero();
@@ -452,7 +472,7 @@ void TestDcpReader::sourceWindows()
     // Fields across a window's edge, and one past the end.
     ByteStream t(int64_t(bytes.size()), sourceOver(bytes), 4);
     t.seek(1);
-    QCOMPARE(t.read<uint32_t>(), std::optional<uint32_t>(0x6E6E0062));  // "b", zero, "nn"
+    QCOMPARE(t.read<uint32_t>(), std::optional<uint32_t>(0x6E6E0062)); // "b", zero, "nn"
     t.seek(int64_t(bytes.size()) - 2);
     QVERIFY(!t.read<uint32_t>());
     QVERIFY(t.ended());

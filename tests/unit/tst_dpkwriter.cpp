@@ -151,7 +151,8 @@ void TestDpkWriter::dcpWorkedExample()
     QVERIFY(dir.isValid());
     CurrentFolderGuard guard;
     QVERIFY(QDir::setCurrent(dir.path()));
-    QVERIFY(QFile::copy(QStringLiteral(QUILLON_FIXTURES_DIR "/dpk/DemoPkg.dcp"), QStringLiteral("C:\\Lib\\DemoPkg.dcp")));
+    QVERIFY(
+        QFile::copy(QStringLiteral(QUILLON_FIXTURES_DIR "/dpk/DemoPkg.dcp"), QStringLiteral("C:\\Lib\\DemoPkg.dcp")));
     compareWithGolden(BuildDPKFromDCP("C:\\Lib\\DemoPkg.dcp", "C:\\Src\\DemoPkg.dpk"), "DemoPkg-dcp.dpk.golden");
 }
 
@@ -164,7 +165,8 @@ void TestDpkWriter::header_data()
     QTest::newRow("US: AM/PM kept, zone dropped") << "en_US" << QByteArray("12/14/98") << QByteArray("10:15:30 AM");
     QTest::newRow("Catalan: bracketed zone dropped") << "ca_ES" << QByteArray("14/12/98") << QByteArray("10:15:30");
     QTest::newRow("Russian") << "ru_RU" << QByteArray("14.12.1998") << QByteArray("10:15:30");
-    QTest::newRow("Belarusian: zone after a comma dropped") << "be_BY" << QByteArray("14.12.98") << QByteArray("10:15:30");
+    QTest::newRow("Belarusian: zone after a comma dropped")
+        << "be_BY" << QByteArray("14.12.98") << QByteArray("10:15:30");
     QTest::newRow("Chinese (Taiwan): day period and zone dropped")
         << "zh_TW" << QByteArray("1998/12/14") << QByteArray("10:15:30");
 }
@@ -174,7 +176,8 @@ void TestDpkWriter::header()
     QFETCH(QString, locale);
     QFETCH(QByteArray, date);
     QFETCH(QByteArray, time);
-    const std::string h = buildDpkHeaderAt("C:\\Lib\\My Pkg.dpl", QDate(1998, 12, 14), QTime(10, 15, 30), QLocale(locale));
+    const std::string h =
+        buildDpkHeaderAt("C:\\Lib\\My Pkg.dpl", QDate(1998, 12, 14), QTime(10, 15, 30), QLocale(locale));
     const QList<QByteArray> l = crlfLines(QByteArray::fromStdString(h));
     QCOMPARE(l.size(), 7);
     QCOMPARE(l[0], QByteArray("// Rebuilt by Quillon v0.3beta"));
@@ -191,7 +194,7 @@ void TestDpkWriter::dplCases_data()
     QTest::addColumn<DplSourceInputs>("inputs");
     QTest::addColumn<QByteArray>("sourceLine");
     QTest::addColumn<QByteArray>("packageLine");
-    QTest::addColumn<QList<QByteArray>>("tail");  // from the image base line on
+    QTest::addColumn<QList<QByteArray>>("tail"); // from the image base line on
 
     const DplSourceInputs base = workedExampleInputs();
     const QByteArray src = "// Source File : C:\\Components\\DemoPkg.dpl";
@@ -201,18 +204,23 @@ void TestDpkWriter::dplCases_data()
     DplSourceInputs in = base;
     in.description.clear();
     QTest::newRow("no description") << in << src << pkg
-                                    << lines({"{$IMAGEBASE $51F00000}", "", "{$DESIGNONLY}", "{$IMPLICITBUILD ON}"}) + lists;
+                                    << lines({"{$IMAGEBASE $51F00000}", "", "{$DESIGNONLY}", "{$IMPLICITBUILD ON}"}) +
+                                           lists;
     in = base;
     in.description = "It's mine";
     QTest::newRow("quote doubled") << in << src << pkg
-                                   << lines({"{$IMAGEBASE $51F00000}", "", "{$DESCRIPTION 'It''s mine' }", "{$DESIGNONLY}",
-                                             "{$IMPLICITBUILD ON}"}) + lists;
+                                   << lines({"{$IMAGEBASE $51F00000}", "", "{$DESCRIPTION 'It''s mine' }",
+                                             "{$DESIGNONLY}", "{$IMPLICITBUILD ON}"}) +
+                                          lists;
     in = base;
-    in.description = "Pr\xFC" "fkomponenten f\xFCr \x80 {x}";
-    QTest::newRow("description bytes unchanged")
-        << in << src << pkg
-        << lines({"{$IMAGEBASE $51F00000}", "", "{$DESCRIPTION 'Pr\xFC" "fkomponenten f\xFCr \x80 {x}' }", "{$DESIGNONLY}",
-                  "{$IMPLICITBUILD ON}"}) + lists;
+    in.description = "Pr\xFC"
+                     "fkomponenten f\xFCr \x80 {x}";
+    QTest::newRow("description bytes unchanged") << in << src << pkg
+                                                 << lines({"{$IMAGEBASE $51F00000}", "",
+                                                           "{$DESCRIPTION 'Pr\xFC"
+                                                           "fkomponenten f\xFCr \x80 {x}' }",
+                                                           "{$DESIGNONLY}", "{$IMPLICITBUILD ON}"}) +
+                                                        lists;
 
     const auto flagged = [&](bool design, bool run, bool never, std::initializer_list<const char*> usage) {
         DplSourceInputs f = base;
@@ -224,7 +232,8 @@ void TestDpkWriter::dplCases_data()
     };
     for (const auto& [name, row] : std::vector<std::pair<const char*, std::pair<DplSourceInputs, QList<QByteArray>>>>{
              {"run-only alone", flagged(false, true, false, {"{$RUNONLY}", "{$IMPLICITBUILD ON}"})},
-             {"both usage flags in order", flagged(true, true, false, {"{$DESIGNONLY}", "{$RUNONLY}", "{$IMPLICITBUILD ON}"})},
+             {"both usage flags in order",
+              flagged(true, true, false, {"{$DESIGNONLY}", "{$RUNONLY}", "{$IMPLICITBUILD ON}"})},
              {"no usage flag", flagged(false, false, false, {"{$IMPLICITBUILD ON}"})},
              {"never-build", flagged(false, false, true, {"{$IMPLICITBUILD OFF}"})},
          })
@@ -236,33 +245,40 @@ void TestDpkWriter::dplCases_data()
     in.requiredPackages = {"vcl30", "vclx30"};
     QTest::newRow("image base padded, two required")
         << in << src << pkg
-        << lines({"{$IMAGEBASE $00400000}", "", "{$DESIGNONLY}", "{$IMPLICITBUILD ON}", "", "requires", " vcl30,", " vclx30;",
-                  "", "contains", " DemoEdit,", " DemoReg;", "", "end."});
+        << lines({"{$IMAGEBASE $00400000}", "", "{$DESIGNONLY}", "{$IMPLICITBUILD ON}", "", "requires", " vcl30,",
+                  " vclx30;", "", "contains", " DemoEdit,", " DemoReg;", "", "end."});
     in.baseAddress = 0x80000000;
     in.requiredPackages.clear();
     in.containedUnits.clear();
     QTest::newRow("top bit set, empty lists")
         << in << src << pkg
-        << lines({"{$IMAGEBASE $80000000}", "", "{$DESIGNONLY}", "{$IMPLICITBUILD ON}", "", "requires", "", "contains", "",
-                  "end."});
+        << lines({"{$IMAGEBASE $80000000}", "", "{$DESIGNONLY}", "{$IMPLICITBUILD ON}", "", "requires", "", "contains",
+                  "", "end."});
     in.baseAddress = 0xABCDEF01;
     in.containedUnits = {"One"};
     QTest::newRow("hex upper case, one unit")
         << in << src << pkg
-        << lines({"{$IMAGEBASE $ABCDEF01}", "", "{$DESIGNONLY}", "{$IMPLICITBUILD ON}", "", "requires", "", "contains", " One;",
-                  "", "end."});
+        << lines({"{$IMAGEBASE $ABCDEF01}", "", "{$DESIGNONLY}", "{$IMPLICITBUILD ON}", "", "requires", "", "contains",
+                  " One;", "", "end."});
 
     in = base;
     in.sourceFileName = "C:\\Comp\\My.Pkg.dpl";
     QTest::newRow("dotted package name") << in << QByteArray("// Source File : C:\\Comp\\My.Pkg.dpl")
                                          << QByteArray("package My.Pkg;")
                                          << lines({"{$IMAGEBASE $51F00000}", "", "{$DESCRIPTION 'Demo Components' }",
-                                                   "{$DESIGNONLY}", "{$IMPLICITBUILD ON}"}) + lists;
-    in.sourceFileName = "/home/me/Gr\xC3\xB6\xC3\x9F" "e.dpl";  // a UTF-8 file name
+                                                   "{$DESIGNONLY}", "{$IMPLICITBUILD ON}"}) +
+                                                lists;
+    in.sourceFileName = "/home/me/Gr\xC3\xB6\xC3\x9F"
+                        "e.dpl"; // a UTF-8 file name
     QTest::newRow("file name in the ANSI code page")
-        << in << QByteArray("// Source File : /home/me/Gr\xF6\xDF" "e.dpl") << QByteArray("package Gr\xF6\xDF" "e;")
+        << in
+        << QByteArray("// Source File : /home/me/Gr\xF6\xDF"
+                      "e.dpl")
+        << QByteArray("package Gr\xF6\xDF"
+                      "e;")
         << lines({"{$IMAGEBASE $51F00000}", "", "{$DESCRIPTION 'Demo Components' }", "{$DESIGNONLY}",
-                  "{$IMPLICITBUILD ON}"}) + lists;
+                  "{$IMPLICITBUILD ON}"}) +
+               lists;
 }
 
 void TestDpkWriter::dplCases()
@@ -307,9 +323,10 @@ void TestDpkWriter::dplFromBuiltPackage()
     test::PeBuilder()
         .packageExports()
         .imageBase(0x00400000)
-        .packageInfo({0x40000001,
-                      {"vclx30", "VCL30", "dss30"},
-                      {{"Sorted", 0x01}, {"SYSINIT", 0x00}, {"zeta", 0x00}, {"Alpha", 0x04}, {"beta", 0x00}, {"Aux", 0x01}}})
+        .packageInfo(
+            {0x40000001,
+             {"vclx30", "VCL30", "dss30"},
+             {{"Sorted", 0x01}, {"SYSINIT", 0x00}, {"zeta", 0x00}, {"Alpha", 0x04}, {"beta", 0x00}, {"Aux", 0x01}}})
         .build()
         .writeTo(path);
     const DplSourceInputs in = dplSourceInputs(*LoadedPackage::load(path));
@@ -318,30 +335,33 @@ void TestDpkWriter::dplFromBuiltPackage()
     QVERIFY(in.description.empty());
     QVERIFY(in.neverBuild && !in.designOnly && !in.runOnly);
     QCOMPARE(in.baseAddress, 0x00400000u);
-    const QList<QByteArray> want = QList<QByteArray>{"package Sorted;", ""} + directives() +
-                                   lines({"{$IMAGEBASE $00400000}", "", "{$IMPLICITBUILD OFF}", "", "requires", " dss30,",
-                                          " VCL30,", " vclx30;", "", "contains", " Alpha,", " beta,", " zeta;", "", "end."});
+    const QList<QByteArray> want =
+        QList<QByteArray>{"package Sorted;", ""} + directives() +
+        lines({"{$IMAGEBASE $00400000}", "", "{$IMPLICITBUILD OFF}", "", "requires", " dss30,", " VCL30,", " vclx30;",
+               "", "contains", " Alpha,", " beta,", " zeta;", "", "end."});
     QCOMPARE(body(BuildDPKFromDPL(in)), want);
 }
 
 void TestDpkWriter::dcpCases_data()
 {
     QTest::addColumn<DcpContents>("contents");
-    QTest::addColumn<QList<QByteArray>>("tail");  // from the line after the package line's empty line
+    QTest::addColumn<QList<QByteArray>>("tail"); // from the line after the package line's empty line
 
     DcpContents c;
     c.requiredPackages = {"vcl30"};
     c.containedUnits = {"SysInit", "DemoEdit"};
     c.header[20] = 0x00;
-    c.header[22] = 0x40;  // image base 00400000
+    c.header[22] = 0x40; // image base 00400000
     const auto lists = lines({"", "requires", " vcl30;", "", "contains", " SysInit,", " DemoEdit;", "", "end."});
 
-    QTest::newRow("no file: no resource line") << c << directives() + lines({"{$IMAGEBASE $00400000}", "", "{$IMPLICITBUILD ON}"}) + lists;
+    QTest::newRow("no file: no resource line")
+        << c << directives() + lines({"{$IMAGEBASE $00400000}", "", "{$IMPLICITBUILD ON}"}) + lists;
     DcpContents two = c;
     two.files = {"DemoPkg.res", "Extra.res"};
     QTest::newRow("two files in file order")
-        << two << lines({"{$R DemoPkg.res}", "{$R Extra.res}"}) + directives() +
-                      lines({"{$IMAGEBASE $00400000}", "", "{$IMPLICITBUILD ON}"}) + lists;
+        << two
+        << lines({"{$R DemoPkg.res}", "{$R Extra.res}"}) + directives() +
+               lines({"{$IMAGEBASE $00400000}", "", "{$IMPLICITBUILD ON}"}) + lists;
     for (uint8_t b : {uint8_t(1), uint8_t(255)}) {
         DcpContents nb = c;
         nb.header[29] = b;
@@ -355,8 +375,9 @@ void TestDpkWriter::dcpCases_data()
         << top << directives() + lines({"{$IMAGEBASE $80000000}", "", "{$IMPLICITBUILD ON}"}) + lists;
     DcpContents none;
     QTest::newRow("empty lists, zero header")
-        << none << directives() + lines({"{$IMAGEBASE $00000000}", "", "{$IMPLICITBUILD ON}", "", "requires", "", "contains", "",
-                                         "end."});
+        << none
+        << directives() +
+               lines({"{$IMAGEBASE $00000000}", "", "{$IMPLICITBUILD ON}", "", "requires", "", "contains", "", "end."});
 }
 
 void TestDpkWriter::dcpCases()

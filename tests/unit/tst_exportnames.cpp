@@ -109,7 +109,7 @@ struct TextLocaleGuard {
 
 // The worked example of the name analysis.
 const std::vector<std::string> kShapes = {
-    "Shapes..TCircle@a", "Shapes..TSquare@b", "Shapes.Area@c",
+    "Shapes..TCircle@a",       "Shapes..TSquare@b",     "Shapes.Area@c",
     "Shapes.TCircle.Create@d", "Shapes.TCircle.Draw@e", "Tools.Reset@f",
 };
 
@@ -170,8 +170,10 @@ void TestExportNames::extractToken_data()
     QTest::newRow("marker absent: from From") << QByteArray("abc") << '.' << '\0' << 2 << 0 << QByteArray("bc") << 4;
     QTest::newRow("limit runs out") << QByteArray("abcdef") << '\0' << '.' << 2 << 3 << QByteArray("bcd") << 5;
     QTest::newRow("delimiter before limit") << QByteArray("a.cdef") << '\0' << '.' << 1 << 3 << QByteArray("a") << 2;
-    QTest::newRow("limit needs a delimiter") << QByteArray("abcdef") << '\0' << '\0' << 1 << 3 << QByteArray("abcdef") << 7;
-    QTest::newRow("limit beyond length ignored") << QByteArray("abc") << '\0' << '.' << 1 << 9 << QByteArray("abc") << 4;
+    QTest::newRow("limit needs a delimiter")
+        << QByteArray("abcdef") << '\0' << '\0' << 1 << 3 << QByteArray("abcdef") << 7;
+    QTest::newRow("limit beyond length ignored")
+        << QByteArray("abc") << '\0' << '.' << 1 << 9 << QByteArray("abc") << 4;
     QTest::newRow("marker past the limit") << QByteArray("ab.cd.ef") << '.' << '.' << 1 << 2 << QByteArray() << 3;
     QTest::newRow("from far beyond the end") << QByteArray("abc") << '.' << '.' << 10 << 0 << QByteArray() << 10;
     QTest::newRow("from before the text") << QByteArray("abc") << '\0' << '.' << 0 << 0 << QByteArray() << 0;
@@ -186,8 +188,8 @@ void TestExportNames::extractToken()
     QFETCH(int, maxLen);
     QFETCH(QByteArray, token);
     QFETCH(int, endPos);
-    const TokenSpan r = extractTokenView(std::string_view(text.constData(), size_t(text.size())), marker, delimiter,
-                                         from, maxLen);
+    const TokenSpan r =
+        extractTokenView(std::string_view(text.constData(), size_t(text.size())), marker, delimiter, from, maxLen);
     QCOMPARE(QByteArray(r.token.data(), qsizetype(r.token.size())), token);
     QCOMPARE(r.endPos, endPos);
 }
@@ -213,7 +215,7 @@ void TestExportNames::sevenParameterForm()
 void TestExportNames::pureUnits()
 {
     const NameListing l = FillPureUnits({{"Zeta", 0},
-                                         {"DemoPkg", 0x01},  // main unit
+                                         {"DemoPkg", 0x01}, // main unit
                                          {"sysinit", 0},
                                          {"SYSINIT", 0x02},
                                          {"SysInitX", 0},
@@ -230,29 +232,29 @@ void TestExportNames::workedExample()
     const ExportNameList t = tableOf(kShapes, 1);
     QVERIFY(HasClassMembers(t, "Shapes", "TCircle"));
     QVERIFY(!HasClassMembers(t, "Shapes", "TSquare"));
-    QVERIFY(!HasClassMembers(t, "shapes", "TCircle"));  // byte for byte
+    QVERIFY(!HasClassMembers(t, "shapes", "TCircle")); // byte for byte
 
     const NameListing classes = FillClasses(t, "Shapes", nullptr);
     QCOMPARE(dump(classes), QStringList({"Classes: 1", "TCircle|TCircle"}));
     QCOMPARE(FillClasses(t, "Tools", nullptr).panelText, "Classes: 0");
 
     const MemberListing members = FillMemberFunctions(t, "Shapes", "TCircle", nullptr);
-    QCOMPARE(dump(members), QStringList({"Member Functions: 2",
-                                         "Create()|4|4144|Create|Shapes.TCircle.Create@d|Shapes|TCircle|d|1",
-                                         "Draw()|5|4160|Draw|Shapes.TCircle.Draw@e|Shapes|TCircle|e|1"}));
+    QCOMPARE(dump(members),
+             QStringList({"Member Functions: 2", "Create()|4|4144|Create|Shapes.TCircle.Create@d|Shapes|TCircle|d|1",
+                          "Draw()|5|4160|Draw|Shapes.TCircle.Draw@e|Shapes|TCircle|e|1"}));
     QCOMPARE(FillMemberFunctions(t, "Shapes", "TSquare", nullptr).panelText, "Member Functions: 0");
 }
 
 void TestExportNames::prefixQuirkAndUnmergedClasses()
 {
     const ExportNameList t = tableOf({
-        "U..TShape@x",         // no members of its own ...
-        "U.TShapeList.Add@y",  // ... but this name begins with U.TShape
+        "U..TShape@x",        // no members of its own ...
+        "U.TShapeList.Add@y", // ... but this name begins with U.TShape
         "U..TShapeList@z",
         "U..TA@1",
-        "U..TA@2",  // the same class declared twice: listed twice
+        "U..TA@2", // the same class declared twice: listed twice
         "U.TA.M",
-        "U..",      // an empty class: U. begins every name of U
+        "U..", // an empty class: U. begins every name of U
         "U..TNone",
     });
     QCOMPARE(texts(FillClasses(t, "U", nullptr)), QStringList({"", "TA", "TA", "TShape", "TShapeList"}));
@@ -265,16 +267,15 @@ void TestExportNames::prefixQuirkAndUnmergedClasses()
 void TestExportNames::memberListingRules()
 {
     const ExportNameList t = tableOf({
-        "Shapes.TCircle.Draw",        // no "@": empty suffix
-        "shapes.TCircle.Fill@f",      // unit part compared ignoring case
-        "Shapes.tcircle.Hide@h",      // class part compared exactly
-        "Shapes.TCircle.Text.Get@g",  // a member part with a "."
-        "Shapes.TCircle",             // no member part: an empty member
+        "Shapes.TCircle.Draw",       // no "@": empty suffix
+        "shapes.TCircle.Fill@f",     // unit part compared ignoring case
+        "Shapes.tcircle.Hide@h",     // class part compared exactly
+        "Shapes.TCircle.Text.Get@g", // a member part with a "."
+        "Shapes.TCircle",            // no member part: an empty member
         "Other.TCircle.Move@m",
     });
     const MemberListing l = FillMemberFunctions(t, "Shapes", "TCircle", nullptr);
-    QCOMPARE(dump(l), QStringList({"Member Functions: 4",
-                                   "()|5|4160||Shapes.TCircle|Shapes|TCircle||1",
+    QCOMPARE(dump(l), QStringList({"Member Functions: 4", "()|5|4160||Shapes.TCircle|Shapes|TCircle||1",
                                    "Draw()|1|4096|Draw|Shapes.TCircle.Draw|Shapes|TCircle||1",
                                    "Fill()|2|4112|Fill|shapes.TCircle.Fill@f|shapes|TCircle|f|1",
                                    "Text.Get()|4|4144|Text.Get|Shapes.TCircle.Text.Get@g|Shapes|TCircle|g|1"}));
@@ -317,9 +318,48 @@ void TestExportNames::listsSortLikeOneByOneAdds()
     // with it compare equal there and are told apart by case folding) and
     // the empty word.
     const std::vector<std::string> words = {
-        "Set", "set", "SET", "SetX", "setx", "Setup", "a", "A", "ab", "aB", "a\xAD" "b", "\xC4" "b", "\xE4" "b",
-        "\xC5r", "\xE5r", "\xD6l", "\xF6l", "zz", "Zz", "I", "i", "Ii", "iI", "a9", "a10", "A9", "_x",
-        "x_y", "x-y", "xy", "", "\xDF", "ss", "SS", "\xC6", "ae", "AE", "Get.X", "get.x",
+        "Set",
+        "set",
+        "SET",
+        "SetX",
+        "setx",
+        "Setup",
+        "a",
+        "A",
+        "ab",
+        "aB",
+        "a\xAD"
+        "b",
+        "\xC4"
+        "b",
+        "\xE4"
+        "b",
+        "\xC5r",
+        "\xE5r",
+        "\xD6l",
+        "\xF6l",
+        "zz",
+        "Zz",
+        "I",
+        "i",
+        "Ii",
+        "iI",
+        "a9",
+        "a10",
+        "A9",
+        "_x",
+        "x_y",
+        "x-y",
+        "xy",
+        "",
+        "\xDF",
+        "ss",
+        "SS",
+        "\xC6",
+        "ae",
+        "AE",
+        "Get.X",
+        "get.x",
     };
     std::mt19937 rng(uint32_t(qHash(locale)) ^ (byteOrder ? 1u : 2u));
     std::vector<std::string> names;
@@ -327,8 +367,12 @@ void TestExportNames::listsSortLikeOneByOneAdds()
         const std::string word = words[rng() % words.size()] + (rng() % 3 ? "" : words[rng() % words.size()]);
         const std::string tail = "@" + std::to_string(k);
         switch (rng() % 3) {
-        case 0: names.push_back("U.C." + word + tail); break;
-        case 1: names.push_back("u.C." + word + tail); break;
+        case 0:
+            names.push_back("U.C." + word + tail);
+            break;
+        case 1:
+            names.push_back("u.C." + word + tail);
+            break;
         default:
             // A class declaration; the class is listed when it has a member.
             names.push_back("U.." + word + tail);
@@ -402,14 +446,10 @@ void TestExportNames::memberDetailLines()
     info.UnitName = "Shapes";
     info.ClassName = "TCircle";
     info.Suffix = "e";
-    QCOMPARE(quillon::memberDetailLines(info), QStringList({"",
-                                                           "*** Shapes.TCircle.Draw()",
-                                                           "- Exp. Ord. :5",
-                                                           "- Address   :$2A40",
-                                                           "- Exp. Name :Shapes.TCircle.Draw@e",
-                                                           "- Unit      :Shapes",
-                                                           "- Class     :TCircle",
-                                                           "- Method    :Draw()"}));
+    QCOMPARE(quillon::memberDetailLines(info),
+             QStringList({"", "*** Shapes.TCircle.Draw()", "- Exp. Ord. :5", "- Address   :$2A40",
+                          "- Exp. Name :Shapes.TCircle.Draw@e", "- Unit      :Shapes", "- Class     :TCircle",
+                          "- Method    :Draw()"}));
     info.Address = 0x40;
     QCOMPARE(quillon::memberDetailLines(info)[3], "- Address   :$0040");
     info.Address = 0x1A2B0;
@@ -425,8 +465,8 @@ void TestExportNames::meterProtocol_data()
     QTest::newRow("none") << 0 << QStringList({"C0", "T0", "C0"});
     QTest::newRow("below eight: no step") << 5 << QStringList({"C0", "T5", "C5"});
     QTest::newRow("step 12") << 100
-                             << QStringList({"C0", "T100", "C0", "C12", "C24", "C36", "C48", "C60", "C72", "C84",
-                                             "C96", "C100"});
+                             << QStringList({"C0", "T100", "C0", "C12", "C24", "C36", "C48", "C60", "C72", "C84", "C96",
+                                             "C100"});
     QTest::newRow("step 1") << 8 << QStringList({"C0", "T8", "C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8"});
 }
 
@@ -441,10 +481,18 @@ void TestExportNames::meterProtocol()
     for (int way = 0; way < 4; ++way) {
         RecordingMeter m;
         switch (way) {
-        case 0: FillClasses(t, "U", &m); break;
-        case 1: index.FillClasses("U", &m); break;
-        case 2: FillMemberFunctions(t, "U", "C", &m); break;
-        case 3: index.FillMemberFunctions("U", "C", &m); break;
+        case 0:
+            FillClasses(t, "U", &m);
+            break;
+        case 1:
+            index.FillClasses("U", &m);
+            break;
+        case 2:
+            FillMemberFunctions(t, "U", "C", &m);
+            break;
+        case 3:
+            index.FillMemberFunctions("U", "C", &m);
+            break;
         }
         QCOMPARE(m.calls, calls);
     }
@@ -462,8 +510,7 @@ void TestExportNames::memberMeterSkipsEmptyClassParts()
     FillMemberFunctions(t, "U", "C", &members);
     FillClasses(t, "U", &classes);
     QCOMPARE(members.calls, QStringList({"C0", "T16", "C0", "C6", "C8", "C10", "C12", "C14", "C16"}));
-    QCOMPARE(classes.calls,
-             QStringList({"C0", "T16", "C0", "C2", "C4", "C6", "C8", "C10", "C12", "C14", "C16"}));
+    QCOMPARE(classes.calls, QStringList({"C0", "T16", "C0", "C2", "C4", "C6", "C8", "C10", "C12", "C14", "C16"}));
 }
 
 void TestExportNames::indexMatchesPlainWalk_data()
@@ -493,14 +540,26 @@ void TestExportNames::indexMatchesPlainWalk()
     const size_t count = rng() % 400;
     for (size_t k = 0; k < count; ++k) {
         switch (rng() % 8) {
-        case 0: names.push_back(pick(units) + ".." + pick(classes) + pick(tails)); break;
+        case 0:
+            names.push_back(pick(units) + ".." + pick(classes) + pick(tails));
+            break;
         case 1:
         case 2:
-        case 3: names.push_back(pick(units) + "." + pick(classes) + "." + pick(members) + pick(tails)); break;
-        case 4: names.push_back(pick(units) + "." + pick(members) + pick(tails)); break;
-        case 5: names.push_back(pick(units) + "." + pick(classes)); break;
-        case 6: names.push_back(pick(members) + pick(tails)); break;
-        default: names.push_back(pick({"", ".", "..", "...", "U...", "U..T..", "@U.T.M"})); break;
+        case 3:
+            names.push_back(pick(units) + "." + pick(classes) + "." + pick(members) + pick(tails));
+            break;
+        case 4:
+            names.push_back(pick(units) + "." + pick(members) + pick(tails));
+            break;
+        case 5:
+            names.push_back(pick(units) + "." + pick(classes));
+            break;
+        case 6:
+            names.push_back(pick(members) + pick(tails));
+            break;
+        default:
+            names.push_back(pick({"", ".", "..", "...", "U...", "U..T..", "@U.T.M"}));
+            break;
         }
     }
     if (sorted)
@@ -559,7 +618,8 @@ void TestExportNames::indexMatchesPlainWalkOnPackage()
             const NameListing cls = FillClasses(table, u, nullptr);
             QCOMPARE(dump(index.FillClasses(u, nullptr)), dump(cls));
             for (const char* c : {"TClass000_00", "TClass005_03", "TClass003_01"})
-                QCOMPARE(dump(index.FillMemberFunctions(u, c, nullptr)), dump(FillMemberFunctions(table, u, c, nullptr)));
+                QCOMPARE(dump(index.FillMemberFunctions(u, c, nullptr)),
+                         dump(FillMemberFunctions(table, u, c, nullptr)));
         }
         QCOMPARE(FillClasses(table, "Unit002", nullptr).items.size(), size_t(4));
         QCOMPARE(FillMemberFunctions(table, "Unit002", "TClass002_01", nullptr).items.size(), size_t(5));
@@ -580,8 +640,8 @@ void TestExportNames::damagedEntries()
     const PeLayout& L = f.layout;
     QCOMPARE(L.names, std::vector<std::string>({"Alpha", "Beta", "Initialize", "Zed.Unterminated.Name"}));
     QCOMPARE(*std::max_element(L.nameOffsets.begin(), L.nameOffsets.end()), L.nameOffsets[3]);
-    f.put32(L.namePointerTable + 4 * 0, 0x7FFFFFF0);  // Alpha: outside the image
-    f.put16(L.ordinalTable + 2 * 1, 0x7FFF);          // Beta: ordinal index outside the table
+    f.put32(L.namePointerTable + 4 * 0, 0x7FFFFFF0); // Alpha: outside the image
+    f.put16(L.ordinalTable + 2 * 1, 0x7FFF);         // Beta: ordinal index outside the table
     const auto edata = std::find_if(L.sections.begin(), L.sections.end(),
                                     [](const PeLayout::Section& s) { return s.name == ".edata"; });
     QVERIFY(edata != L.sections.end());
@@ -601,7 +661,8 @@ void TestExportNames::damagedEntries()
             .arg(module.exportEntry(0).ordinal),
         QStringLiteral("<outside address table>\t%1\tBeta").arg(0x7FFF + module.Base),
         QStringLiteral("%1\t1\tInitialize").arg(exportAddressText(module.exportEntry(2))),
-        QStringLiteral("%1\t4\t<unterminated name: Zed.Unterminated.Name>").arg(exportAddressText(module.exportEntry(3))),
+        QStringLiteral("%1\t4\t<unterminated name: Zed.Unterminated.Name>")
+            .arg(exportAddressText(module.exportEntry(3))),
     };
     QStringList shown;
     for (uint32_t i = 0; i < 4; ++i) {

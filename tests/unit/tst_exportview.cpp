@@ -85,10 +85,7 @@ private:
     std::string tmpPath(const char* name) const { return (m_tmp.path() + "/" + name).toStdString(); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_tmp.isValid());
-    }
+    void initTestCase() { QVERIFY(m_tmp.isValid()); }
 
     void exportView()
     {
@@ -117,7 +114,7 @@ private slots:
         TPackageModuleInfo m;
         m.Open(fixture("DemoPkg.dpl"));
         m.ReadExportDirectory();
-        QCOMPARE(m.NumberOfNames, uint32_t(std::size(expected)));  // "Hidden" has no name
+        QCOMPARE(m.NumberOfNames, uint32_t(std::size(expected))); // "Hidden" has no name
         const ByteView file = m.image()->file();
         for (uint32_t i = 0; i < m.NumberOfNames; ++i) {
             const ExportEntry e = m.exportEntry(i);
@@ -158,7 +155,7 @@ private slots:
     void exportViewDamaged_data()
     {
         QTest::addColumn<Damage>("damage");
-        QTest::addColumn<int>("entry");  // name-table index of the damaged entry
+        QTest::addColumn<int>("entry"); // name-table index of the damaged entry
         QTest::addColumn<int>("state");
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<bool>("addressOk");
@@ -167,22 +164,21 @@ private slots:
             << Damage([](PeFile& f) { f.put32(f.layout.namePointerTable + 0, 0x7FFFFFF0); }) << 0
             << int(ExportNameState::OutsideImage) << QByteArray() << true;
         QTest::newRow("name RVA in a gap between sections")
-            << Damage([](PeFile& f) { f.put32(f.layout.namePointerTable + 4, f.layout.sections[0].rva + 0x800); })
-            << 1 << int(ExportNameState::OutsideImage) << QByteArray() << true;
-        QTest::newRow("last name without NUL")
-            << Damage([](PeFile& f) {
-                   // The export section ends right before the last name's NUL.
-                   const PeLayout::Section& ed = f.layout.sections[1];
-                   const size_t end = f.layout.nameOffsets.back() + f.layout.names.back().size();
-                   f.put32(ed.header + SectionField::VirtualSize, uint32_t(end - ed.fileOffset));
-               })
-            << 3 << int(ExportNameState::Unterminated) << QByteArray("Zulu.Yankee@qqrv") << true;
+            << Damage([](PeFile& f) { f.put32(f.layout.namePointerTable + 4, f.layout.sections[0].rva + 0x800); }) << 1
+            << int(ExportNameState::OutsideImage) << QByteArray() << true;
+        QTest::newRow("last name without NUL") << Damage([](PeFile& f) {
+            // The export section ends right before the last name's NUL.
+            const PeLayout::Section& ed = f.layout.sections[1];
+            const size_t end = f.layout.nameOffsets.back() + f.layout.names.back().size();
+            f.put32(ed.header + SectionField::VirtualSize, uint32_t(end - ed.fileOffset));
+        }) << 3 << int(ExportNameState::Unterminated)
+                                               << QByteArray("Zulu.Yankee@qqrv") << true;
         QTest::newRow("ordinal index outside the address table")
-            << Damage([](PeFile& f) { f.put16(f.layout.ordinalTable + 0, 0xFFFF); }) << 0
-            << int(ExportNameState::Ok) << QByteArray("Alpha.Beta@qqrv") << false;
+            << Damage([](PeFile& f) { f.put16(f.layout.ordinalTable + 0, 0xFFFF); }) << 0 << int(ExportNameState::Ok)
+            << QByteArray("Alpha.Beta@qqrv") << false;
         QTest::newRow("address table cut to one slot")
-            << Damage([](PeFile& f) { f.put32(f.layout.exportDirectory + ExportDirField::NumberOfFunctions, 1); })
-            << 3 << int(ExportNameState::Ok) << QByteArray("Zulu.Yankee@qqrv") << false;
+            << Damage([](PeFile& f) { f.put32(f.layout.exportDirectory + ExportDirField::NumberOfFunctions, 1); }) << 3
+            << int(ExportNameState::Ok) << QByteArray("Zulu.Yankee@qqrv") << false;
     }
     void exportViewDamaged()
     {
@@ -215,9 +211,8 @@ private slots:
     void fileChangedAfterOpen_data()
     {
         QTest::addColumn<FileChange>("change");
-        QTest::newRow("shortened to 100 bytes") << FileChange([](const std::string& path) {
-            QCOMPARE(::truncate(path.c_str(), 100), 0);
-        });
+        QTest::newRow("shortened to 100 bytes")
+            << FileChange([](const std::string& path) { QCOMPARE(::truncate(path.c_str(), 100), 0); });
         QTest::newRow("emptied, then other bytes written") << FileChange([](const std::string& path) {
             QFile f(QString::fromStdString(path));
             QVERIFY(f.open(QIODevice::ReadWrite));
@@ -234,7 +229,8 @@ private slots:
             QCOMPARE(::pwrite(fd, zeros.constData(), size_t(zeros.size()), 0), ssize_t(zeros.size()));
             ::close(fd);
         });
-        QTest::newRow("removed") << FileChange([](const std::string& path) { QVERIFY(QFile::remove(QString::fromStdString(path))); });
+        QTest::newRow("removed") << FileChange(
+            [](const std::string& path) { QVERIFY(QFile::remove(QString::fromStdString(path))); });
     }
     void fileChangedAfterOpen()
     {
@@ -304,14 +300,13 @@ private slots:
     void openExportDirectoryOutside_data()
     {
         QTest::addColumn<Damage>("damage");
-        QTest::newRow("directory outside")
-            << Damage([](PeFile& f) { f.put32(f.layout.dataDirectories, 0x00F00000); });
-        QTest::newRow("name table outside")
-            << Damage([](PeFile& f) { f.put32(f.layout.exportDirectory + ExportDirField::AddressOfNames, 0x00F00000); });
-        QTest::newRow("ordinal table outside")
-            << Damage([](PeFile& f) { f.put32(f.layout.exportDirectory + ExportDirField::AddressOfNameOrdinals, 0xFFFFFFFF); });
-        QTest::newRow("no names")
-            << Damage([](PeFile& f) { f.put32(f.layout.exportDirectory + ExportDirField::NumberOfNames, 0); });
+        QTest::newRow("directory outside") << Damage([](PeFile& f) { f.put32(f.layout.dataDirectories, 0x00F00000); });
+        QTest::newRow("name table outside") << Damage(
+            [](PeFile& f) { f.put32(f.layout.exportDirectory + ExportDirField::AddressOfNames, 0x00F00000); });
+        QTest::newRow("ordinal table outside") << Damage(
+            [](PeFile& f) { f.put32(f.layout.exportDirectory + ExportDirField::AddressOfNameOrdinals, 0xFFFFFFFF); });
+        QTest::newRow("no names") << Damage(
+            [](PeFile& f) { f.put32(f.layout.exportDirectory + ExportDirField::NumberOfNames, 0); });
     }
     void openExportDirectoryOutside()
     {
@@ -322,7 +317,7 @@ private slots:
         f.writeTo(path);
         TPackageModuleInfo m;
         QCOMPARE(errorOf([&] { m.Open(path); }), "Invalid package file '" + path + "'");
-        QCOMPARE(int(GetPackageType(path)), 1 + 4 + 16 + 128);  // 0x40000002
+        QCOMPARE(int(GetPackageType(path)), 1 + 4 + 16 + 128); // 0x40000002
     }
 
     // Unsorted name tables (which no linker writes) still find Initialize.

@@ -89,12 +89,18 @@ void TestFileFacts::packageTypeTexts_data()
     QTest::addColumn<int>("set");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("suffix");
-    QTest::newRow("design and run") << 0x03 << "Run/Dsgn" << "-Run/Dsgn";
-    QTest::newRow("run only") << 0x02 << "Run" << "-Run";
-    QTest::newRow("design only") << 0x01 << "Design" << "-Dsgn";
-    QTest::newRow("neither") << 0x00 << "Unknown" << "-Unk.";
-    QTest::newRow("other elements ignored") << 0xFC << "Unknown" << "-Unk.";
-    QTest::newRow("flags of a run-only package") << int(packageTypeFromFlags(0x40000004)) << "Run" << "-Run";
+    QTest::newRow("design and run") << 0x03 << "Run/Dsgn"
+                                    << "-Run/Dsgn";
+    QTest::newRow("run only") << 0x02 << "Run"
+                              << "-Run";
+    QTest::newRow("design only") << 0x01 << "Design"
+                                 << "-Dsgn";
+    QTest::newRow("neither") << 0x00 << "Unknown"
+                             << "-Unk.";
+    QTest::newRow("other elements ignored") << 0xFC << "Unknown"
+                                            << "-Unk.";
+    QTest::newRow("flags of a run-only package") << int(packageTypeFromFlags(0x40000004)) << "Run"
+                                                 << "-Run";
 }
 
 void TestFileFacts::packageTypeTexts()
@@ -135,25 +141,43 @@ void TestFileFacts::timeFormatWithoutZone_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("after a blank") << "HH:mm:ss t" << "HH:mm:ss";
-    QTest::newRow("after a comma") << "h:mm:ss AP, t" << "h:mm:ss AP";
-    QTest::newRow("in brackets") << "H:mm:ss (t)" << "H:mm:ss";
-    QTest::newRow("in square brackets") << "APh:mm:ss [t]" << "APh:mm:ss";
+    QTest::newRow("after a blank") << "HH:mm:ss t"
+                                   << "HH:mm:ss";
+    QTest::newRow("after a comma") << "h:mm:ss AP, t"
+                                   << "h:mm:ss AP";
+    QTest::newRow("in brackets") << "H:mm:ss (t)"
+                                 << "H:mm:ss";
+    QTest::newRow("in square brackets") << "APh:mm:ss [t]"
+                                        << "APh:mm:ss";
     QTest::newRow("in full-width brackets") << QString::fromUtf8("H:mm:ss\uFF08t\uFF09") << "H:mm:ss";
-    QTest::newRow("in front") << "t HH:mm:ss" << "HH:mm:ss";
-    QTest::newRow("between fields") << "h:mm:ss t AP" << "h:mm:ss AP";
-    QTest::newRow("bracketed between fields") << "h:mm:ss (t) AP" << "h:mm:ss AP";
-    QTest::newRow("commas between fields") << "h:mm:ss, t, AP" << "h:mm:ss, AP";
-    QTest::newRow("long zone name") << "HH:mm:ss tttt" << "HH:mm:ss";
-    QTest::newRow("day period Qt lacks") << "Bh:mm:ss [t]" << "h:mm:ss";
-    QTest::newRow("date letters") << "HH:mm:ss d" << "HH:mm:ss";
-    QTest::newRow("quoted t stays") << "HH 'h' mm 'at' ss t" << "HH 'h' mm 'at' ss";
-    QTest::newRow("quoted brackets stay") << "HH:mm:ss '()' t" << "HH:mm:ss '()'";
-    QTest::newRow("doubled quote in quotes") << "HH 'o''clock' t" << "HH 'o''clock'";
-    QTest::newRow("quoted text in front") << "'Klock' H.mm:ss (t)" << "'Klock' H.mm:ss";
-    QTest::newRow("am/pm in both cases") << "h:mm ap" << "h:mm ap";
-    QTest::newRow("no zone") << "HH.mm.ss" << "HH.mm.ss";
-    QTest::newRow("nothing but a zone") << "t" << "HH:mm:ss";
+    QTest::newRow("in front") << "t HH:mm:ss"
+                              << "HH:mm:ss";
+    QTest::newRow("between fields") << "h:mm:ss t AP"
+                                    << "h:mm:ss AP";
+    QTest::newRow("bracketed between fields") << "h:mm:ss (t) AP"
+                                              << "h:mm:ss AP";
+    QTest::newRow("commas between fields") << "h:mm:ss, t, AP"
+                                           << "h:mm:ss, AP";
+    QTest::newRow("long zone name") << "HH:mm:ss tttt"
+                                    << "HH:mm:ss";
+    QTest::newRow("day period Qt lacks") << "Bh:mm:ss [t]"
+                                         << "h:mm:ss";
+    QTest::newRow("date letters") << "HH:mm:ss d"
+                                  << "HH:mm:ss";
+    QTest::newRow("quoted t stays") << "HH 'h' mm 'at' ss t"
+                                    << "HH 'h' mm 'at' ss";
+    QTest::newRow("quoted brackets stay") << "HH:mm:ss '()' t"
+                                          << "HH:mm:ss '()'";
+    QTest::newRow("doubled quote in quotes") << "HH 'o''clock' t"
+                                             << "HH 'o''clock'";
+    QTest::newRow("quoted text in front") << "'Klock' H.mm:ss (t)"
+                                          << "'Klock' H.mm:ss";
+    QTest::newRow("am/pm in both cases") << "h:mm ap"
+                                         << "h:mm ap";
+    QTest::newRow("no zone") << "HH.mm.ss"
+                             << "HH.mm.ss";
+    QTest::newRow("nothing but a zone") << "t"
+                                        << "HH:mm:ss";
 }
 
 void TestFileFacts::timeFormatWithoutZone()
@@ -166,7 +190,8 @@ void TestFileFacts::timeFormatWithoutZone()
 void TestFileFacts::timeTextsInEveryLocale_data()
 {
     QTest::addColumn<QLocale>("locale");
-    const QList<QLocale> all = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    const QList<QLocale> all =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
     QVERIFY(all.size() > 100);
     for (qsizetype k = 0; k < all.size(); ++k)
         QTest::addRow("%d %s", int(k), qPrintable(all[k].bcp47Name())) << all[k];
@@ -209,13 +234,19 @@ void TestFileFacts::timeTextExamples_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("time");
-    QTest::newRow("US: am/pm kept") << "en_US" << "1:14:16 PM";
-    QTest::newRow("German") << "de_DE" << "13:14:16";
-    QTest::newRow("Catalan: zone in brackets") << "ca_ES" << "13:14:16";
-    QTest::newRow("Belarusian: zone after a comma") << "be_BY" << "13:14:16";
-    QTest::newRow("Chinese (Taiwan): day period and zone in square brackets") << "zh_TW" << "13:14:16";
+    QTest::newRow("US: am/pm kept") << "en_US"
+                                    << "1:14:16 PM";
+    QTest::newRow("German") << "de_DE"
+                            << "13:14:16";
+    QTest::newRow("Catalan: zone in brackets") << "ca_ES"
+                                               << "13:14:16";
+    QTest::newRow("Belarusian: zone after a comma") << "be_BY"
+                                                    << "13:14:16";
+    QTest::newRow("Chinese (Taiwan): day period and zone in square brackets") << "zh_TW"
+                                                                              << "13:14:16";
     QTest::newRow("Burmese: zone in front") << "my_MM" << QString::fromUtf8("\u1041\u1043:\u1041\u1044:\u1041\u1046");
-    QTest::newRow("Low German: quoted text, zone in brackets") << "nds_DE" << "Klock 13.14:16";
+    QTest::newRow("Low German: quoted text, zone in brackets") << "nds_DE"
+                                                               << "Klock 13.14:16";
     QTest::newRow("Bulgarian: quoted unit kept") << "bg_BG" << QString::fromUtf8("13:14:16 \u0447.");
 }
 
@@ -256,7 +287,7 @@ void TestFileFacts::readsFactsOfOneFile()
     QCOMPARE(t.links, QStringLiteral("2"));
     QCOMPARE(t.lastAccess, dateText(2020, 3, 1));
     QVERIFY(t.modified.startsWith(dateText(2020, 2, 29) + u' '));
-    QVERIFY(t.modified.contains(QLatin1String("06")));  // 12:00:06
+    QVERIFY(t.modified.contains(QLatin1String("06"))); // 12:00:06
 }
 
 void TestFileFacts::noFactsWithoutARegularFile()
@@ -301,14 +332,26 @@ void TestFileFacts::pathSplit_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("name");
-    QTest::newRow("windows path") << "C:\\Windows\\System\\vcl30.dpl" << "C:\\Windows\\System\\" << "vcl30.dpl";
-    QTest::newRow("no folder") << "vcl30.dpl" << "" << "vcl30.dpl";
-    QTest::newRow("drive only") << "C:vcl30.dpl" << "C:" << "vcl30.dpl";
-    QTest::newRow("dotted folder") << "C:\\My.Dir\\Pkg" << "C:\\My.Dir\\" << "Pkg";
-    QTest::newRow("trailing separator") << "C:\\Lib\\" << "C:\\Lib\\" << "";
-    QTest::newRow("empty") << "" << "" << "";
-    QTest::newRow("non-ASCII") << QString::fromUtf8("C:\\Bibliothèque\\Pakét.dpl") << QString::fromUtf8("C:\\Bibliothèque\\")
-                               << QString::fromUtf8("Pakét.dpl");
+    QTest::newRow("windows path") << "C:\\Windows\\System\\vcl30.dpl"
+                                  << "C:\\Windows\\System\\"
+                                  << "vcl30.dpl";
+    QTest::newRow("no folder") << "vcl30.dpl"
+                               << ""
+                               << "vcl30.dpl";
+    QTest::newRow("drive only") << "C:vcl30.dpl"
+                                << "C:"
+                                << "vcl30.dpl";
+    QTest::newRow("dotted folder") << "C:\\My.Dir\\Pkg"
+                                   << "C:\\My.Dir\\"
+                                   << "Pkg";
+    QTest::newRow("trailing separator") << "C:\\Lib\\"
+                                        << "C:\\Lib\\"
+                                        << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+    QTest::newRow("non-ASCII") << QString::fromUtf8("C:\\Bibliothèque\\Pakét.dpl")
+                               << QString::fromUtf8("C:\\Bibliothèque\\") << QString::fromUtf8("Pakét.dpl");
 }
 
 void TestFileFacts::pathSplit()

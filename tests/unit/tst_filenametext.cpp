@@ -13,8 +13,8 @@ private slots:
     void bytesComeBack_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("readable");  // as shown, in CP1252
-        QTest::addColumn<bool>("foreign");      // holds bytes outside UTF-8
+        QTest::addColumn<QString>("readable"); // as shown, in CP1252
+        QTest::addColumn<bool>("foreign");     // holds bytes outside UTF-8
         QTest::newRow("ASCII") << QByteArray("/pkgs/DemoPkg.dpl") << QStringLiteral("/pkgs/DemoPkg.dpl") << false;
         QTest::newRow("UTF-8") << QByteArray("/pkgs/\xC3\xA9t\xC3\xA9.dpl") << QStringLiteral("/pkgs/\u00E9t\u00E9.dpl")
                                << false;
@@ -22,9 +22,14 @@ private slots:
                                       << true;
         QTest::newRow("Latin-1 folder and name")
             << QByteArray("/\xC4rger/\xFC.dpl") << QStringLiteral("/\u00C4rger/\u00FC.dpl") << true;
-        QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF" "b") << QStringLiteral("a\u00C0\u00AF" "b") << true;
+        QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF"
+                                                      "b")
+                                        << QStringLiteral("a\u00C0\u00AF"
+                                                          "b")
+                                        << true;
         // The UTF-8 form of U+DC80 must not pass for the byte 0x80.
-        QTest::newRow("encoded surrogate") << QByteArray("\xED\xB2\x80") << QStringLiteral("\u00ED\u00B2\u20AC") << true;
+        QTest::newRow("encoded surrogate")
+            << QByteArray("\xED\xB2\x80") << QStringLiteral("\u00ED\u00B2\u20AC") << true;
         // A pair whose second half lies where bytes are kept.
         QTest::newRow("U+10080") << QByteArray("x\xF0\x90\x82\x80") << QString::fromUtf8("x\xF0\x90\x82\x80") << false;
         QTest::newRow("cut sequence") << QByteArray("ab\xC3") << QStringLiteral("ab\u00C3") << true;

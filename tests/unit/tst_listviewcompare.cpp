@@ -74,17 +74,28 @@ void TestListViewCompare::compare_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<int>("expected");
-    QTest::newRow("9 before 10") << "9" << "10" << -1;
-    QTest::newRow("addresses by value") << "$0000A000" << "$00001000" << 1;
-    QTest::newRow("high address last") << "$80000000" << "$00001000" << 1;
-    QTest::newRow("hex equals decimal") << "$10" << "16" << 0;
-    QTest::newRow("plus sign") << "+7" << "7" << 0;
-    QTest::newRow("negative first") << "-5" << "3" << -1;
-    QTest::newRow("too big: text") << "9" << "2147483648" << 1;
-    QTest::newRow("nine digits: text") << "$123456789" << "$2" << -1;
-    QTest::newRow("one side text") << "10" << "9a" << -1;
-    QTest::newRow("texts") << "Alpha" << "Beta" << -1;
-    QTest::newRow("equal texts") << "Name" << "Name" << 0;
+    QTest::newRow("9 before 10") << "9"
+                                 << "10" << -1;
+    QTest::newRow("addresses by value") << "$0000A000"
+                                        << "$00001000" << 1;
+    QTest::newRow("high address last") << "$80000000"
+                                       << "$00001000" << 1;
+    QTest::newRow("hex equals decimal") << "$10"
+                                        << "16" << 0;
+    QTest::newRow("plus sign") << "+7"
+                               << "7" << 0;
+    QTest::newRow("negative first") << "-5"
+                                    << "3" << -1;
+    QTest::newRow("too big: text") << "9"
+                                   << "2147483648" << 1;
+    QTest::newRow("nine digits: text") << "$123456789"
+                                       << "$2" << -1;
+    QTest::newRow("one side text") << "10"
+                                   << "9a" << -1;
+    QTest::newRow("texts") << "Alpha"
+                           << "Beta" << -1;
+    QTest::newRow("equal texts") << "Name"
+                                 << "Name" << 0;
 }
 
 void TestListViewCompare::compare()
@@ -102,14 +113,39 @@ void TestListViewCompare::compare()
 
 void TestListViewCompare::sortKeysAgree()
 {
-    const QStringList pool = {"", "0", "9", "10", "-1", "+1", "$0", "$00001000", "$0000100A", "$FFFFFFFF",
-                              "2147483648", "a", "A", "ab", "aB", "Ab", "b", "B", "\u00E4", "\u00C4", "z",
-                              "Z", "<outside address table>", "1a", "@x", "_y", "Setup", "SetX", "setx"};
+    const QStringList pool = {"",
+                              "0",
+                              "9",
+                              "10",
+                              "-1",
+                              "+1",
+                              "$0",
+                              "$00001000",
+                              "$0000100A",
+                              "$FFFFFFFF",
+                              "2147483648",
+                              "a",
+                              "A",
+                              "ab",
+                              "aB",
+                              "Ab",
+                              "b",
+                              "B",
+                              "\u00E4",
+                              "\u00C4",
+                              "z",
+                              "Z",
+                              "<outside address table>",
+                              "1a",
+                              "@x",
+                              "_y",
+                              "Setup",
+                              "SetX",
+                              "setx"};
     for (const QString& a : pool) {
         const ListViewSortKey ka(a);
         for (const QString& b : pool)
-            QVERIFY2(sign(ka.compare(ListViewSortKey(b))) == sign(listViewCompare(a, b)),
-                     qPrintable(a + " / " + b));
+            QVERIFY2(sign(ka.compare(ListViewSortKey(b))) == sign(listViewCompare(a, b)), qPrintable(a + " / " + b));
     }
 }
 

@@ -108,10 +108,7 @@ private:
     std::string tmpPath(const char* name) const { return (m_tmp.path() + "/" + name).toStdString(); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_tmp.isValid());
-    }
+    void initTestCase() { QVERIFY(m_tmp.isValid()); }
 
     void openFixtures_data()
     {
@@ -150,8 +147,9 @@ private slots:
         const QByteArray demo = readAll(fixture("DemoPkg.dpl"));
         const QString notWin32 = "The file is not a Win32 image (%1)";
         QTest::newRow("empty") << QByteArray() << notWin32.arg("too small for an MZ header");
-        QTest::newRow("text") << QByteArray("package DemoPkg;\r\n\r\nrequires\r\n  vcl30;\r\n\r\ncontains\r\n  DemoEdit;\r\n\r\nend.\r\n")
-                              << notWin32.arg("no MZ signature");
+        QTest::newRow("text")
+            << QByteArray("package DemoPkg;\r\n\r\nrequires\r\n  vcl30;\r\n\r\ncontains\r\n  DemoEdit;\r\n\r\nend.\r\n")
+            << notWin32.arg("no MZ signature");
         QByteArray mzOnly = demo.left(0x80);
         mzOnly[0x3C] = char(0xF0);
         QTest::newRow("PE offset past the end") << mzOnly << notWin32.arg("no PE signature");
@@ -159,10 +157,10 @@ private slots:
         QTest::newRow("cut in the file header") << demo.left(0x90) << notWin32.arg("truncated file header");
         QTest::newRow("cut before the optional header") << demo.left(0x98) << notWin32.arg("truncated optional header");
         QTest::newRow("cut in the optional header") << demo.left(0xC0) << notWin32.arg("truncated optional header");
-        QTest::newRow("cut in the section table") << demo.left(0x1A0)
-                                                  << notWin32.arg("section table past the end of the file");
-        QTest::newRow("last section past the end") << demo.left(demo.size() - 1)
-                                                   << notWin32.arg("the data of section 5 lies past the end of the file");
+        QTest::newRow("cut in the section table")
+            << demo.left(0x1A0) << notWin32.arg("section table past the end of the file");
+        QTest::newRow("last section past the end")
+            << demo.left(demo.size() - 1) << notWin32.arg("the data of section 5 lies past the end of the file");
         QByteArray magic = demo;
         magic[0x98] = 0x07;
         magic[0x99] = 0x01;
@@ -253,12 +251,12 @@ private slots:
     void stateAfterOpenAndClose()
     {
         TPackageModuleInfo m;
-        m.Close();  // nothing loaded: nothing to do
+        m.Close(); // nothing loaded: nothing to do
         QCOMPARE(m.Handle, 0u);
         QCOMPARE(errorOf([&] { m.ReadExportDirectory(); }), std::string("PModule is nil!"));
 
         m.Open(fixture("DemoPkg.dpl"));
-        QCOMPARE(m.NumberOfNames, 0u);  // the view is filled by ReadExportDirectory only
+        QCOMPARE(m.NumberOfNames, 0u); // the view is filled by ReadExportDirectory only
         walk(m);
         m.ReadExportDirectory();
         QCOMPARE(m.ImageBase, 0x51F00000u);
@@ -299,15 +297,17 @@ private slots:
                                                           {"SysInit", 0, 0x00},
                                                           {"DemoEdit", 0, 0x00},
                                                           {"DemoReg", 0, 0x04}};
-        QTest::newRow("no required packages") << "OrdBase.dpl" << 0xC0000000u
-                                              << std::vector<InfoCall>{{"OrdBase", 0, 0x01}, {"SysInit", 0, 0}};
+        QTest::newRow("no required packages")
+            << "OrdBase.dpl" << 0xC0000000u << std::vector<InfoCall>{{"OrdBase", 0, 0x01}, {"SysInit", 0, 0}};
         // Names are bytes, in the order of the table.
         QTest::newRow("8-bit names") << "Umlaut.dpl" << 0x40000004u
                                      << std::vector<InfoCall>{{"vcl30", 1, 0},
                                                               {"vclx30", 1, 0},
                                                               {"Umlaut", 0, 0x01},
                                                               {"SysInit", 0, 0},
-                                                              {"Gr\xF6\xDF" "e", 0, 0}};
+                                                              {"Gr\xF6\xDF"
+                                                               "e",
+                                                               0, 0}};
         // Five units promised, the third cut before its NUL: the two whole
         // ones are reported.
         QTest::newRow("truncated") << "Truncated.dpl" << 0x40000004u
@@ -350,22 +350,29 @@ private slots:
         };
         auto le32 = [](int32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
         const QByteArray flags = le32(0x40000000);
-        QTest::newRow("three bytes") << QByteArray("\x06\x00\x00", 3) << false << QStringList() << QStringList() << false;
+        QTest::newRow("three bytes") << QByteArray("\x06\x00\x00", 3) << false << QStringList() << QStringList()
+                                     << false;
         QTest::newRow("flags only") << flags << true << QStringList() << QStringList() << true;
         QTest::newRow("no contains count") << flags + le32(0) << true << QStringList() << QStringList() << true;
         QTest::newRow("empty lists") << flags + le32(0) + le32(0) << true << QStringList() << QStringList() << false;
-        QTest::newRow("negative counts") << flags + le32(-5) + le32(-1) << true << QStringList() << QStringList() << false;
-        QTest::newRow("requires count past the end")
-            << flags + le32(1000) + QByteArray("\x01" "vcl30\0", 7) << true << QStringList{"vcl30"} << QStringList() << true;
-        QTest::newRow("hash byte without name") << flags + le32(2) + QByteArray("\x01" "vcl30\0\x02", 8) << true
-                                                << QStringList{"vcl30"} << QStringList() << true;
+        QTest::newRow("negative counts") << flags + le32(-5) + le32(-1) << true << QStringList() << QStringList()
+                                         << false;
+        QTest::newRow("requires count past the end") << flags + le32(1000) +
+                                                            QByteArray("\x01"
+                                                                       "vcl30\0",
+                                                                       7)
+                                                     << true << QStringList{"vcl30"} << QStringList() << true;
+        QTest::newRow("hash byte without name") << flags + le32(2) +
+                                                       QByteArray("\x01"
+                                                                  "vcl30\0\x02",
+                                                                  8)
+                                                << true << QStringList{"vcl30"} << QStringList() << true;
         QTest::newRow("contains count past the end")
             << flags + le32(0) + le32(0x7FFFFFFF) + QByteArray("\x01\x02Main\0\x00\x03", 9) << true << QStringList()
             << QStringList{"Main"} << true;
         const std::string longName(300, 'L');
-        QTest::newRow("name over 256 bytes")
-            << bytes(packageInfoBytes({0, {}, {{longName, 0}, {"Next", 0}}})) << true << QStringList()
-            << QStringList{QString(256, 'L'), "Next"} << false;
+        QTest::newRow("name over 256 bytes") << bytes(packageInfoBytes({0, {}, {{longName, 0}, {"Next", 0}}})) << true
+                                             << QStringList() << QStringList{QString(256, 'L'), "Next"} << false;
     }
     void parseTable()
     {
@@ -437,7 +444,11 @@ private slots:
         QTest::newRow("package") << "DemoPkg.dpl" << QByteArray("Demo Components");
         QTest::newRow("none") << "OrdBase.dpl" << QByteArray();
         // Windows-1252 bytes; the Greek capital omega has none and becomes "?".
-        QTest::newRow("non-ASCII") << "Umlaut.dpl" << QByteArray("Pr\xFC" "fkomponenten f\xFC" "r Gr\xF6\xDF" "en \x96 5 \x80 ?");
+        QTest::newRow("non-ASCII") << "Umlaut.dpl"
+                                   << QByteArray("Pr\xFC"
+                                                 "fkomponenten f\xFC"
+                                                 "r Gr\xF6\xDF"
+                                                 "en \x96 5 \x80 ?");
         // Seven bytes without NUL: three characters and half of a fourth.
         QTest::newRow("odd length, no NUL") << "Truncated.dpl" << QByteArray("Odd");
         // LangPkg.ENU beside the package wins (C.UTF-8 gives "ENU").
@@ -515,39 +526,35 @@ private slots:
         QTest::newRow("type points back at the root")
             << Damage([=](PeFile& f) { f.put32(res(f, "PACKAGEINFO").typeEntry + 4, 0x80000000); }) << false
             << QByteArray();
-        QTest::newRow("name points back at its type directory")
-            << Damage([=](PeFile& f) {
-                   const PeLayout::Resource& r = res(f, "PACKAGEINFO");
-                   f.put32(r.nameEntry + 4, 0x80000000 | f.layout.resourceOffset(r.nameEntry - 16));  // first name of its type
-               })
-            << false << QByteArray("Damaged on purpose");
-        QTest::newRow("language entry is a directory (too deep)")
-            << Damage([=](PeFile& f) {
-                   const PeLayout::Resource& r = res(f, "DESCRIPTION");
-                   f.put32(r.langEntry + 4, 0x80000000);
-               })
-            << true << QByteArray();
+        QTest::newRow("name points back at its type directory") << Damage([=](PeFile& f) {
+            const PeLayout::Resource& r = res(f, "PACKAGEINFO");
+            f.put32(r.nameEntry + 4, 0x80000000 | f.layout.resourceOffset(r.nameEntry - 16)); // first name of its type
+        }) << false << QByteArray("Damaged on purpose");
+        QTest::newRow("language entry is a directory (too deep)") << Damage([=](PeFile& f) {
+            const PeLayout::Resource& r = res(f, "DESCRIPTION");
+            f.put32(r.langEntry + 4, 0x80000000);
+        }) << true << QByteArray();
         QTest::newRow("data entry outside the section")
             << Damage([=](PeFile& f) { f.put32(res(f, "PACKAGEINFO").langEntry + 4, 0x7FFFFF00); }) << false
             << QByteArray("Damaged on purpose");
         QTest::newRow("data outside the file")
             << Damage([=](PeFile& f) { f.put32(res(f, "DESCRIPTION").dataEntry, 0x7FFF0000); }) << true << QByteArray();
         QTest::newRow("data size past the section")
-            << Damage([=](PeFile& f) { f.put32(res(f, "DESCRIPTION").dataEntry + 4, 0x10000); }) << true << QByteArray();
+            << Damage([=](PeFile& f) { f.put32(res(f, "DESCRIPTION").dataEntry + 4, 0x10000); }) << true
+            << QByteArray();
         QTest::newRow("name string outside")
             << Damage([=](PeFile& f) { f.put32(res(f, "PACKAGEINFO").nameEntry, 0xFFFFFFFF); }) << false
             << QByteArray("Damaged on purpose");
-        QTest::newRow("name length past the end")
-            << Damage([=](PeFile& f) {
-                   const PeLayout::Resource& r = res(f, "DESCRIPTION");
-                   const uint32_t nameOff = f.get32(r.nameEntry) & 0x7FFFFFFF;
-                   f.put16(f.layout.resourceDirectory + nameOff, 0xFFFF);
-               })
-            << true << QByteArray();
+        QTest::newRow("name length past the end") << Damage([=](PeFile& f) {
+            const PeLayout::Resource& r = res(f, "DESCRIPTION");
+            const uint32_t nameOff = f.get32(r.nameEntry) & 0x7FFFFFFF;
+            f.put16(f.layout.resourceDirectory + nameOff, 0xFFFF);
+        }) << true << QByteArray();
         QTest::newRow("entry counts past the end")
             << Damage([](PeFile& f) { f.put16(f.layout.resourceDirectory + 14, 0xFFFF); }) << false << QByteArray();
         QTest::newRow("directory outside the file")
-            << Damage([](PeFile& f) { f.put32(f.layout.dataDirectories + 2 * 8, 0x00F00000); }) << false << QByteArray();
+            << Damage([](PeFile& f) { f.put32(f.layout.dataDirectories + 2 * 8, 0x00F00000); }) << false
+            << QByteArray();
         QTest::newRow("no resource directory")
             << Damage([](PeFile& f) { f.put32(f.layout.dataDirectories + 2 * 8, 0); }) << false << QByteArray();
     }

@@ -41,8 +41,9 @@ std::string fullIdeKeys(const std::string& known, const std::string& disabled)
            TempPrefix::key(kIde + "Compiling", {"\"ShowPackageDetails\"=\"1\"", "\"WarnOnPackageRebuild\"=\"0\""}) +
            TempPrefix::key(kIde + "Debugging",
                            {"\"DetailedExceptions\"=\"1\"", "\"EnableCPU\"=\"0\"", "\"FlyOverWatches\"=\"1\""}) +
-           TempPrefix::key(kIde + "Library", {"\"PackageDCPOutputDir\"=\"C:\\\\Dcp\"",
-                                              "\"PackageDLLOutputDir\"=\"C:\\\\Dll\"", "\"SearchPath\"=\"$(DELPHI)\\\\Lib\""});
+           TempPrefix::key(kIde + "Library",
+                           {"\"PackageDCPOutputDir\"=\"C:\\\\Dcp\"", "\"PackageDLLOutputDir\"=\"C:\\\\Dll\"",
+                            "\"SearchPath\"=\"$(DELPHI)\\\\Lib\""});
 }
 
 void writeEverything(const WinePrefix& p)
@@ -127,12 +128,17 @@ void TestPackMan::unreadableRegistryIsNamedAndRefusesWrites_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("user.reg is a folder") << "folder" << "it is a folder";
-    QTest::newRow("user.reg is a pipe") << "fifo" << "it is not a plain file";
-    QTest::newRow("regedit export") << "utf16" << "it is UTF-16 text, not a Wine registry file";
-    QTest::newRow("other header") << "header"
-                                  << "it is not a Wine registry file (its first line is not \"WINE REGISTRY Version 2\")";
-    QTest::newRow("over the size limit") << "huge" << "it is larger than 512 MB";
+    QTest::newRow("user.reg is a folder") << "folder"
+                                          << "it is a folder";
+    QTest::newRow("user.reg is a pipe") << "fifo"
+                                        << "it is not a plain file";
+    QTest::newRow("regedit export") << "utf16"
+                                    << "it is UTF-16 text, not a Wine registry file";
+    QTest::newRow("other header")
+        << "header"
+        << "it is not a Wine registry file (its first line is not \"WINE REGISTRY Version 2\")";
+    QTest::newRow("over the size limit") << "huge"
+                                         << "it is larger than 512 MB";
 }
 
 void TestPackMan::unreadableRegistryIsNamedAndRefusesWrites()
@@ -196,9 +202,9 @@ void TestPackMan::readsEverySetting()
     t.writeUserReg(TempPrefix::key(kIde + "Library", {"\"SearchPath\"=str(2):\"%DELPHI%\\\\Lib\"",
                                                       "\"PackageDLLOutputDir\"=hex(1):43,00,3a,00",
                                                       "\"PackageDCPOutputDir\"=\"a\\0b\""}));
-    QCOMPARE(ReadSearchPath(p), QStringLiteral("%DELPHI%\\Lib"));  // not expanded
-    QCOMPARE(ReadPackageDLLOutputDir(p), QStringLiteral("C:"));  // no terminating zero
-    QCOMPARE(ReadPackageDCPOutputDir(p), QStringLiteral("a"));   // up to the first zero
+    QCOMPARE(ReadSearchPath(p), QStringLiteral("%DELPHI%\\Lib")); // not expanded
+    QCOMPARE(ReadPackageDLLOutputDir(p), QStringLiteral("C:"));   // no terminating zero
+    QCOMPARE(ReadPackageDCPOutputDir(p), QStringLiteral("a"));    // up to the first zero
 }
 
 void TestPackMan::missingSubkeysAreAbsent()
@@ -248,7 +254,8 @@ void TestPackMan::optionIntegerRule()
     QFETCH(int, value);
     TempPrefix t;
     QString escaped = text;
-    t.writeUserReg(TempPrefix::key(kIde + "Debugging", {"\"EnableCPU\"=\"" + escaped.replace("\t", "\\t").toStdString() + "\""}));
+    t.writeUserReg(
+        TempPrefix::key(kIde + "Debugging", {"\"EnableCPU\"=\"" + escaped.replace("\t", "\\t").toStdString() + "\""}));
     if (valid) {
         QCOMPARE(ReadDebuggingOption(t.prefix(), "EnableCPU"), value);
     } else {
@@ -260,9 +267,9 @@ void TestPackMan::optionIntegerRule()
 void TestPackMan::packageListStopsAtNonString()
 {
     TempPrefix t;
-    t.writeUserReg(TempPrefix::key(kIde + "Known Packages",
-                                   {"\"C:\\\\A.dpl\"=\"First\"", "@=\"\"", "\"C:\\\\Num.dpl\"=dword:00000002",
-                                    "\"C:\\\\Z.dpl\"=\"Last\""}));
+    t.writeUserReg(
+        TempPrefix::key(kIde + "Known Packages", {"\"C:\\\\A.dpl\"=\"First\"", "@=\"\"",
+                                                  "\"C:\\\\Num.dpl\"=dword:00000002", "\"C:\\\\Z.dpl\"=\"Last\""}));
     QStringList names, descriptions = {"before"};
     QCOMPARE(failureOf([&] { ReadKnownPackages(t.prefix(), names, descriptions); }),
              std::string("Invalid data type for 'C:\\Num.dpl'"));
@@ -310,7 +317,8 @@ void TestPackMan::runningServerFailsWrites()
     const std::string before = t.readFile("user.reg");
     ServerLock lock(t.prefix(), true, true);
     QVERIFY(lock.held());
-    QCOMPARE(failureOf([&] { WriteSearchPath(t.prefix(), "C:\\New"); }), std::string("Failed to set data for 'SearchPath'"));
+    QCOMPARE(failureOf([&] { WriteSearchPath(t.prefix(), "C:\\New"); }),
+             std::string("Failed to set data for 'SearchPath'"));
     QCOMPARE(failureOf([&] { WriteDebuggingOption(t.prefix(), "EnableCPU", 1); }),
              std::string("Failed to set data for 'EnableCPU'"));
     QCOMPARE(t.readFile("user.reg"), before);
@@ -320,10 +328,11 @@ void TestPackMan::runningServerFailsWrites()
 void TestPackMan::sharedPackages()
 {
     TempPrefix t;
-    t.writeSystemReg(TempPrefix::key("Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
-                                     {"\"C:\\\\W\\\\a.dpl\"=dword:00000001", "\"C:\\\\W\\\\B.DPL\"=dword:00000002",
-                                      "\"C:\\\\W\\\\c.dpl.bak\"=dword:00000001", "\"C:\\\\my.dpl\\\\file\"=dword:00000001",
-                                      "\"C:\\\\W\\\\d.dll\"=dword:00000001", "\"C:\\\\W\\\\e.DpL\"=dword:00000001"}));
+    t.writeSystemReg(
+        TempPrefix::key("Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
+                        {"\"C:\\\\W\\\\a.dpl\"=dword:00000001", "\"C:\\\\W\\\\B.DPL\"=dword:00000002",
+                         "\"C:\\\\W\\\\c.dpl.bak\"=dword:00000001", "\"C:\\\\my.dpl\\\\file\"=dword:00000001",
+                         "\"C:\\\\W\\\\d.dll\"=dword:00000001", "\"C:\\\\W\\\\e.DpL\"=dword:00000001"}));
     QStringList shared = {"already"};
     ReadSharedPackages(t.prefix(), shared);
     QCOMPARE(shared, QStringList({"already", "C:\\W\\a.dpl", "C:\\W\\B.DPL", "C:\\W\\e.DpL"}));
@@ -354,12 +363,12 @@ void TestPackMan::sharedPackagesOfWin64Prefix()
 void TestPackMan::fillStatusesAndOrder()
 {
     TempPrefix t;
-    const std::string known = TempPrefix::key(
-        kIde + "Known Packages",
-        {"\"C:\\\\Lib\\\\On.dpl\"=\"On package\"", "\"C:\\\\Lib\\\\Off.dpl\"=\"Off package\"",
-         "\"C:\\\\Lib\\\\Pak\\xe9t.dpl\"=\"Caf\\xe9\""});
-    const std::string disabled = TempPrefix::key(
-        kIde + "Disabled Packages", {"\"c:\\\\lib\\\\LOST.dpl\"=\"Lost description\"", "\"C:\\\\LIB\\\\OFF.DPL\"=\"other\""});
+    const std::string known = TempPrefix::key(kIde + "Known Packages", {"\"C:\\\\Lib\\\\On.dpl\"=\"On package\"",
+                                                                        "\"C:\\\\Lib\\\\Off.dpl\"=\"Off package\"",
+                                                                        "\"C:\\\\Lib\\\\Pak\\xe9t.dpl\"=\"Caf\\xe9\""});
+    const std::string disabled =
+        TempPrefix::key(kIde + "Disabled Packages",
+                        {"\"c:\\\\lib\\\\LOST.dpl\"=\"Lost description\"", "\"C:\\\\LIB\\\\OFF.DPL\"=\"other\""});
     t.writeUserReg(fullIdeKeys(known, disabled));
     const std::string before = t.readFile("user.reg");
     QStringList shared;
@@ -432,7 +441,8 @@ void TestPackMan::rowFacts()
     const qint64 size = QFileInfo(QUILLON_FIXTURES_DIR "/DemoPkg.dpl").size();
     WinePathMapper mapper(t.prefix());
     const QStringList shared = {"C:\\DELPHI\\BIN\\demopkg.DPL"};
-    const KnownPackageRow found = AddKnownPackageItem(mapper, shared, "C:\\delphi\\BIN\\demopkg.dpl", "Demo", StatusOff);
+    const KnownPackageRow found =
+        AddKnownPackageItem(mapper, shared, "C:\\delphi\\BIN\\demopkg.dpl", "Demo", StatusOff);
     const QStringList items = found.subItems();
     QCOMPARE(items.size(), 10);
     QCOMPARE(items.mid(0, 5), QStringList({"Off", "Demo", "Run/Dsgn", "Yes", "C:\\delphi\\BIN\\"}));
@@ -460,7 +470,7 @@ void TestPackMan::pageRules()
     TempPrefix t;
     t.writeFile("drive_c/Lib/Pkg.dpl", "x");
     QCOMPARE(KnownPackageFile(t.prefix(), "c:\\lib\\", "PKG.DPL").value_or(""), t.path("drive_c/Lib/Pkg.dpl"));
-    QVERIFY(!KnownPackageFile(t.prefix(), "C:\\", "Lib"));  // a folder
+    QVERIFY(!KnownPackageFile(t.prefix(), "C:\\", "Lib")); // a folder
     QVERIFY(!KnownPackageFile(t.prefix(), "C:\\Lib\\", ""));
     QVERIFY(!KnownPackageFile(t.prefix(), "C:\\Lib\\", "Gone.dpl"));
 
@@ -472,15 +482,24 @@ void TestPackMan::defaultPackageFileName_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("existing file with blank") << "C:\\My Src\\Pkg.dpk" << "C:\\My Src\\Pkg.dpk";
-    QTest::newRow("existing, other case") << "c:\\my src\\PKG.DPK" << "c:\\my src\\PKG.DPK";
-    QTest::newRow("quoted from the browse button") << "\"C:\\My Src\\Pkg.dpk\"" << "C:\\My Src\\Pkg.dpk";
-    QTest::newRow("missing file with blank") << "C:\\My Src\\New.dpk" << "C:\\My";
-    QTest::newRow("leading blanks and empty quotes") << "  \"\" \"\"C:\\A.dpk" << "C:\\A.dpk";
-    QTest::newRow("quotes inside a word") << "C:\\\"a b\"\\c d" << "C:\\a b\\c";
-    QTest::newRow("unclosed quote") << "\"C:\\a b" << "C:\\a b";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("blanks only") << "   " << "";
+    QTest::newRow("existing file with blank") << "C:\\My Src\\Pkg.dpk"
+                                              << "C:\\My Src\\Pkg.dpk";
+    QTest::newRow("existing, other case") << "c:\\my src\\PKG.DPK"
+                                          << "c:\\my src\\PKG.DPK";
+    QTest::newRow("quoted from the browse button") << "\"C:\\My Src\\Pkg.dpk\""
+                                                   << "C:\\My Src\\Pkg.dpk";
+    QTest::newRow("missing file with blank") << "C:\\My Src\\New.dpk"
+                                             << "C:\\My";
+    QTest::newRow("leading blanks and empty quotes") << "  \"\" \"\"C:\\A.dpk"
+                                                     << "C:\\A.dpk";
+    QTest::newRow("quotes inside a word") << "C:\\\"a b\"\\c d"
+                                          << "C:\\a b\\c";
+    QTest::newRow("unclosed quote") << "\"C:\\a b"
+                                    << "C:\\a b";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("blanks only") << "   "
+                                 << "";
 }
 
 void TestPackMan::defaultPackageFileName()
@@ -498,9 +517,10 @@ void TestPackMan::cliSettings()
 {
     TempPrefix t;
     t.writeFile("drive_c/Lib/On.dpl", test::readWholeFile(QUILLON_FIXTURES_DIR "/DemoPkg.dpl"));
-    t.writeUserReg(fullIdeKeys(TempPrefix::key(kIde + "Known Packages",
-                                               {"\"C:\\\\Lib\\\\On.dpl\"=\"Caf\\xe9 \\\"q\\\"\"", "\"C:\\\\Gone.dpl\"=\"g\""}),
-                               ""));
+    t.writeUserReg(
+        fullIdeKeys(TempPrefix::key(kIde + "Known Packages",
+                                    {"\"C:\\\\Lib\\\\On.dpl\"=\"Caf\\xe9 \\\"q\\\"\"", "\"C:\\\\Gone.dpl\"=\"g\""}),
+                    ""));
     QProcess cli;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("WINEPREFIX", QString::fromStdString(t.folder()));
@@ -513,9 +533,11 @@ void TestPackMan::cliSettings()
     QVERIFY2(out.contains(R"({"name": "On.dpl", "status": "On", "description": "Café \"q\"", "type": "Run/Dsgn", )"
                           R"("shared": "No", "location": "C:\\Lib\\", "size": ")"),
              out.constData());
-    QVERIFY2(out.contains(R"({"name": "Gone.dpl", "status": "On", "description": "g", "type": "Unknown", "shared": "No", )"
-                          R"("location": "C:\\", "size": null, "modified": null, "created": null, "lastAccess": null, "links": null})"),
-             out.constData());
+    QVERIFY2(
+        out.contains(
+            R"({"name": "Gone.dpl", "status": "On", "description": "g", "type": "Unknown", "shared": "No", )"
+            R"("location": "C:\\", "size": null, "modified": null, "created": null, "lastAccess": null, "links": null})"),
+        out.constData());
     QVERIFY(out.contains(R"("defaultPackage": "C:\\Src\\Def.dpk")"));
     QVERIFY(out.contains(R"("searchPath": "$(DELPHI)\\Lib")"));
     QVERIFY(out.contains(R"("dllOutput": "C:\\Dll")"));
@@ -528,8 +550,9 @@ void TestPackMan::cliSettings()
     QCOMPARE(cli.exitCode(), 0);
     QVERIFY(cli.readAllStandardOutput().contains("Known packages: 2\n"));
 
-    t.writeUserReg(TempPrefix::key(kIde + "Debugging", {"\"EnableCPU\"=\"on\""}) +
-                   TempPrefix::key(kIde + "Compiling", {"\"ShowPackageDetails\"=\"1\"", "\"WarnOnPackageRebuild\"=\"1\""}));
+    t.writeUserReg(
+        TempPrefix::key(kIde + "Debugging", {"\"EnableCPU\"=\"on\""}) +
+        TempPrefix::key(kIde + "Compiling", {"\"ShowPackageDetails\"=\"1\"", "\"WarnOnPackageRebuild\"=\"1\""}));
     cli.start(QUILLON_CLI, {"settings", "--json"});
     QVERIFY(cli.waitForFinished(30000));
     QCOMPARE(cli.exitCode(), 1);

@@ -2,9 +2,9 @@
 // elsewhere are kept, the file is replaced atomically, writers that run at
 // the same time lose nothing, and a running server refuses writes.
 
-#include "support/TempPrefix.h"
 #include "platform/WinePrefix.h"
 #include "platform/WineRegistry.h"
+#include "support/TempPrefix.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -81,7 +81,7 @@ void TestRegistryWrites::writeAddsValueLines()
         RegistryContext c(p.prefix(), RegistryRoot::CurrentUser);
         QVERIFY(c.openKey("software\\a"));
         QVERIFY(c.setStringValue("C", "3"));  // between "b" and "d", as Wine orders them
-        QVERIFY(c.setStringValue("", "def"));  // the default value goes first
+        QVERIFY(c.setStringValue("", "def")); // the default value goes first
     }
     std::string expected = before;
     expected.insert(expected.find("\"d\"=\"2\""), "\"C\"=\"3\"\n");
@@ -153,8 +153,7 @@ void TestRegistryWrites::writeKeepsModeAndRefusesMissingKey()
     QCOMPARE(p.readFile("user.reg"), other);
 
     // No temporary files are left behind.
-    QCOMPARE(QDir(QString::fromStdString(p.folder())).entryList({"user.reg*"}, QDir::Files),
-             QStringList({"user.reg"}));
+    QCOMPARE(QDir(QString::fromStdString(p.folder())).entryList({"user.reg*"}, QDir::Files), QStringList({"user.reg"}));
 }
 
 void TestRegistryWrites::runningServerRefusesWrites_data()
@@ -244,7 +243,9 @@ void TestRegistryWrites::killedWriteLeavesNoCopy()
     QVERIFY(child >= 0);
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_DFL);
-        struct rlimit small {4096, 4096};
+        struct rlimit small {
+            4096, 4096
+        };
         ::setrlimit(RLIMIT_FSIZE, &small);
         RegistryContext c(p.prefix(), RegistryRoot::CurrentUser);
         if (!c.openKey("K"))

@@ -69,7 +69,7 @@ QStringList listed(const QString& folder)
 }
 
 struct Run {
-    QStringList found;  // paths below the root, relative
+    QStringList found; // paths below the root, relative
     int ended = 0;
     bool foundAfterEnd = false;
 };
@@ -225,7 +225,8 @@ void TestSearch::stopEndsAtFolderBoundary()
     QStringList entries;
     for (int i = 0; i < 50; ++i)
         entries << QStringLiteral("p%1.dpl").arg(i);
-    entries << "sub/s.dpl" << "sub/deeper/d.dpl";
+    entries << "sub/s.dpl"
+            << "sub/deeper/d.dpl";
     makeTree(dir.path(), entries);
     int stops = 0;
     const Run run = search(dir.path(), "*.dpl", [&](FolderSearch& s, const QString&) {
@@ -271,9 +272,9 @@ void TestSearch::stopFromIdleAndIdleDuringEmptyFolders()
     int ended = 0;
     found.clear();
     FolderSearch* self = nullptr;
-    FolderSearch stopping({[&](const std::string& p) { found << QString::fromStdString(p); }, [&] { ++ended; },
-                           [&] { self->abort(); }},
-                          std::chrono::milliseconds(0));
+    FolderSearch stopping(
+        {[&](const std::string& p) { found << QString::fromStdString(p); }, [&] { ++ended; }, [&] { self->abort(); }},
+        std::chrono::milliseconds(0));
     self = &stopping;
     stopping.execute(dir.path().toStdString(), "*.dpl");
     QVERIFY(found.isEmpty());
@@ -315,8 +316,9 @@ void TestSearch::linksAndLoops()
     QTemporaryDir dir;
     QTemporaryDir outside;
     makeTree(outside.path(), {"o.dpl"});
-    makeTree(dir.path(), {"r.dpl", "a/x.dpl", "a/up -> ..", "self -> .", "a/b/back -> ../..", "out -> " +
-                          outside.path(), "twice -> " + outside.path(), "file.dpl -> r.dpl", "dead.dpl -> nowhere"});
+    makeTree(dir.path(),
+             {"r.dpl", "a/x.dpl", "a/up -> ..", "self -> .", "a/b/back -> ../..", "out -> " + outside.path(),
+              "twice -> " + outside.path(), "file.dpl -> r.dpl", "dead.dpl -> nowhere"});
     const Run run = search(dir.path(), "*.dpl");
     QCOMPARE(run.ended, 1);
     // Every real folder is walked once; the outside folder is reached
@@ -365,16 +367,26 @@ void TestSearch::rowTexts_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("type");
     QTest::addColumn<bool>("hasFacts");
-    QTest::newRow("run-only package") << "Run.dpl" << "DPL-Run" << true;
-    QTest::newRow("design and run") << "Both.DPL" << "DPL-Run/Dsgn" << true;
-    QTest::newRow("neither flag") << "Plain.Dpl" << "DPL-Unk." << true;
-    QTest::newRow("not a package") << "text.dpl" << "DPL-Unk." << true;
-    QTest::newRow("package source, not probed") << "Pkg.dpk" << "DPK" << true;
-    QTest::newRow("only a-z raised") << "n.p\xC3\xA5s" << "P\xC3\xA5S" << true;
-    QTest::newRow("no extension") << "README" << "" << true;
-    QTest::newRow("last dot counts") << "a.b.dcu" << "DCU" << true;
-    QTest::newRow("dangling link: no facts") << "dead.dpl" << "DPL-Unk." << false;
-    QTest::newRow("pipe: no facts, no wait") << "pipe.dpl" << "DPL-Unk." << false;
+    QTest::newRow("run-only package") << "Run.dpl"
+                                      << "DPL-Run" << true;
+    QTest::newRow("design and run") << "Both.DPL"
+                                    << "DPL-Run/Dsgn" << true;
+    QTest::newRow("neither flag") << "Plain.Dpl"
+                                  << "DPL-Unk." << true;
+    QTest::newRow("not a package") << "text.dpl"
+                                   << "DPL-Unk." << true;
+    QTest::newRow("package source, not probed") << "Pkg.dpk"
+                                                << "DPK" << true;
+    QTest::newRow("only a-z raised") << "n.p\xC3\xA5s"
+                                     << "P\xC3\xA5S" << true;
+    QTest::newRow("no extension") << "README"
+                                  << "" << true;
+    QTest::newRow("last dot counts") << "a.b.dcu"
+                                     << "DCU" << true;
+    QTest::newRow("dangling link: no facts") << "dead.dpl"
+                                             << "DPL-Unk." << false;
+    QTest::newRow("pipe: no facts, no wait") << "pipe.dpl"
+                                             << "DPL-Unk." << false;
 }
 
 void TestSearch::rowTexts()
@@ -490,8 +502,8 @@ void TestSearch::cliFind()
 
     const QJsonArray rows = QJsonDocument::fromJson(run({"--json", dir.path(), "*.dpl"}, 0).toUtf8()).array();
     QCOMPARE(rows.size(), 3);
-    for (const char* field : {"name", "location", "size", "type", "shared", "modified", "created", "lastAccess",
-                              "links"})
+    for (const char* field :
+         {"name", "location", "size", "type", "shared", "modified", "created", "lastAccess", "links"})
         QVERIFY2(rows[0].toObject().contains(QLatin1String(field)), field);
     for (const auto& r : rows)
         if (r.toObject()["name"] == "dead.dpl")

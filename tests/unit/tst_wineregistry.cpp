@@ -3,9 +3,9 @@
 // file, and the mapping of Windows paths. Writes are tested in
 // tst_registrywrites.
 
-#include "support/TempPrefix.h"
 #include "platform/WinePrefix.h"
 #include "platform/WineRegistry.h"
+#include "support/TempPrefix.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -90,8 +90,8 @@ void TestWineRegistry::readsFileWrittenByWine()
     QVERIFY(hive->keyExists({"SOFTWARE", "borland", "DELPHI", "3.0"}));
     QVERIFY(!hive->keyExists({"Software", "Borland", "Delphi", "4.0"}));
     QCOMPARE(hive->valueNames(kKnown),
-             QStringList({"", "C:\\Lib\\exp.dpl", "C:\\Lib\\hexdigit.dpl", QString::fromUtf8("C:\\Lib\\Pakét \"q\".dpl"),
-                          "C:\\Windows\\System\\vcl30.dpl"}));
+             QStringList({"", "C:\\Lib\\exp.dpl", "C:\\Lib\\hexdigit.dpl",
+                          QString::fromUtf8("C:\\Lib\\Pakét \"q\".dpl"), "C:\\Windows\\System\\vcl30.dpl"}));
     const auto desc = hive->value(kKnown, QString::fromUtf8("c:\\lib\\PAKÉT \"Q\".DPL"));
     QVERIFY(desc);
     QCOMPARE(desc->type, RegType::Sz);
@@ -169,7 +169,8 @@ void TestWineRegistry::keysExistThroughSubkeysAndIgnoringCase()
 
 void TestWineRegistry::repeatedValuesAndSectionsAsWineLoadsThem()
 {
-    const std::string file = header() + "\n[K] 0\n\"b\"=\"1\"\n\"a\"=\"x\"\n\"B\"=\"2\"\n\n[k] 0\n\"c\"=\"3\"\n\"b\"=\"4\"\n";
+    const std::string file =
+        header() + "\n[K] 0\n\"b\"=\"1\"\n\"a\"=\"x\"\n\"B\"=\"2\"\n\n[k] 0\n\"c\"=\"3\"\n\"b\"=\"4\"\n";
     const auto h = parseOrFail(file);
     QCOMPARE(h.valueNames({"K"}), QStringList({"b", "a", "c"}));
     QCOMPARE(h.value({"K"}, "b")->text(), QStringLiteral("4"));
@@ -179,33 +180,33 @@ void TestWineRegistry::damagedFilesNeverCrash_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("readable");
-    QTest::addColumn<QStringList>("names");  // of key K
+    QTest::addColumn<QStringList>("names"); // of key K
     const QByteArray h = QByteArray::fromStdString(header());
     QTest::newRow("empty file") << QByteArray() << false << QStringList();
     QTest::newRow("other header") << QByteArray("REGEDIT4\n[K]\n\"a\"=\"1\"\n") << false << QStringList();
     QTest::newRow("header only, no newline") << QByteArray("WINE REGISTRY Version 2") << true << QStringList();
     QTest::newRow("unterminated header") << h + "\n[K\n\"a\"=\"1\"\n" << true << QStringList();
-    QTest::newRow("values after a bad header are dropped") << h + "\n[K] 0\n\"a\"=\"1\"\n[X\n\"b\"=\"2\"\n" << true
-                                                           << QStringList({"a"});
+    QTest::newRow("values after a bad header are dropped") << h + "\n[K] 0\n\"a\"=\"1\"\n[X\n\"b\"=\"2\"\n"
+                                                           << true << QStringList({"a"});
     QTest::newRow("unterminated name") << h + "\n[K] 0\n\"a=\"1\"\n\"b\"=\"2\"\n" << true << QStringList({"b"});
     QTest::newRow("unterminated data") << h + "\n[K] 0\n\"a\"=\"1\n\"b\"=\"2\"\n" << true << QStringList({"b"});
     QTest::newRow("backslash at line end") << h + "\n[K] 0\n\"a\\\n\"b\"=\"2\\" << true << QStringList();
-    QTest::newRow("unknown type") << h + "\n[K] 0\n\"a\"=str(3):\"x\"\n\"b\"=hex(:00\n\"c\"=hex(zz):0\n" << true
-                                  << QStringList();
-    QTest::newRow("hex byte too large") << h + "\n[K] 0\n\"a\"=hex:100,\\\n  01\n\"b\"=\"2\"\n" << true
-                                        << QStringList({"b"});
+    QTest::newRow("unknown type") << h + "\n[K] 0\n\"a\"=str(3):\"x\"\n\"b\"=hex(:00\n\"c\"=hex(zz):0\n"
+                                  << true << QStringList();
+    QTest::newRow("hex byte too large") << h + "\n[K] 0\n\"a\"=hex:100,\\\n  01\n\"b\"=\"2\"\n"
+                                        << true << QStringList({"b"});
     QTest::newRow("hex continued at end of file") << h + "\n[K] 0\n\"a\"=hex:01,\\" << true << QStringList();
-    QTest::newRow("hex continued after the last newline") << h + "\n[K] 0\n\"b\"=\"1\"\n\"a\"=hex:01,\\\n" << true
-                                                           << QStringList({"b"});
+    QTest::newRow("hex continued after the last newline") << h + "\n[K] 0\n\"b\"=\"1\"\n\"a\"=hex:01,\\\n"
+                                                          << true << QStringList({"b"});
     QTest::newRow("continuation swallows a header line") << h + "\n[K] 0\n\"a\"=hex:01,\\\n[X] 0\n\"b\"=\"2\"\n"
                                                          << true << QStringList({"a", "b"});
     const QByteArray nul(1, '\0');
-    QTest::newRow("NUL bytes") << h + "\n[K] 0\n\"a\"=\"1" + nul + "\"\n\"b" + nul + "\"=\"2\"\n\"c\"=\"3\"\n" << true
-                               << QStringList({"c"});
+    QTest::newRow("NUL bytes") << h + "\n[K] 0\n\"a\"=\"1" + nul + "\"\n\"b" + nul + "\"=\"2\"\n\"c\"=\"3\"\n"
+                               << true << QStringList({"c"});
     QTest::newRow("value before any key") << h + "\"a\"=\"1\"\n[K] 0\n" << true << QStringList();
     QTest::newRow("no equals sign") << h + "\n[K] 0\n\"a\" \"1\"\n@\n" << true << QStringList();
-    QTest::newRow("long line") << h + "\n[K] 0\n\"a\"=\"" + QByteArray(1 << 20, 'x') + "\"\n" << true
-                               << QStringList({"a"});
+    QTest::newRow("long line") << h + "\n[K] 0\n\"a\"=\"" + QByteArray(1 << 20, 'x') + "\"\n"
+                               << true << QStringList({"a"});
 }
 
 void TestWineRegistry::damagedFilesNeverCrash()
@@ -245,9 +246,15 @@ void TestWineRegistry::randomDamageNeverCrashes()
         for (int e = 0; e < edits; ++e) {
             const size_t at = 24 + rng.bounded(quint32(s.size() - 24));
             switch (rng.bounded(3)) {
-            case 0: s[at] = alphabet[rng.bounded(quint32(sizeof alphabet - 1))]; break;
-            case 1: s.erase(at, 1 + rng.bounded(20)); break;
-            default: s.resize(at); break;
+            case 0:
+                s[at] = alphabet[rng.bounded(quint32(sizeof alphabet - 1))];
+                break;
+            case 1:
+                s.erase(at, 1 + rng.bounded(20));
+                break;
+            default:
+                s.resize(at);
+                break;
             }
             if (s.size() <= 24)
                 break;
@@ -267,17 +274,26 @@ void TestWineRegistry::randomDamageNeverCrashes()
 void TestWineRegistry::unreadableFilesSayWhy_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason");  // empty: no problem
-    QTest::newRow("missing file") << "missing" << "";
-    QTest::newRow("registry file") << "good" << "";
-    QTest::newRow("folder") << "folder" << "it is a folder";
-    QTest::newRow("pipe") << "fifo" << "it is not a plain file";
-    QTest::newRow("regedit export in UTF-16") << "utf16" << "it is UTF-16 text, not a Wine registry file";
-    QTest::newRow("other header") << "header"
-                                  << "it is not a Wine registry file (its first line is not \"WINE REGISTRY Version 2\")";
-    QTest::newRow("empty file") << "empty" << "it is empty";
-    QTest::newRow("over the size limit") << "huge" << "it is larger than 512 MB";
-    QTest::newRow("no read permission") << "unreadable" << "Permission denied";
+    QTest::addColumn<QString>("reason"); // empty: no problem
+    QTest::newRow("missing file") << "missing"
+                                  << "";
+    QTest::newRow("registry file") << "good"
+                                   << "";
+    QTest::newRow("folder") << "folder"
+                            << "it is a folder";
+    QTest::newRow("pipe") << "fifo"
+                          << "it is not a plain file";
+    QTest::newRow("regedit export in UTF-16") << "utf16"
+                                              << "it is UTF-16 text, not a Wine registry file";
+    QTest::newRow("other header")
+        << "header"
+        << "it is not a Wine registry file (its first line is not \"WINE REGISTRY Version 2\")";
+    QTest::newRow("empty file") << "empty"
+                                << "it is empty";
+    QTest::newRow("over the size limit") << "huge"
+                                         << "it is larger than 512 MB";
+    QTest::newRow("no read permission") << "unreadable"
+                                        << "Permission denied";
 }
 
 void TestWineRegistry::unreadableFilesSayWhy()
@@ -304,7 +320,7 @@ void TestWineRegistry::unreadableFilesSayWhy()
         p.writeFile("user.reg", "");
     if (kind == "huge") {
         p.writeUserReg(TempPrefix::key("K", {"\"a\"=\"1\""}));
-        QCOMPARE(::truncate(path.c_str(), (off_t(512) << 20) + 1), 0);  // sparse: no disk space used
+        QCOMPARE(::truncate(path.c_str(), (off_t(512) << 20) + 1), 0); // sparse: no disk space used
     }
     if (kind == "unreadable") {
         if (::geteuid() == 0)
@@ -368,9 +384,9 @@ void TestWineRegistry::reusesHiveOnlyWhileFileUnchanged()
 void TestWineRegistry::wow64ViewOfLocalMachine()
 {
     TempPrefix p(WinePrefix::Arch::Win64);
-    p.writeSystemReg(TempPrefix::key("Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs", {"\"n64\"=dword:1"}) +
-                     TempPrefix::key("Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
-                                     {"\"n32\"=dword:1"}));
+    p.writeSystemReg(
+        TempPrefix::key("Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs", {"\"n64\"=dword:1"}) +
+        TempPrefix::key("Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs", {"\"n32\"=dword:1"}));
     RegistryContext wow(p.prefix(), RegistryRoot::LocalMachine, RegistryView::Wow64);
     QVERIFY(wow.openKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs"));
     QCOMPARE(wow.keyPath(), QStringLiteral("SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs"));
@@ -393,7 +409,7 @@ void TestWineRegistry::wow64ViewOfLocalMachine()
 void TestWineRegistry::prefixArchAndSystemFolder()
 {
     TempPrefix p64(WinePrefix::Arch::Win64);
-    QCOMPARE(p64.prefix().arch(), WinePrefix::Arch::Win32);  // no registry files yet
+    QCOMPARE(p64.prefix().arch(), WinePrefix::Arch::Win32); // no registry files yet
     p64.writeUserReg("");
     QCOMPARE(p64.prefix().arch(), WinePrefix::Arch::Win64);
     QCOMPARE(p64.prefix().systemFolder().value_or(""), p64.path("drive_c/windows/syswow64"));
@@ -424,27 +440,37 @@ void TestWineRegistry::mapsWindowsPaths_data()
 {
     QTest::addColumn<bool>("win64");
     QTest::addColumn<QString>("windows");
-    QTest::addColumn<QString>("unix");  // relative to the prefix; "-" for none
-    QTest::newRow("exact") << false << "C:\\Lib\\Pkg.dpl" << "drive_c/Lib/Pkg.dpl";
-    QTest::newRow("other case") << false << "c:\\LIB\\pkg.DPL" << "drive_c/Lib/Pkg.dpl";
-    QTest::newRow("non-ASCII other case") << false << QString::fromUtf8("C:\\lib\\ÜBER.dpl")
-                                          << QString::fromUtf8("drive_c/Lib/über.dpl");
+    QTest::addColumn<QString>("unix"); // relative to the prefix; "-" for none
+    QTest::newRow("exact") << false << "C:\\Lib\\Pkg.dpl"
+                           << "drive_c/Lib/Pkg.dpl";
+    QTest::newRow("other case") << false << "c:\\LIB\\pkg.DPL"
+                                << "drive_c/Lib/Pkg.dpl";
+    QTest::newRow("non-ASCII other case")
+        << false << QString::fromUtf8("C:\\lib\\ÜBER.dpl") << QString::fromUtf8("drive_c/Lib/über.dpl");
     QTest::newRow("slashes, dots, doubled separators") << false << "C:/Lib/./x\\..\\\\Pkg.dpl"
                                                        << "drive_c/Lib/Pkg.dpl";
-    QTest::newRow("above the root") << false << "C:\\..\\..\\Lib\\Pkg.dpl" << "drive_c/Lib/Pkg.dpl";
-    QTest::newRow("missing file kept as written") << false << "C:\\lib\\New\\A.dpl" << "drive_c/Lib/New/A.dpl";
-    QTest::newRow("device prefix") << false << "\\\\?\\C:\\Lib\\Pkg.dpl" << "drive_c/Lib/Pkg.dpl";
+    QTest::newRow("above the root") << false << "C:\\..\\..\\Lib\\Pkg.dpl"
+                                    << "drive_c/Lib/Pkg.dpl";
+    QTest::newRow("missing file kept as written") << false << "C:\\lib\\New\\A.dpl"
+                                                  << "drive_c/Lib/New/A.dpl";
+    QTest::newRow("device prefix") << false << "\\\\?\\C:\\Lib\\Pkg.dpl"
+                                   << "drive_c/Lib/Pkg.dpl";
     QTest::newRow("system32 in a 32-bit prefix") << false << "C:\\Windows\\System32\\v.dpl"
                                                  << "drive_c/windows/system32/v.dpl";
     QTest::newRow("system32 of a 32-bit program") << true << "C:\\Windows\\System32\\v.dpl"
                                                   << "drive_c/windows/syswow64/v.dpl";
     QTest::newRow("exempt folder") << true << "C:\\Windows\\System32\\drivers\\etc\\hosts"
                                    << "drive_c/windows/system32/drivers/etc/hosts";
-    QTest::newRow("macro") << false << "$(DELPHI)\\Bin\\x.dpl" << "-";
-    QTest::newRow("relative") << false << "Lib\\Pkg.dpl" << "-";
-    QTest::newRow("drive relative") << false << "C:Lib\\Pkg.dpl" << "-";
-    QTest::newRow("no such drive") << false << "Q:\\Lib\\Pkg.dpl" << "-";
-    QTest::newRow("empty") << false << "" << "-";
+    QTest::newRow("macro") << false << "$(DELPHI)\\Bin\\x.dpl"
+                           << "-";
+    QTest::newRow("relative") << false << "Lib\\Pkg.dpl"
+                              << "-";
+    QTest::newRow("drive relative") << false << "C:Lib\\Pkg.dpl"
+                                    << "-";
+    QTest::newRow("no such drive") << false << "Q:\\Lib\\Pkg.dpl"
+                                   << "-";
+    QTest::newRow("empty") << false << ""
+                           << "-";
 }
 
 void TestWineRegistry::mapsWindowsPaths()

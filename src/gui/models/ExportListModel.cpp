@@ -69,9 +69,12 @@ int ExportListModel::columnCount(const QModelIndex& parent) const
 QString ExportListModel::columnText(const ExportEntry& e, int column)
 {
     switch (column) {
-    case AddrColumn: return exportAddressText(e);
-    case OrdColumn: return exportOrdinalText(e);
-    case NameColumn: return exportNameText(e);
+    case AddrColumn:
+        return exportAddressText(e);
+    case OrdColumn:
+        return exportOrdinalText(e);
+    case NameColumn:
+        return exportNameText(e);
     }
     return {};
 }

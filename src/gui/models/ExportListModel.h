@@ -65,7 +65,7 @@ private:
 
     const ExportNameTable* m_table = nullptr;
     std::vector<uint32_t> m_rows;
-    int m_appendFirst = -1;  // first row of an open append, -1 when none
+    int m_appendFirst = -1; // first row of an open append, -1 when none
     // Per column, the rank of every export's cell (empty until the first
     // sort by that column); dropped with the rows.
     std::array<std::vector<uint32_t>, ColumnCount> m_ranks;

@@ -10,21 +10,32 @@ const QString& cellOf(const FileRowTexts& t, int column)
 {
     static const QString none;
     switch (column) {
-    case FindReportModel::NameColumn: return t.name;
-    case FindReportModel::LocationColumn: return t.location;
-    case FindReportModel::TypeColumn: return t.type;
-    case FindReportModel::SharedColumn: return t.shared;
-    default: break;
+    case FindReportModel::NameColumn:
+        return t.name;
+    case FindReportModel::LocationColumn:
+        return t.location;
+    case FindReportModel::TypeColumn:
+        return t.type;
+    case FindReportModel::SharedColumn:
+        return t.shared;
+    default:
+        break;
     }
     if (!t.facts)
         return none;
     switch (column) {
-    case FindReportModel::SizeColumn: return t.facts->size;
-    case FindReportModel::ModifiedColumn: return t.facts->modified;
-    case FindReportModel::CreatedColumn: return t.facts->created;
-    case FindReportModel::LastAccessColumn: return t.facts->lastAccess;
-    case FindReportModel::LinksColumn: return t.facts->links;
-    default: return none;
+    case FindReportModel::SizeColumn:
+        return t.facts->size;
+    case FindReportModel::ModifiedColumn:
+        return t.facts->modified;
+    case FindReportModel::CreatedColumn:
+        return t.facts->created;
+    case FindReportModel::LastAccessColumn:
+        return t.facts->lastAccess;
+    case FindReportModel::LinksColumn:
+        return t.facts->links;
+    default:
+        return none;
     }
 }
 

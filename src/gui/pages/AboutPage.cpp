@@ -75,7 +75,8 @@ AboutPage::AboutPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m_f
     BackAboutBtn->setFont(f);
     BackAboutBtn->setStyleSheet(QStringLiteral("QToolButton { color: white; }"));
     BackAboutBtn->setGeometry(228, 282, 86, 24);
-    connect(BackAboutBtn, &QToolButton::clicked, this, [this] { m_form.guarded([this] { m_form.BackAboutBtnClick(); }); });
+    connect(BackAboutBtn, &QToolButton::clicked, this,
+            [this] { m_form.guarded([this] { m_form.BackAboutBtnClick(); }); });
 }
 
 void AboutPage::resizeEvent(QResizeEvent* event)

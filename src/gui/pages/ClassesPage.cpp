@@ -67,8 +67,10 @@ ClassesPage::ClassesPage(TPackageForm& form, QWidget* parent) : QWidget(parent),
     // A list box's click event comes with every change of its selection,
     // by mouse or by keyboard, and with a click on the selected entry; the
     // keyboard focus entering a list raises none.
-    connect(ClassUnitListBox, &ListBox::entryClicked, this, [this] { m_form.guarded([this] { ClassUnitListBoxClick(); }); });
-    connect(ClassDefListBox, &ListBox::entryClicked, this, [this] { m_form.guarded([this] { ClassDefListBoxClick(); }); });
+    connect(ClassUnitListBox, &ListBox::entryClicked, this,
+            [this] { m_form.guarded([this] { ClassUnitListBoxClick(); }); });
+    connect(ClassDefListBox, &ListBox::entryClicked, this,
+            [this] { m_form.guarded([this] { ClassDefListBoxClick(); }); });
     connect(ClassMemberListBox, &ListBox::entryClicked, this,
             [this] { m_form.guarded([this] { ClassMemberListBoxClick(); }); });
 }
@@ -149,8 +151,8 @@ void ClassesPage::ClassDefListBoxClick()
         const QSignalBlocker block(ClassMemberListBox);
         ClassMemberListBox->clear();
     }
-    const MemberListing members = m_index->FillMemberFunctions(
-        bytesOf(ClassUnitListBox, unitRow), bytesOf(ClassDefListBox, row), ClassesOpMeter);
+    const MemberListing members =
+        m_index->FillMemberFunctions(bytesOf(ClassUnitListBox, unitRow), bytesOf(ClassDefListBox, row), ClassesOpMeter);
     {
         const QSignalBlocker block(ClassMemberListBox);
         for (const MemberItem& m : members.items)

@@ -2,9 +2,9 @@
 
 #include "gui/pages/ExportPage.h"
 
-#include "gui/models/ExportListModel.h"
 #include "gui/TPackageForm.h"
 #include "gui/TSStatusBar.h"
+#include "gui/models/ExportListModel.h"
 #include "package/ExportText.h"
 
 #include <QFontMetrics>
@@ -56,10 +56,9 @@ ExportPage::ExportPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m
     connect(ExpFuncView->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { m_form.guarded([&] { m_model->sortByColumn(column); }); });
     lay->addWidget(ExpFuncView, 1);
-    ExpFuncStatusBar = new TSStatusBar({135, 135, 120},
-                                       {QStringLiteral("BaseAddress:"), QStringLiteral("ImageBase:"),
-                                        QStringLiteral("Exported Functions:")},
-                                       p);
+    ExpFuncStatusBar = new TSStatusBar(
+        {135, 135, 120},
+        {QStringLiteral("BaseAddress:"), QStringLiteral("ImageBase:"), QStringLiteral("Exported Functions:")}, p);
     ExpFuncStatusBar->setObjectName(QStringLiteral("ExpFuncStatusBar"));
     lay->addWidget(ExpFuncStatusBar);
 }

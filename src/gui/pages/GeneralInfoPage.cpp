@@ -204,8 +204,8 @@ void GeneralInfoPage::reset()
     ModTypeUndefinedCheck->setChecked(true);
     for (QCheckBox* c : {ModTypeEXECheck, ModTypePackageCheck, ModTypeLibraryCheck})
         c->setChecked(false);
-    for (QCheckBox* c : {MainUnitCheck, PackageUnitCheck, WeakUnitCheck, OrgWeakUnitCheck, ImplicitUnitCheck,
-                         WeakPackageUnitCheck})
+    for (QCheckBox* c :
+         {MainUnitCheck, PackageUnitCheck, WeakUnitCheck, OrgWeakUnitCheck, ImplicitUnitCheck, WeakPackageUnitCheck})
         c->setChecked(false);
 }
 

@@ -53,8 +53,7 @@ class SearchCloseWatcher : public QObject {
 public:
     SearchCloseWatcher(const bool& running, FolderSearch& search, QObject* parent)
         : QObject(parent), m_running(running), m_search(search)
-    {
-    }
+    {}
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Close && m_running)
@@ -67,13 +66,13 @@ private:
     FolderSearch& m_search;
 };
 
-constexpr qint64 kShowRowsInterval = 100;  // ms
+constexpr qint64 kShowRowsInterval = 100; // ms
 
 // The folder tree's selected folder, or the empty text.
 QString selectedFolderPath(const QTreeView* tree, const QFileSystemModel* model)
 {
-    const QModelIndexList selected = tree->selectionModel() ? tree->selectionModel()->selectedIndexes()
-                                                            : QModelIndexList();
+    const QModelIndexList selected =
+        tree->selectionModel() ? tree->selectionModel()->selectedIndexes() : QModelIndexList();
     if (selected.isEmpty())
         return {};
     return model->filePath(selected.first().siblingAtColumn(0));
@@ -188,9 +187,7 @@ SmartFindPage::SmartFindPage(TPackageForm& form, QWidget* parent) : QWidget(pare
     FindPackageListView->header()->setSortIndicatorShown(false);
 
     FolderSearchEvents events;
-    events.fileFound = [this](const std::string& path) {
-        FindPackageFileAddFile(fileNameText(path));
-    };
+    events.fileFound = [this](const std::string& path) { FindPackageFileAddFile(fileNameText(path)); };
     events.searchEnded = [this] { FindPackageFileEndSearch(); };
     events.idle = [this] {
         showPendingRows();
@@ -222,9 +219,8 @@ SmartFindPage::SmartFindPage(TPackageForm& form, QWidget* parent) : QWidget(pare
             [this] { m_form.guarded([this] { FindPackageListViewDblClick(); }); });
     connect(FindPackLoadPackageBtn, &QPushButton::clicked, this,
             [this] { m_form.guarded([this] { FindPackLoadPackageBtnClick(); }); });
-    connect(FindPackageListView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        m_form.guarded([this, column] { FindPackageListModel->sortByColumn(column); });
-    });
+    connect(FindPackageListView->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { m_form.guarded([this, column] { FindPackageListModel->sortByColumn(column); }); });
 }
 
 SmartFindPage::~SmartFindPage() = default;
@@ -293,7 +289,7 @@ void SmartFindPage::PackSearchMaskEditKeyDown(int key)
 
 void SmartFindPage::FindPackStartStopBTNClick()
 {
-        if (m_running) {
+    if (m_running) {
         m_search->abort();
         return;
     }
@@ -380,7 +376,7 @@ void SmartFindPage::FindPackageListViewKeyDown(int key)
 
 void SmartFindPage::FindPackageFileAddFile(const QString& fileName)
 {
-        if (!m_running) {
+    if (!m_running) {
         // A direct call, outside a search: the shared list as it is now.
         const WinePrefix prefix = WinePrefix::fromEnvironment();
         m_shared = SharedFileList(m_form.SharedPackages, &prefix);
@@ -390,7 +386,7 @@ void SmartFindPage::FindPackageFileAddFile(const QString& fileName)
     if (holdsForeignBytes(fileName)) {
         // The row texts put U+FFFD where the name has bytes outside UTF-8:
         // the name and folder are shown readably instead.
-        const size_t slash = path.rfind('/') + 1;  // 0 without a "/"
+        const size_t slash = path.rfind('/') + 1; // 0 without a "/"
         row.texts.name = readableFileName(std::string_view(path).substr(slash));
         row.texts.location = readableFileName(std::string_view(path).substr(0, slash));
     }

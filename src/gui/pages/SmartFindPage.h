@@ -74,11 +74,11 @@ private:
     int selectedReportRow() const;
 
     TPackageForm& m_form;
-    bool m_running = false;                  // set by a start, cleared by the end
-    std::unique_ptr<FolderSearch> m_search;  // FindPackageFile
-    SharedFileList m_shared;                 // SharedPackages in both forms, made at each start
-    std::vector<FindReportRow> m_pendingRows;  // made, not yet in the list
-    QElapsedTimer m_shownClock;              // since rows were last added to the list
+    bool m_running = false;                   // set by a start, cleared by the end
+    std::unique_ptr<FolderSearch> m_search;   // FindPackageFile
+    SharedFileList m_shared;                  // SharedPackages in both forms, made at each start
+    std::vector<FindReportRow> m_pendingRows; // made, not yet in the list
+    QElapsedTimer m_shownClock;               // since rows were last added to the list
 };
 
 } // namespace quillon::gui

@@ -55,10 +55,9 @@ SystemPage::SystemPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m
     KnownPackListView->setUniformRowHeights(true);
     KnownPackListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     KnownPackListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    KnownPackListView->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Status"),
-                                        QStringLiteral("Description"), QStringLiteral("Type"),
-                                        QStringLiteral("Shared"), QStringLiteral("Location"), QStringLiteral("Size"),
-                                        QStringLiteral("Modified"), QStringLiteral("Created"),
+    KnownPackListView->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Status"), QStringLiteral("Description"),
+                                        QStringLiteral("Type"), QStringLiteral("Shared"), QStringLiteral("Location"),
+                                        QStringLiteral("Size"), QStringLiteral("Modified"), QStringLiteral("Created"),
                                         QStringLiteral("Last Access"), QStringLiteral("TotLinks")});
     const int widths[] = {100, 42, 120, 46, 46, 140, 60, 80, 80, 80};
     for (int c = 0; c < 10; ++c)
@@ -147,8 +146,10 @@ SystemPage::SystemPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m
             [this] { m_form.guarded([this] { KnownPackListViewChange(); }); });
     connect(KnownPackListView, &QTreeWidget::itemDoubleClicked, this,
             [this] { m_form.guarded([this] { LoadKnownPackBtnClick(); }); });
-    connect(LoadKnownPackBtn, &QPushButton::clicked, this, [this] { m_form.guarded([this] { LoadKnownPackBtnClick(); }); });
-    connect(AddKnownPackBtn, &QPushButton::clicked, this, [this] { m_form.guarded([this] { AddKnownPackBtnClick(); }); });
+    connect(LoadKnownPackBtn, &QPushButton::clicked, this,
+            [this] { m_form.guarded([this] { LoadKnownPackBtnClick(); }); });
+    connect(AddKnownPackBtn, &QPushButton::clicked, this,
+            [this] { m_form.guarded([this] { AddKnownPackBtnClick(); }); });
 
     // Every change after the fill is stored at once.
     auto onChange = [this](auto* sender, auto signal, void (SystemPage::*handler)()) {
@@ -175,8 +176,7 @@ SystemPage::SystemPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m
             r.filter = QStringLiteral("Package Source (*.DPK)|*.DPK");
             r.mustExist = true;
             if (const auto chosen = m_form.dialogs().openFile(&m_form, r))
-                DefPackFilenameEdit->setText(
-                    QuotedFileName(m_prefix.windowsPath(chosen->toStdString())));
+                DefPackFilenameEdit->setText(QuotedFileName(m_prefix.windowsPath(chosen->toStdString())));
         });
     };
     DefPackFilenameEdit->onDropFile = [this](const QString& path) {
@@ -186,8 +186,8 @@ SystemPage::SystemPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m
         box->onBrowse = [this, box] {
             m_form.guarded([this, box] {
                 const auto start = m_prefix.unixPath(box->text());
-                if (const auto chosen =
-                        m_form.dialogs().chooseFolder(&m_form, QString(), start ? QString::fromStdString(*start) : QString()))
+                if (const auto chosen = m_form.dialogs().chooseFolder(
+                        &m_form, QString(), start ? QString::fromStdString(*start) : QString()))
                     box->setText(m_prefix.windowsPath(chosen->toStdString()));
             });
         };
@@ -300,14 +300,12 @@ void SystemPage::POShowDetailsCheckClick()
 
 void SystemPage::POWarnOnRebuildCheckClick()
 {
-    WriteCompilingOption(m_prefix, QStringLiteral("WarnOnPackageRebuild"),
-                         POWarnOnRebuildCheck->isChecked());
+    WriteCompilingOption(m_prefix, QStringLiteral("WarnOnPackageRebuild"), POWarnOnRebuildCheck->isChecked());
 }
 
 void SystemPage::DODetailedExcpCheckClick()
 {
-    WriteDebuggingOption(m_prefix, QStringLiteral("DetailedExceptions"),
-                         DODetailedExcpCheck->isChecked());
+    WriteDebuggingOption(m_prefix, QStringLiteral("DetailedExceptions"), DODetailedExcpCheck->isChecked());
 }
 
 void SystemPage::DOWatchesOnTopCheckClick()
