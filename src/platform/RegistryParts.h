@@ -95,6 +95,7 @@ inline Line lineAt(const std::string& s, size_t pos)
 {
     Line l;
     l.begin = pos;
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a search, nothing is copied
     const void* nl = std::memchr(s.data() + pos, '\n', s.size() - pos);
     l.end = nl ? size_t(static_cast<const char*>(nl) - s.data()) : s.size();
     // NOLINTNEXTLINE(bugprone-not-null-terminated-result): looks for a NUL inside the line
