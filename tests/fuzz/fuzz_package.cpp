@@ -79,7 +79,14 @@ void loadPackage(const uint8_t* data, size_t size)
     if (ftruncate(fd, 0) != 0 || (size && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
         std::abort();
 
-    g_sink = g_sink + GetPackageType(path);
+    // The probe reads the file piece by piece; it must see what reading the
+    // whole image in memory sees.
+    PackageTypeSet inMemory = 0;
+    if (const auto image = PeImage::parse(ByteView(data, size)))
+        if (const auto info = image->findResource(PeImage::RT_RCDATA, "PACKAGEINFO"))
+            if (const auto flags = info->read<uint32_t>(0))
+                inMemory = packageTypeFromFlags(*flags);
+    FUZZ_CHECK(GetPackageType(path) == inMemory);
     TPackageModuleInfo m;
     try {
         m.Open(path);
