@@ -4,6 +4,7 @@
 #include "cli/Json.h"
 #include "package/LoadedPackage.h"
 #include "package/PackageFacts.h"
+#include "util/AsciiText.h"
 
 #include <cstdio>
 #include <iostream>
@@ -47,12 +48,10 @@ int runInfo(const std::vector<std::string>& args)
         out << "]}\n";
         return 0;
     }
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "$%08X", flags);
     // Texts from the file (and its name) are escaped for the terminal.
     out << "File:        " << terminalText(path) << "\n";
     out << "Description: " << terminalAnsi(package->description()) << "\n";
-    out << "Flags:       " << hex;
+    out << "Flags:       $" << hexText(flags, 8);
     const char* sep = " (";
     for (const std::string& c : packageFlagCaptions(flags)) {
         out << sep << c;
@@ -64,8 +63,7 @@ int runInfo(const std::vector<std::string>& args)
         out << "  " << terminalAnsi(r) << "\n";
     out << "Contained units (" << units.size() << "):\n";
     for (const LoadedUnit& u : units) {
-        std::snprintf(hex, sizeof hex, "$%02X", u.flags);
-        out << "  " << terminalAnsi(u.name) << "\t" << hex;
+        out << "  " << terminalAnsi(u.name) << "\t$" << hexText(u.flags, 2);
         const char* s = "\t";
         for (const std::string& c : unitFlagCaptions(u.flags)) {
             out << s << c;

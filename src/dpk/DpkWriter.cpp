@@ -4,6 +4,7 @@
 #include "package/LoadedPackage.h"
 #include "package/PackageInfo.h"
 #include "package/SortedTextList.h"
+#include "util/AsciiText.h"
 #include "util/Codepage.h"
 #include "util/LocaleText.h"
 #include "util/PathText.h"
@@ -45,9 +46,7 @@ std::string ansiFromUtf8(std::string_view utf8)
 
 std::string hex8(uint32_t value)
 {
-    char buf[9];
-    std::snprintf(buf, sizeof buf, "%08X", static_cast<unsigned>(value));
-    return buf;
+    return hexText(value, 8);
 }
 
 // "package NAME;", an empty line.

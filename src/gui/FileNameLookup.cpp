@@ -1,5 +1,6 @@
 #include "gui/FileNameLookup.h"
 
+#include "platform/FileFacts.h"
 #include "util/AsciiText.h"
 #include "util/Codepage.h"
 #include "util/FileNameText.h"
@@ -60,12 +61,6 @@ std::optional<std::string> undoLossyDecoding(const QString& text)
 }
 
 } // namespace
-
-bool isRegularFile(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 std::optional<std::string> existingFileBytes(const QString& text)
 {

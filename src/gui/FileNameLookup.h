@@ -13,10 +13,6 @@
 
 namespace quillon::gui {
 
-// True when path (bytes) names a regular file, or a link to one; folders,
-// devices and pipes don't count.
-bool isRegularFile(const std::string& path);
-
 // The bytes of the regular file that text names, tried in this order:
 //  1. the text's own bytes (fileNameBytes);
 //  2. when the text holds U+FFFD: each folder or name part holding one is
