@@ -76,7 +76,7 @@ void TestPackageProbe::positionedReads()
     QCOMPARE(f.size(), uint64_t(bytes.size()));
     auto same = [&](uint64_t off, uint64_t len) {
         const auto v = f.bytes(off, len);
-        return v && v->size() == len && std::memcmp(v->data(), bytes.constData() + off, len) == 0;
+        return v && v->size() == len && (len == 0 || std::memcmp(v->data(), bytes.constData() + off, len) == 0);
     };
     // Inside one block, across a block already read, reaching the end
     // exactly, and larger than a block.
