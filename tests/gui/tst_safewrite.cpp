@@ -64,33 +64,6 @@ std::string errorOf(const std::function<void()>& f)
     return "<no error>";
 }
 
-// Answers the dialogs from queues and records what was asked.
-struct ScriptedHost : DpkCommandHost {
-    std::deque<std::optional<std::string>> files;
-    std::deque<bool> confirms;
-    QStringList asked; // "DialogName: proposal"
-    QStringList warnings;
-
-    std::optional<std::string> askFile(const DpkDialogSettings& dialog, const std::string& proposal) override
-    {
-        asked << QString::fromUtf8(dialog.name) + ": " + QString::fromStdString(proposal);
-        if (files.empty())
-            return std::nullopt;
-        auto a = files.front();
-        files.pop_front();
-        return a;
-    }
-    bool confirmWarning(const std::string& text) override
-    {
-        warnings << QString::fromStdString(text);
-        if (confirms.empty())
-            return false;
-        const bool a = confirms.front();
-        confirms.pop_front();
-        return a;
-    }
-};
-
 // Records every program start and answers with the results given (true
 // when the queue is empty).
 struct StarterLog {

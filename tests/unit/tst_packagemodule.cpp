@@ -3,6 +3,7 @@
 
 #include "package/PackageInfo.h"
 #include "package/TPackageModuleInfo.h"
+#include "support/PackageTestKit.h"
 #include "support/PeBuilder.h"
 #include "util/Error.h"
 
@@ -27,11 +28,6 @@ Q_DECLARE_METATYPE(FileChange)
 
 namespace {
 
-std::string fixture(const char* name)
-{
-    return std::string(QUILLON_FIXTURES_DIR) + "/" + name;
-}
-
 QByteArray readAll(const std::string& path)
 {
     QFile f(QString::fromStdString(path));
@@ -50,55 +46,12 @@ void writeBytes(const std::string& path, const QByteArray& bytes)
         qFatal("cannot write %s", path.c_str());
 }
 
-// The message of the Error that fn throws; a failure when it throws none.
-std::string errorOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 std::string loadFailure(const std::string& file, const std::string& reason)
 {
     return "Can't load package " + file + ".\r\n" + reason;
 }
 
-struct InfoCall {
-    std::string name;
-    int nameType;
-    int flags;
-    bool operator==(const InfoCall& o) const = default;
-};
-
-std::vector<InfoCall> walk(TPackageModuleInfo& m)
-{
-    std::vector<InfoCall> calls;
-    m.ReadPackageInfo([&](std::string_view name, int type, uint8_t flags) {
-        calls.push_back({std::string(name), type, flags});
-    });
-    return calls;
-}
-
-// A small, healthy package image to damage.
-PeBuilder healthyPackage()
-{
-    PeBuilder b;
-    b.moduleName("Damaged.dpl")
-        .addExport("Alpha.Beta@qqrv", 3)
-        .addExport("Initialize", 1)
-        .addExport("Finalize", 2)
-        .addExport("Zulu.Yankee@qqrv", 4)
-        .packageInfo({0x40000002, {"vcl30"}, {{"Damaged", 0x01}, {"SysInit", 0x00}}})
-        .description(u"Damaged on purpose");
-    return b;
-}
-
 } // namespace
-
-Q_DECLARE_METATYPE(std::vector<InfoCall>)
 
 class TestPackageModule : public QObject {
     Q_OBJECT
