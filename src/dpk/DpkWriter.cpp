@@ -49,10 +49,10 @@ std::string hex8(uint32_t value)
     return hexText(value, 8);
 }
 
-// "package NAME;", an empty line.
-void packageLine(std::string& text, const std::string& packageNameUtf8)
+// "package NAME;", an empty line. The name is in the text's code page.
+void packageLine(std::string& text, const std::string& packageName)
 {
-    line(text, "package " + ansiFromUtf8(packageNameUtf8) + ";");
+    line(text, "package " + packageName + ";");
     line(text);
 }
 
@@ -135,10 +135,12 @@ std::string BuildDPKHeader(const std::string& sourceFileName)
 std::string BuildDPKFromDPL(const DplSourceInputs& in)
 {
     std::string text = BuildDPKHeader(in.sourceFileName);
-    packageLine(text, BaseFileName(in.sourceFileName));
+    packageLine(text, in.packageName.empty() ? ansiFromUtf8(BaseFileName(in.sourceFileName)) : in.packageName);
     directivesAndImageBase(text, in.baseAddress);
     if (!in.description.empty())
         line(text, "{$DESCRIPTION '" + EscapeQuotes(in.description) + "' }");
+    if (!in.libSuffix.empty())
+        line(text, "{$LIBSUFFIX '" + EscapeQuotes(in.libSuffix) + "'}");
     if (in.designOnly)
         line(text, "{$DESIGNONLY}");
     if (in.runOnly)
@@ -172,7 +174,7 @@ std::string buildDpkFromDcpContents(const DcpContents& contents, const std::stri
                                     const std::string& packageName)
 {
     std::string text = BuildDPKHeader(dcpFileName);
-    packageLine(text, packageName);
+    packageLine(text, ansiFromUtf8(packageName));
     for (std::string_view file : contents.files)
         line(text, "{$R " + std::string(file) + "}");
     directivesAndImageBase(text, contents.imageBase());

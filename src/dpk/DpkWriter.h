@@ -46,6 +46,8 @@ std::string BuildDPKHeader(const std::string& sourceFileName);
 // General Info and Classes pages hold at the moment of the call.
 struct DplSourceInputs {
     std::string sourceFileName; // the loaded module's file name, as loaded (UTF-8)
+    std::string packageName;    // ANSI bytes for the package line; empty: the file's base name
+    std::string libSuffix;      // empty: no {$LIBSUFFIX} line
     uint32_t baseAddress = 0;   // the module's base address
     std::string description;    // ANSI bytes; empty: no description line
     bool designOnly = false;
@@ -55,8 +57,8 @@ struct DplSourceInputs {
     std::vector<std::string> containedUnits;   // ANSI bytes, in the list's order
 };
 
-// The whole package source of the loaded package. The package name is the
-// source file name without folder and extension.
+// The whole package source of the loaded package. The package name is
+// packageName, or the source file name without folder and extension.
 std::string BuildDPKFromDPL(const DplSourceInputs& inputs);
 
 // The inputs as the window holds them for a loaded package: its

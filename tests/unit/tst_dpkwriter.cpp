@@ -266,6 +266,17 @@ void TestDpkWriter::dplCases_data()
                                          << lines({"{$IMAGEBASE $51F00000}", "", "{$DESCRIPTION 'Demo Components' }",
                                                    "{$DESIGNONLY}", "{$IMPLICITBUILD ON}"}) +
                                                 lists;
+    {
+        DplSourceInputs later = in;
+        later.sourceFileName = "/lib/vcl70.bpl";
+        later.packageName = "vcl";
+        later.libSuffix = "70";
+        QTest::newRow("package name and library suffix")
+            << later << QByteArray("// Source File : /lib/vcl70.bpl") << QByteArray("package vcl;")
+            << lines({"{$IMAGEBASE $51F00000}", "", "{$DESCRIPTION 'Demo Components' }", "{$LIBSUFFIX '70'}",
+                      "{$DESIGNONLY}", "{$IMPLICITBUILD ON}"}) +
+                   lists;
+    }
     in.sourceFileName = "/home/me/Gr\xC3\xB6\xC3\x9F"
                         "e.dpl"; // a UTF-8 file name
     QTest::newRow("file name in the ANSI code page")
