@@ -30,7 +30,7 @@ bool isDirectory(const std::string& path)
 
 // The name of an entry of folder dir that Wine would take for name: the
 // name itself when it exists, else the first entry equal to it ignoring case.
-std::optional<std::string> findEntry(const std::string& dir, const QString& name)
+std::optional<std::string> findEntryIn(const std::string& dir, const QString& name)
 {
     const QByteArray exact = name.toUtf8();
     if (exact.contains('\0') || exact.contains('/'))
@@ -273,7 +273,7 @@ struct WinePathMapper::Cache {
         return it->second;
     }
 
-    // findEntry, answered from a listing once the folder has been listed.
+    // findFolderEntry, answered from a listing once the folder has been listed.
     std::optional<std::string> entry(const std::string& dir, const QString& name)
     {
         const QByteArray exact = name.toUtf8();
@@ -385,12 +385,23 @@ QString WinePrefix::windowsPath(const std::string& unixPath) const
     return QString(QChar(best).toUpper()) + u':' + rest;
 }
 
+std::optional<std::string> findFolderEntry(const std::string& folder, const QString& name)
+{
+    return findEntryIn(folder, name);
+}
+
 std::optional<std::string> WinePrefix::systemFolder() const
 {
+    return systemFolderFor(Arch::Win32);
+}
+
+std::optional<std::string> WinePrefix::systemFolderFor(Arch program) const
+{
     std::string path = m_folder;
-    const QString system = arch() == Arch::Win64 ? QStringLiteral("syswow64") : QStringLiteral("system32");
+    const QString system =
+        arch() == Arch::Win64 && program == Arch::Win32 ? QStringLiteral("syswow64") : QStringLiteral("system32");
     for (const QString& part : {QStringLiteral("drive_c"), QStringLiteral("windows"), system}) {
-        const auto entry = findEntry(path, part);
+        const auto entry = findEntryIn(path, part);
         if (!entry)
             return std::nullopt;
         path += "/" + *entry;

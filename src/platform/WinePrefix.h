@@ -74,10 +74,19 @@ public:
     // in a 64-bit one, each name matched ignoring case. nullopt when it does
     // not exist.
     std::optional<std::string> systemFolder() const;
+    // The system folder of a program built for `program`: a 64-bit program
+    // in a 64-bit prefix gets drive_c/windows/system32, every other case is
+    // systemFolder().
+    std::optional<std::string> systemFolderFor(Arch program) const;
 
 private:
     std::string m_folder;
 };
+
+// The name of the entry of folder that is `name` as Wine finds it: the exact
+// spelling when it exists, else the first entry equal to it ignoring case.
+// nullopt when there is none (or name holds a '/' or NUL).
+std::optional<std::string> findFolderEntry(const std::string& folder, const QString& name);
 
 // Maps many Windows paths of one prefix in a row (a list of known packages):
 // the drives' folders and the listings of folders searched ignoring case are

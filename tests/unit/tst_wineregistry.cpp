@@ -413,12 +413,19 @@ void TestWineRegistry::prefixArchAndSystemFolder()
     p64.writeUserReg("");
     QCOMPARE(p64.prefix().arch(), WinePrefix::Arch::Win64);
     QCOMPARE(p64.prefix().systemFolder().value_or(""), p64.path("drive_c/windows/syswow64"));
+    // A 64-bit program's own system folder in a 64-bit prefix.
+    QCOMPARE(p64.prefix().systemFolderFor(WinePrefix::Arch::Win64).value_or(""), p64.path("drive_c/windows/system32"));
 
     TempPrefix p32;
     p32.writeSystemReg("");
     QCOMPARE(p32.prefix().arch(), WinePrefix::Arch::Win32);
     QDir(QString::fromStdString(p32.path("drive_c/windows"))).rename("system32", "System32");
     QCOMPARE(p32.prefix().systemFolder().value_or(""), p32.path("drive_c/windows/System32"));
+    QCOMPARE(p32.prefix().systemFolderFor(WinePrefix::Arch::Win64).value_or(""), p32.path("drive_c/windows/System32"));
+    const std::string windows = p32.path("drive_c/windows");
+    QCOMPARE(findFolderEntry(windows, "SYSTEM32").value_or(""), "System32");
+    QVERIFY(!findFolderEntry(windows, "system64"));
+    QVERIFY(!findFolderEntry(windows, "System32/x"));
 
     const WinePrefix none("/nonexistent/prefix");
     QVERIFY(!none.exists());
