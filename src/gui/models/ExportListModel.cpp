@@ -7,7 +7,7 @@
 
 namespace quillon::gui {
 
-ExportListModel::ExportListModel(QObject* parent) : QAbstractTableModel(parent) {}
+ExportListModel::ExportListModel(QObject* parent) : RowOrderModel(parent) {}
 
 int ExportListModel::columnWidth(int column)
 {
@@ -110,11 +110,6 @@ QVariant ExportListModel::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
-void ExportListModel::sort(int column, Qt::SortOrder)
-{
-    sortByColumn(column);
-}
-
 std::vector<uint32_t> ExportListModel::columnRanks(int column) const
 {
     // Cells depend only on the export, so the ranks cover every export of
@@ -142,10 +137,10 @@ std::vector<uint32_t> ExportListModel::columnRanks(int column) const
     return listViewRanks(ListViewColumn(std::move(texts)), std::move(order));
 }
 
-void ExportListModel::sortByColumn(int column)
+std::vector<uint32_t> ExportListModel::sortedOrder(int column)
 {
-    if (column < 0 || column >= ColumnCount || !m_table || m_rows.size() < 2)
-        return;
+    if (!m_table)
+        return {};
     // The first sort by a column ranks all its cells; every sort by it
     // then orders the rows by rank, stably, in linear time.
     std::vector<uint32_t>& rank = m_ranks[static_cast<size_t>(column)];
@@ -159,22 +154,12 @@ void ExportListModel::sortByColumn(int column)
         order[r] = static_cast<uint32_t>(r);
     }
     sortRowsByRank(order, rowRank);
+    return order;
+}
 
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<uint32_t> sorted(n);
-    std::vector<int> newRowOf(n);
-    for (size_t r = 0; r < n; ++r) {
-        sorted[r] = m_rows[order[r]];
-        newRowOf[order[r]] = static_cast<int>(r);
-    }
-    m_rows.swap(sorted);
-    const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& i : before)
-        after << (i.isValid() ? index(newRowOf[static_cast<size_t>(i.row())], i.column()) : QModelIndex());
-    changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+void ExportListModel::applyOrder(const std::vector<uint32_t>& order)
+{
+    reorderRows(m_rows, order);
 }
 
 QString FillExportList(ExportListModel& list, const ExportNameTable& table, MeterSink* meter)

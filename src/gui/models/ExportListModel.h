@@ -7,18 +7,12 @@
 // right-aligned), "Name" (the ANSI code page). Damaged entries show the
 // texts of package/ExportText.h.
 //
-// Sorting follows the list views' rule (util/ListViewCompare.h): every
-// sort() is ascending, whatever order the view asks for, so a click on a
-// header sorts ascending at every click. Rows that compare equal keep their
-// order. The first sort by a column ranks its cells once; later sorts by it
-// take linear time. Connect the header's
-// sectionClicked to sortByColumn (and leave the view's own sorting off) so
-// that no descending indicator appears.
+// Sorting is the list models' shared one (RowOrderModel.h). The first sort
+// by a column ranks its cells once; later sorts by it take linear time.
 
+#include "gui/models/RowOrderModel.h"
 #include "package/ExportNames.h"
 #include "package/MeterProtocol.h"
-
-#include <QAbstractTableModel>
 
 #include <array>
 #include <cstdint>
@@ -26,7 +20,7 @@
 
 namespace quillon::gui {
 
-class ExportListModel : public QAbstractTableModel {
+class ExportListModel : public RowOrderModel {
     Q_OBJECT
 public:
     enum Column { AddrColumn, OrdColumn, NameColumn, ColumnCount };
@@ -51,13 +45,14 @@ public:
     // The text of a cell (what DisplayRole gives).
     QString cellText(int row, int column) const;
 
-    void sortByColumn(int column);
-
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+protected:
+    std::vector<uint32_t> sortedOrder(int column) override;
+    void applyOrder(const std::vector<uint32_t>& order) override;
 
 private:
     static QString columnText(const ExportEntry& e, int column);

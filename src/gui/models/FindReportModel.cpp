@@ -41,7 +41,7 @@ const QString& cellOf(const FileRowTexts& t, int column)
 
 } // namespace
 
-FindReportModel::FindReportModel(QObject* parent) : QAbstractTableModel(parent) {}
+FindReportModel::FindReportModel(QObject* parent) : RowOrderModel(parent) {}
 
 int FindReportModel::columnWidth(int column)
 {
@@ -113,15 +113,8 @@ QVariant FindReportModel::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
-void FindReportModel::sort(int column, Qt::SortOrder)
+std::vector<uint32_t> FindReportModel::sortedOrder(int column)
 {
-    sortByColumn(column);
-}
-
-void FindReportModel::sortByColumn(int column)
-{
-    if (column < 0 || column >= ColumnCount || m_rows.size() < 2)
-        return;
     const size_t n = m_rows.size();
     std::vector<QString> texts;
     texts.reserve(n);
@@ -131,23 +124,12 @@ void FindReportModel::sortByColumn(int column)
         order[r] = static_cast<uint32_t>(r);
     }
     sortRowsByTexts(order, ListViewColumn(std::move(texts)));
+    return order;
+}
 
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<FindReportRow> sorted;
-    sorted.reserve(n);
-    std::vector<int> newRowOf(n);
-    for (size_t r = 0; r < n; ++r) {
-        sorted.push_back(std::move(m_rows[order[r]]));
-        newRowOf[order[r]] = static_cast<int>(r);
-    }
-    m_rows.swap(sorted);
-    const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& i : before)
-        after << (i.isValid() ? index(newRowOf[static_cast<size_t>(i.row())], i.column()) : QModelIndex());
-    changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+void FindReportModel::applyOrder(const std::vector<uint32_t>& order)
+{
+    reorderRows(m_rows, order);
 }
 
 } // namespace quillon::gui

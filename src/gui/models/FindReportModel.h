@@ -9,15 +9,10 @@
 // Created, Last Access, TotLinks; the fact columns are empty for a file
 // whose facts could not be read.
 //
-// Sorting follows the list views' rule (util/ListViewCompare.h): every
-// sort() is ascending, whatever order the view asks for, and rows that
-// compare equal keep their order. Connect the header's sectionClicked to
-// sortByColumn (and leave the view's own sorting off) so that no
-// descending indicator appears.
+// Sorting is the list models' shared one (RowOrderModel.h).
 
+#include "gui/models/RowOrderModel.h"
 #include "package/PackageFileText.h"
-
-#include <QAbstractTableModel>
 
 #include <string>
 #include <vector>
@@ -32,7 +27,7 @@ struct FindReportRow {
     std::string path;
 };
 
-class FindReportModel : public QAbstractTableModel {
+class FindReportModel : public RowOrderModel {
     Q_OBJECT
 public:
     enum Column {
@@ -64,13 +59,14 @@ public:
     // The text of a cell (what DisplayRole gives); empty outside the table.
     QString cellText(int row, int column) const;
 
-    void sortByColumn(int column);
-
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+protected:
+    std::vector<uint32_t> sortedOrder(int column) override;
+    void applyOrder(const std::vector<uint32_t>& order) override;
 
 private:
     std::vector<FindReportRow> m_rows;
