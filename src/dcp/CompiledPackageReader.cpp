@@ -24,12 +24,11 @@ constexpr int64_t HeaderReadSize = 36;
 constexpr int64_t UnitRecordFixed = 20;
 constexpr int64_t LeadBlockFixed = 20;
 
+// A header field; the header is always whole (zeros where the file ended).
 template <class T>
 T field(const DcpHeader& h, size_t off)
 {
-    T v;
-    std::memcpy(&v, h.data() + off, sizeof v);
-    return v;
+    return ByteView(h.data(), h.size()).read<T>(off).value_or(T{});
 }
 
 } // namespace
@@ -179,7 +178,7 @@ DcpContents readDcpStream(ByteStream& stream, const QString& ownName)
 
 DcpContents readDcpBytes(std::string_view bytes, const QString& ownName)
 {
-    ByteStream stream(bytes);
+    ByteStream stream(ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     return readDcpStream(stream, ownName);
 }
 
