@@ -48,10 +48,15 @@
 //     "PKG4":         20 bytes, unit name                 (20 + n + 1)
 //     "PKG5".."PKG8": 24 bytes, unit name                 (24 + n + 1)
 //     "PKG9":         28 bytes, unit name, a second name  (28 + n + 1 + m + 1)
-//   What follows the area is not read: these forms give no file list.
+//   The second name of a "PKG9" record is checked as text and not kept.
+//   The unit named like the file is left out, as in the first form. What
+//   follows the area is not read: these forms give no file list, and the
+//   other header bytes (the first form's build byte among them) keep no
+//   meaning known here.
 //
 // Here every count and offset is checked against the file before the names
-// are read: the area must lie inside the file, the names must end exactly
+// are read (all counts are bounded by the bytes, so none drives a large
+// allocation): the area must lie inside the file, the names must end exactly
 // at the area offset and number R or R + 1, U records must fit the area, and
 // every name must be text (no control byte; in the ANSI code page defined,
 // in "PKG9" valid UTF-8). A file that breaks any of this, or is cut short, is
