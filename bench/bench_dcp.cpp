@@ -5,7 +5,9 @@
 //               the first 600 bytes;
 //   many names: 32 million one-byte required names (64 MB of names), an
 //               empty unit area;
-//   small:      the worked example alone, for the cost of one call.
+//   small:      the worked example alone, for the cost of one call;
+//   later form: a "PKG7" file of 2 million one-byte unit names in 26-byte
+//               records (52 MB), read by its counts.
 // Besides the time, every case is run once more in a child process, and the
 // child's peak resident set (getrusage, ru_maxrss) is reported as peak_MB,
 // next to start_MB, what the child had resident before it began.
@@ -32,6 +34,7 @@ namespace {
 
 constexpr uint64_t SparseSize = uint64_t(1536) << 20;
 constexpr uint32_t ManyNames = 32u << 20;
+constexpr uint32_t ManyUnits = 2u << 20;
 
 std::string fixturePath()
 {
@@ -44,11 +47,12 @@ std::string tempPath(const char* name)
     return (std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()) + ".dcp")).string();
 }
 
-// The three files, written once and removed at exit.
+// The four files, written once and removed at exit.
 struct Files {
     std::string small = fixturePath();
     std::string sparse = tempPath("quillon-bench-sparse-");
     std::string manyNames = tempPath("quillon-bench-names-");
+    std::string laterForm = tempPath("quillon-bench-pkg7-");
 
     Files()
     {
@@ -68,11 +72,26 @@ struct Files {
             block += std::string("a\0", 2);
         for (uint32_t i = 0; i < ManyNames; i += 1 << 16)
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
+
+        // "PKG7", no required package, ManyUnits records of 24 zero bytes
+        // and the name "a".
+        std::string later(32, '\0');
+        const uint32_t fields[] = {0, ManyUnits, 26 * ManyUnits, 32, 0x00400000};
+        std::memcpy(later.data(), "PKG7", 4);
+        std::memcpy(later.data() + 4, fields, sizeof fields);
+        std::ofstream pkg7(laterForm, std::ios::binary | std::ios::trunc);
+        pkg7.write(later.data(), static_cast<std::streamsize>(later.size()));
+        std::string records;
+        for (int i = 0; i < 1 << 12; ++i)
+            records += std::string(24, '\0') + std::string("a\0", 2);
+        for (uint32_t i = 0; i < ManyUnits; i += 1 << 12)
+            pkg7.write(records.data(), static_cast<std::streamsize>(records.size()));
     }
     ~Files()
     {
         std::filesystem::remove(sparse);
         std::filesystem::remove(manyNames);
+        std::filesystem::remove(laterForm);
     }
 };
 
@@ -85,7 +104,7 @@ const Files& files()
 const std::string& fileFor(int64_t which)
 {
     const Files& f = files();
-    return which == 0 ? f.sparse : which == 1 ? f.manyNames : f.small;
+    return which == 0 ? f.sparse : which == 1 ? f.manyNames : which == 2 ? f.small : f.laterForm;
 }
 
 size_t readOnly(const std::string& path)
@@ -148,19 +167,19 @@ void run(benchmark::State& state, size_t (*fn)(const std::string&))
     state.counters["items"] = double(n);
 }
 
-// Argument: 0 sparse, 1 many names, 2 small.
+// Argument: 0 sparse, 1 many names, 2 small, 3 later form.
 void BM_ReadDcp(benchmark::State& state)
 {
     run(state, readOnly);
 }
-BENCHMARK(BM_ReadDcp)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_ReadDcp)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 // The same, with the package source text made from what was read.
 void BM_DcpToSource(benchmark::State& state)
 {
     run(state, readAndWrite);
 }
-BENCHMARK(BM_DcpToSource)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_DcpToSource)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 } // namespace
 

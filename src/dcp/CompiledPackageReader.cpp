@@ -6,6 +6,8 @@
 #include "util/PathText.h"
 #include "util/StringText.h"
 
+#include <QStringDecoder>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace quillon {
 
@@ -24,12 +27,183 @@ constexpr int64_t HeaderReadSize = 36;
 constexpr int64_t UnitRecordFixed = 20;
 constexpr int64_t LeadBlockFixed = 20;
 
+// A header field; the header is always whole (zeros where the file ended).
 template <class T>
 T field(const DcpHeader& h, size_t off)
 {
-    T v;
-    std::memcpy(&v, h.data() + off, sizeof v);
-    return v;
+    return ByteView(h.data(), h.size()).read<T>(off).value_or(T{});
+}
+
+// The forms a signature names.
+enum class DcpForm { First, Later, Unknown };
+
+DcpForm formOf(std::string_view sig)
+{
+    if (sig.size() < 4)
+        return DcpForm::First;
+    if (sig.substr(0, 3) == "PKX")
+        return DcpForm::Unknown;
+    if (sig.substr(0, 3) != "PKG")
+        return DcpForm::First;
+    if (sig[3] >= '4' && sig[3] <= '9')
+        return DcpForm::Later;
+    return sig[3] >= '0' && sig[3] <= '3' ? DcpForm::First : DcpForm::Unknown;
+}
+
+std::string hexByte(uint8_t b)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    return {'0', 'x', digits[b >> 4], digits[b & 15]};
+}
+
+std::string decimal(uint64_t v)
+{
+    return std::to_string(v);
+}
+
+// A signature as it can be shown: printable ASCII as it is, any other byte
+// as \xNN.
+std::string signatureText(std::string_view sig)
+{
+    std::string out;
+    for (char c : sig) {
+        const auto b = static_cast<uint8_t>(c);
+        if (b >= 0x20 && b < 0x7F)
+            out += c;
+        else
+            out += "\\x" + hexByte(b).substr(2);
+    }
+    return out;
+}
+
+// Why a name of a later form is not text, or nothing when it is.
+std::optional<std::string> notText(std::string_view name, bool utf8)
+{
+    for (char c : name) {
+        const auto b = static_cast<uint8_t>(c);
+        if (b < 0x20 || b == 0x7F)
+            return "the control byte " + hexByte(b);
+    }
+    if (utf8) {
+        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decode(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
+        if (decode.hasError())
+            return std::string("bytes that are not UTF-8");
+        return std::nullopt;
+    }
+    // The code page leaves the byte undefined when it gives U+FFFD for it.
+    for (char c : name) {
+        if (static_cast<uint8_t>(c) >= 0x80 && fromAnsi(std::string_view(&c, 1)) == QChar(QChar::ReplacementCharacter))
+            return "the byte " + hexByte(static_cast<uint8_t>(c)) + ", which code page " + ansiCodepageName() +
+                   " does not define";
+    }
+    return std::nullopt;
+}
+
+// [off, off + len) lies inside size bytes; no sum can overflow.
+bool fits(uint64_t off, uint64_t len, uint64_t size)
+{
+    return ByteView(nullptr, size).has(off, len);
+}
+
+// Reads a later form ("PKG4" to "PKG9") from the start of the stream into
+// out; see the layout in the header. Gives the reason when the file is
+// refused.
+std::optional<std::string> readLaterForm(ByteStream& stream, int version, const QString& ownName, DcpContents& out)
+{
+    stream.seek(0);
+    stream.load(HeaderSize);
+    const std::string_view head = stream.rest().substr(0, HeaderSize);
+    if (static_cast<int64_t>(head.size()) < HeaderSize)
+        return "the file ends inside the header, after " + decimal(head.size()) + " bytes";
+    std::memcpy(out.header.data(), head.data(), out.header.size());
+    const uint32_t requiredCount = field<uint32_t>(out.header, 4);
+    const uint32_t unitCount = field<uint32_t>(out.header, 8);
+    const uint32_t areaLength = field<uint32_t>(out.header, 12);
+    const uint32_t areaOffset = field<uint32_t>(out.header, 16);
+    const auto fileSize = static_cast<uint64_t>(stream.size());
+    if (areaOffset < HeaderSize || !fits(areaOffset, areaLength, fileSize))
+        return "the unit area of " + decimal(areaLength) + " bytes at offset " + decimal(areaOffset) +
+               " does not lie inside the file of " + decimal(fileSize) + " bytes";
+    const bool utf8 = version >= 9;
+
+    // Reads the zero-terminated name at the position, which must end by
+    // limit and be text (an empty name only where allowEmpty).
+    std::string name;
+    const auto readName = [&](const char* what, uint64_t limit, bool allowEmpty) -> std::optional<std::string> {
+        const int64_t at = stream.position();
+        stream.loadToZero();
+        name = ReadZString(stream);
+        if (stream.ended())
+            return "the file ends inside " + std::string(what) + " at offset " + decimal(static_cast<uint64_t>(at));
+        if (static_cast<uint64_t>(stream.position()) > limit)
+            return std::string(what) + " at offset " + decimal(static_cast<uint64_t>(at)) + " runs past offset " +
+                   decimal(limit);
+        if (name.empty() && !allowEmpty)
+            return std::string(what) + " at offset " + decimal(static_cast<uint64_t>(at)) + " is empty";
+        if (const auto why = notText(name, utf8))
+            return std::string(what) + " at offset " + decimal(static_cast<uint64_t>(at)) + " holds " + *why;
+        return std::nullopt;
+    };
+
+    // The names up to the area offset: the required packages, after the
+    // library file name when there is one more name than counted. The first
+    // name waits until the count tells which it is.
+    std::string first;
+    DcpNameList others;
+    uint64_t names = 0;
+    stream.seek(HeaderSize);
+    while (static_cast<uint64_t>(stream.position()) < areaOffset) {
+        if (names > uint64_t{requiredCount})
+            return "the names before the unit area are more than the " + decimal(requiredCount) +
+                   " required packages the header counts and a library file name";
+        if (auto why = readName("the name", areaOffset, false))
+            return why;
+        if (names++ == 0)
+            first = name;
+        else
+            others.push_back(name);
+    }
+    if (names == uint64_t{requiredCount} + 1) {
+        out.libraryFileName = first;
+        out.requiredPackages = std::move(others);
+    } else if (names == requiredCount) {
+        if (names > 0)
+            out.requiredPackages.push_back(first);
+        for (std::string_view n : others)
+            out.requiredPackages.push_back(n);
+    } else {
+        return "the header counts " + decimal(requiredCount) + " required packages, the file names " + decimal(names);
+    }
+
+    // The unit records, each at least its fixed bytes and one zero long
+    // (two in "PKG9"), so the area bounds the count.
+    const uint64_t fixed = version == 4 ? 20 : version < 9 ? 24 : 28;
+    const uint64_t shortest = fixed + (version >= 9 ? 2 : 1);
+    if (unitCount > areaLength / shortest)
+        return "the header counts " + decimal(unitCount) + " contained units, more than the unit area of " +
+               decimal(areaLength) + " bytes can hold";
+    const uint64_t areaEnd = uint64_t{areaOffset} + areaLength;
+    uint64_t record = areaOffset;
+    for (uint32_t i = 0; i < unitCount; ++i) {
+        if (!fits(record, fixed, areaEnd))
+            return "the unit record at offset " + decimal(record) + " runs past the unit area's end at offset " +
+                   decimal(areaEnd);
+        stream.seek(static_cast<int64_t>(record + fixed));
+        if (auto why = readName("the unit name", areaEnd, false))
+            return why;
+        const std::string unit = name;
+        if (version >= 9) {
+            if (auto why = readName("the second name of a unit record", areaEnd, true))
+                return why;
+        }
+        if (!sameTextIgnoringCase(utf8 ? QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size()))
+                                       : fromAnsi(unit),
+                                  ownName))
+            out.containedUnits.push_back(unit);
+        record = static_cast<uint64_t>(stream.position());
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -118,6 +292,29 @@ DcpContents readDcpStream(ByteStream& stream, const QString& ownName)
 {
     DcpContents out;
     stream.seek(0);
+    stream.load(4);
+    const std::string_view sig = stream.rest().substr(0, 4);
+    const DcpForm form = formOf(sig);
+    if (sig.size() == 4 && (form != DcpForm::First || sig.substr(0, 3) == "PKG")) {
+        out.signature = std::string(sig);
+        out.version = sig[3] >= '4' && sig[3] <= '9' ? sig[3] - '0' : 3;
+    }
+    const auto refuse = [&out](const std::string& why) {
+        DcpContents refused;
+        refused.signature = out.signature;
+        refused.version = out.version;
+        refused.complete = false;
+        refused.unreadable = "signature " + signatureText(out.signature) + (why.empty() ? "" : ": " + why);
+        return refused;
+    };
+    if (form == DcpForm::Unknown)
+        return refuse({});
+    if (form == DcpForm::Later) {
+        if (const auto why = readLaterForm(stream, out.version, ownName, out))
+            return refuse(*why);
+        return out;
+    }
+    stream.seek(0);
     const auto stop = [&out] {
         out.complete = false;
         return out;
@@ -179,7 +376,7 @@ DcpContents readDcpStream(ByteStream& stream, const QString& ownName)
 
 DcpContents readDcpBytes(std::string_view bytes, const QString& ownName)
 {
-    ByteStream stream(bytes);
+    ByteStream stream(ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     return readDcpStream(stream, ownName);
 }
 
@@ -222,6 +419,9 @@ DcpContents ReadDCP(const std::string& fileName)
     DcpContents contents = readDcpStream(stream, QString::fromUtf8(BaseFileName(fileName)));
     if (readError)
         throw cannotOpen();
+    if (!contents.unreadable.empty())
+        throw Error(formatMessage("%s is not a compiled package that Quillon can read (%s)",
+                                  {ExtractFileName(fileName), contents.unreadable}));
     return contents;
 }
 

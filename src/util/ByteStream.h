@@ -3,15 +3,19 @@
 // may be set anywhere (even before the start or past the end, as offsets read
 // from a damaged file can point there); a read that does not fit fails, reads
 // nothing and marks the stream as ended, so a reader can stop at the first
-// short read and keep what it had. Nothing is ever read outside the bytes.
+// short read and keep what it had. Every access goes through a ByteView and
+// its overflow-safe range check, so nothing is ever read outside the bytes.
 //
-// The bytes are either in memory already, owned by someone else, or come
-// piecewise from a source (a file read at offsets). A stream over a source
-// holds only a window of the bytes at a time, so a walk that jumps through a
-// huge file by stored offsets touches only the parts it reads. rest() shows
-// the window from the position: a reader that looks at rest() first asks for
-// what it needs with load() or loadToZero(). Over bytes in memory both do
-// nothing and rest() is everything from the position to the end.
+// The view is either all the bytes, in memory already and owned by someone
+// else, or a window on bytes that come piecewise from a source (a file read
+// at offsets). A stream over a source holds only one window at a time, so a
+// walk that jumps through a huge file by stored offsets touches only the
+// parts it reads. rest() shows the view from the position: a reader that
+// looks at rest() first asks for what it needs with load() or loadToZero().
+// Over bytes in memory both do nothing and rest() is everything from the
+// position to the end.
+
+#include "util/ByteView.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -35,7 +39,8 @@ public:
     static constexpr size_t DefaultChunk = size_t{64} * 1024;
 
     ByteStream() = default;
-    explicit ByteStream(std::string_view bytes) : m_bytes(bytes), m_size(static_cast<int64_t>(bytes.size())) {}
+    explicit ByteStream(std::string_view bytes) : m_view(viewOf(bytes)), m_size(static_cast<int64_t>(bytes.size())) {}
+    explicit ByteStream(ByteView bytes) : m_view(bytes), m_size(static_cast<int64_t>(bytes.size())) {}
     ByteStream(int64_t size, Source source, size_t chunk = DefaultChunk)
         : m_size(std::max<int64_t>(size, 0)), m_source(std::move(source)), m_chunk(std::max<size_t>(chunk, 1))
     {}
@@ -55,15 +60,15 @@ public:
     // counted name, so it is small.
     bool load(uint64_t n)
     {
-        if (n == 0)
+        if (n == 0 || viewHolds(n))
             return true;
-        if (!m_source || windowHolds(n))
-            return static_cast<uint64_t>(remaining()) >= n;
+        if (!m_source)
+            return false;
         const uint64_t want = std::min<uint64_t>(n, static_cast<uint64_t>(remaining()));
         if (want == 0)
             return false;
         fillWindow(std::max<uint64_t>(want, m_chunk));
-        return windowHolds(n);
+        return viewHolds(n);
     }
 
     // Makes rest() hold the bytes from the position up to and including the
@@ -104,7 +109,7 @@ public:
     {
         if (!load(1))
             return fail();
-        b = static_cast<uint8_t>(rest()[0]);
+        b = *at(1).data();
         ++m_pos;
         return true;
     }
@@ -115,7 +120,7 @@ public:
         if (!load(n))
             return fail();
         if (n)
-            std::memcpy(into, rest().data(), n);
+            std::memcpy(into, at(n).data(), n);
         m_pos += static_cast<int64_t>(n);
         return true;
     }
@@ -125,9 +130,12 @@ public:
     std::optional<T> read()
     {
         static_assert(std::is_trivially_copyable_v<T>);
-        T v;
-        if (!read(&v, sizeof v))
+        if (!load(sizeof(T))) {
+            fail();
             return std::nullopt;
+        }
+        const std::optional<T> v = m_view.read<T>(relative());
+        m_pos += static_cast<int64_t>(sizeof(T));
         return v;
     }
 
@@ -135,10 +143,10 @@ public:
     // moving (see load()).
     std::string_view rest() const
     {
-        const std::string_view w = window();
-        if (m_pos < m_base || m_pos - m_base > static_cast<int64_t>(w.size()))
+        if (!inView())
             return {};
-        return w.substr(static_cast<size_t>(m_pos - m_base));
+        const uint64_t rel = relative();
+        return at(m_view.size() - rel).chars();
     }
 
     // Moves by n bytes that the caller has looked at through rest().
@@ -152,20 +160,33 @@ public:
     }
 
 private:
-    std::string_view window() const { return m_source ? std::string_view(m_buffer) : m_bytes; }
+    static ByteView viewOf(std::string_view s)
+    {
+        return ByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    }
 
-    // The window holds [position, position + n), n > 0.
-    bool windowHolds(uint64_t n) const { return static_cast<uint64_t>(rest().size()) >= n; }
+    // The position lies inside the view or at its end.
+    bool inView() const { return m_pos >= m_base && m_view.has(static_cast<uint64_t>(m_pos - m_base), 0); }
+    uint64_t relative() const { return static_cast<uint64_t>(m_pos - m_base); }
+
+    // The view holds [position, position + n).
+    bool viewHolds(uint64_t n) const { return inView() && m_view.has(relative(), n); }
+
+    // The n bytes from the position, which the caller has checked are there.
+    ByteView at(uint64_t n) const { return m_view.sub(relative(), n).value_or(ByteView()); }
 
     // rest() holds a zero byte.
     bool restHasZero() const
     {
-        const std::string_view r = rest();
-        return !r.empty() && std::memchr(r.data(), 0, r.size()) != nullptr;
+        if (!inView())
+            return false;
+        const auto s = m_view.cstr(relative());
+        return s && s->terminated;
     }
 
     // Reads up to n bytes from the position (inside the bytes) into the
-    // window. A short read means the bytes end there.
+    // window and makes the view show them. A short read means the bytes end
+    // there.
     void fillWindow(uint64_t n)
     {
         const size_t len = static_cast<size_t>(std::min<uint64_t>(n, static_cast<uint64_t>(m_size - m_pos)));
@@ -179,14 +200,15 @@ private:
             m_buffer.resize(got);
             m_size = m_pos + static_cast<int64_t>(got);
         }
+        m_view = viewOf(m_buffer);
     }
 
-    std::string_view m_bytes; // bytes in memory
+    ByteView m_view;      // the bytes at hand: all of them, or the window
+    int64_t m_base = 0;   // the offset of the view's first byte
     int64_t m_size = 0;
-    Source m_source; // or bytes from a source,
+    Source m_source;      // where a window's bytes come from, if anywhere
     size_t m_chunk = DefaultChunk;
-    std::string m_buffer; // of which the window is held here,
-    int64_t m_base = 0;   // starting at this offset
+    std::string m_buffer; // a window's bytes
     int64_t m_pos = 0;
     bool m_ended = false;
 };
