@@ -1,5 +1,7 @@
 #include "dpk/DpkWriter.h"
 
+#include "dpk/PackageSourceNames.h"
+
 #include "package/ExportNames.h"
 #include "package/LoadedPackage.h"
 #include "package/PackageInfo.h"
@@ -44,9 +46,26 @@ std::string ansiFromUtf8(std::string_view utf8)
     return toAnsi(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
-std::string hex8(uint32_t value)
+// A UTF-8 text (a file name) in the text's encoding.
+std::string textFromUtf8(std::string_view utf8, DpkText encoding)
 {
-    return hexText(value, 8);
+    return encoding == DpkText::Utf8 ? std::string(utf8) : ansiFromUtf8(utf8);
+}
+
+std::string textFrom(const QString& s, DpkText encoding)
+{
+    if (encoding == DpkText::Utf8) {
+        const QByteArray utf8 = s.toUtf8();
+        return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
+    }
+    return toAnsi(s);
+}
+
+// Eight hex digits, or sixteen for an image base above 4 GiB (64-bit
+// packages).
+std::string imageBaseHex(uint64_t value)
+{
+    return hexText(value, value > 0xFFFFFFFFu ? 16 : 8);
 }
 
 // "package NAME;", an empty line. The name is in the text's code page.
@@ -57,11 +76,11 @@ void packageLine(std::string& text, const std::string& packageName)
 }
 
 // The directive block, then the image base and an empty line.
-void directivesAndImageBase(std::string& text, uint32_t imageBase)
+void directivesAndImageBase(std::string& text, uint64_t imageBase)
 {
     for (const char* d : DirectiveBlock)
         line(text, d);
-    line(text, "{$IMAGEBASE $" + hex8(imageBase) + "}");
+    line(text, "{$IMAGEBASE $" + imageBaseHex(imageBase) + "}");
     line(text);
 }
 
@@ -89,8 +108,8 @@ void nameList(std::string& text, std::string_view keyword, const Names& names)
 
 // A package that requires nothing has no requires clause: the keyword
 // without a name is not valid Pascal.
-template <class Names>
-void listsAndEnd(std::string& text, const Names& required, const Names& contained)
+template <class Required, class Contained>
+void listsAndEnd(std::string& text, const Required& required, const Contained& contained)
 {
     if (!required.empty())
         nameList(text, "requires", required);
@@ -112,30 +131,33 @@ QString dpkTimeFormat(const QLocale& locale)
 }
 
 std::string buildDpkHeaderAt(const std::string& sourceFileName, const QDate& date, const QTime& time,
-                             const QLocale& locale)
+                             const QLocale& locale, DpkText encoding)
 {
     std::string text;
+    if (encoding == DpkText::Utf8)
+        text = Utf8ByteOrderMark;
     line(text, DpkHeaderTitle);
     line(text, DpkHeaderCredit);
     line(text, "// ");
-    line(text, "// Source File : " + ansiFromUtf8(sourceFileName));
-    line(text, "//        Date : " + toAnsi(locale.toString(date, dpkDateFormat(locale))));
-    line(text, "//        Time : " + toAnsi(locale.toString(time, dpkTimeFormat(locale))));
+    line(text, "// Source File : " + textFromUtf8(sourceFileName, encoding));
+    line(text, "//        Date : " + textFrom(locale.toString(date, dpkDateFormat(locale)), encoding));
+    line(text, "//        Time : " + textFrom(locale.toString(time, dpkTimeFormat(locale)), encoding));
     line(text);
     return text;
 }
 
-std::string BuildDPKHeader(const std::string& sourceFileName)
+std::string BuildDPKHeader(const std::string& sourceFileName, DpkText encoding)
 {
     const QDate date = QDate::currentDate();
     const QTime time = QTime::currentTime();
-    return buildDpkHeaderAt(sourceFileName, date, time, QLocale::system());
+    return buildDpkHeaderAt(sourceFileName, date, time, QLocale::system(), encoding);
 }
 
 std::string BuildDPKFromDPL(const DplSourceInputs& in)
 {
-    std::string text = BuildDPKHeader(in.sourceFileName);
-    packageLine(text, in.packageName.empty() ? ansiFromUtf8(BaseFileName(in.sourceFileName)) : in.packageName);
+    std::string text = BuildDPKHeader(in.sourceFileName, in.encoding);
+    packageLine(text,
+                in.packageName.empty() ? textFromUtf8(BaseFileName(in.sourceFileName), in.encoding) : in.packageName);
     directivesAndImageBase(text, in.baseAddress);
     if (!in.description.empty())
         line(text, "{$DESCRIPTION '" + EscapeQuotes(in.description) + "' }");
@@ -173,13 +195,31 @@ DplSourceInputs dplSourceInputs(const LoadedPackage& package)
 std::string buildDpkFromDcpContents(const DcpContents& contents, const std::string& dcpFileName,
                                     const std::string& packageName)
 {
-    std::string text = BuildDPKHeader(dcpFileName);
-    packageLine(text, ansiFromUtf8(packageName));
-    for (std::string_view file : contents.files)
-        line(text, "{$R " + std::string(file) + "}");
+    if (contents.version < 4) {
+        std::string text = BuildDPKHeader(dcpFileName);
+        packageLine(text, ansiFromUtf8(packageName));
+        for (std::string_view file : contents.files)
+            line(text, "{$R " + std::string(file) + "}");
+        directivesAndImageBase(text, contents.imageBase());
+        buildLine(text, contents.buildByte() == 0);
+        listsAndEnd(text, contents.requiredPackages, contents.containedUnits);
+        return text;
+    }
+    // Later forms: names are UTF-8 in the newest one; the package's own
+    // library file gives the library suffix, and required names lose their
+    // extension and that suffix, so that they name packages.
+    const DpkText encoding = contents.version >= 9 ? DpkText::Utf8 : DpkText::Ansi;
+    std::string text = BuildDPKHeader(dcpFileName, encoding);
+    packageLine(text, textFromUtf8(packageName, encoding));
     directivesAndImageBase(text, contents.imageBase());
+    const std::string libSuffix = libSuffixOfLibrary(contents.libraryFileName, packageName);
+    if (!libSuffix.empty())
+        line(text, "{$LIBSUFFIX '" + EscapeQuotes(libSuffix) + "'}");
     buildLine(text, contents.buildByte() == 0);
-    listsAndEnd(text, contents.requiredPackages, contents.containedUnits);
+    std::vector<std::string> required;
+    for (std::string_view name : contents.requiredPackages)
+        required.push_back(storedRequiredPackageName(name, libSuffix));
+    listsAndEnd(text, required, contents.containedUnits);
     return text;
 }
 

@@ -32,29 +32,41 @@ inline constexpr const char* DpkHeaderCredit = "// Written by Quillon, the Delph
 QString dpkDateFormat(const QLocale& locale);
 QString dpkTimeFormat(const QLocale& locale);
 
+// How the text is encoded: 8-bit in the ANSI code page, as every compiler
+// reads a source without byte-order mark; or UTF-8 after a byte-order mark,
+// for packages whose names are UTF-8 (Delphi 2009 on), which the compilers
+// of those versions read as such.
+enum class DpkText : uint8_t { Ansi, Utf8 };
+
+// The byte-order mark that opens a UTF-8 text.
+inline constexpr const char* Utf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // The seven header lines (the last one empty), each ended by CR LF, with the
 // date and time given. sourceFileName is a path as the file system gives it
 // (UTF-8); it is written unchanged apart from the code page.
 std::string buildDpkHeaderAt(const std::string& sourceFileName, const QDate& date, const QTime& time,
-                             const QLocale& locale);
+                             const QLocale& locale, DpkText encoding = DpkText::Ansi);
 
 // The same with today's date and the current time (the clock is read once
 // for each) in the formats of the user's locale.
-std::string BuildDPKHeader(const std::string& sourceFileName);
+std::string BuildDPKHeader(const std::string& sourceFileName, DpkText encoding = DpkText::Ansi);
 
 // What the package source of the loaded package is made from: what the
 // General Info and Classes pages hold at the moment of the call.
 struct DplSourceInputs {
     std::string sourceFileName; // the loaded module's file name, as loaded (UTF-8)
-    std::string packageName;    // ANSI bytes for the package line; empty: the file's base name
+    std::string packageName;    // for the package line; empty: the file's base name
     std::string libSuffix;      // empty: no {$LIBSUFFIX} line
-    uint32_t baseAddress = 0;   // the module's base address
-    std::string description;    // ANSI bytes; empty: no description line
+    // Utf8: the names, the description and the package name are UTF-8 and
+    // so is the text; else they are ANSI bytes.
+    DpkText encoding = DpkText::Ansi;
+    uint64_t baseAddress = 0; // the module's base address
+    std::string description;  // empty: no description line
     bool designOnly = false;
     bool runOnly = false;
     bool neverBuild = false;
-    std::vector<std::string> requiredPackages; // ANSI bytes, in the list's order
-    std::vector<std::string> containedUnits;   // ANSI bytes, in the list's order
+    std::vector<std::string> requiredPackages; // package names, in the list's order
+    std::vector<std::string> containedUnits;   // in the list's order
 };
 
 // The whole package source of the loaded package. The package name is

@@ -32,6 +32,20 @@ PackageLineName packageLineName(std::string_view fileBaseName, const std::option
     return {std::string(fileBaseName), {}};
 }
 
+namespace {
+
+std::string_view withoutExtensionAndSuffix(std::string_view name, std::string_view libSuffix)
+{
+    constexpr std::string_view extension = ".bpl";
+    if (name.size() > extension.size() && endsIgnoringCase(name, extension))
+        name.remove_suffix(extension.size());
+    if (!libSuffix.empty() && name.size() > libSuffix.size() && endsIgnoringCase(name, libSuffix))
+        name.remove_suffix(libSuffix.size());
+    return name;
+}
+
+} // namespace
+
 std::string requiredPackageName(std::string_view required, std::string_view libSuffix, const OwnNameLookup& lookup)
 {
     constexpr std::string_view extension = ".bpl";
@@ -41,10 +55,29 @@ std::string requiredPackageName(std::string_view required, std::string_view libS
         if (auto own = lookup(required); own && !own->empty())
             return *own;
     }
-    std::string_view name = required.substr(0, required.size() - extension.size());
-    if (!libSuffix.empty() && name.size() > libSuffix.size() && endsIgnoringCase(name, libSuffix))
-        name.remove_suffix(libSuffix.size());
-    return std::string(name);
+    return std::string(withoutExtensionAndSuffix(required, libSuffix));
+}
+
+std::string storedRequiredPackageName(std::string_view stored, std::string_view libSuffix)
+{
+    return std::string(withoutExtensionAndSuffix(stored, libSuffix));
+}
+
+std::string libSuffixOfLibrary(std::string_view libraryFileName, std::string_view packageName)
+{
+    std::string_view base = libraryFileName;
+    if (const size_t slash = base.find_last_of("/\\"); slash != std::string_view::npos)
+        base.remove_prefix(slash + 1);
+    if (const size_t dot = base.find_last_of('.'); dot != std::string_view::npos && dot > 0) {
+        const bool sharedObject = sameAsciiIgnoringCase(base.substr(dot), ".so");
+        base = base.substr(0, dot);
+        // Kylix names its package libraries bpl<name>.so.
+        if (sharedObject && base.size() > 3 && startsIgnoringCase(base, "bpl"))
+            base.remove_prefix(3);
+    }
+    if (packageName.empty() || base.size() <= packageName.size() || !startsIgnoringCase(base, packageName))
+        return {};
+    return std::string(base.substr(packageName.size()));
 }
 
 } // namespace quillon

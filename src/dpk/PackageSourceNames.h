@@ -44,4 +44,14 @@ using OwnNameLookup = std::function<std::optional<std::string>(std::string_view 
 // package names already.
 std::string requiredPackageName(std::string_view required, std::string_view libSuffix, const OwnNameLookup& lookup);
 
+// The library suffix of a compiled package's own library file (as a later
+// compiled package names it: "DemoCtl70.bpl", or Kylix's "bplDemoCtl70.so")
+// for the package packageName: what follows the package name in the file's
+// base name, ignoring case; empty when the base name does not start with it.
+std::string libSuffixOfLibrary(std::string_view libraryFileName, std::string_view packageName);
+
+// A required name as a later compiled package stores it, as a package name:
+// a ".bpl" extension goes, and so does a trailing libSuffix.
+std::string storedRequiredPackageName(std::string_view stored, std::string_view libSuffix);
+
 } // namespace quillon
