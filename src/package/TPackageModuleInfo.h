@@ -56,7 +56,9 @@ public:
     // Cannot fail: nothing was run, so unloading only releases the bytes.
     void Close();
     // The DESCRIPTION resource as ANSI bytes, from the language resource file
-    // beside the package when there is one; empty when there is none.
+    // beside the package when there is one; without any DESCRIPTION
+    // resource, the 8-bit text at the package's description directory
+    // entry; empty when there is neither.
     std::string GetDescription() const;
     // Walks the package information table; throws "Cannot access package
     // information for package '%s'" when there is none.
