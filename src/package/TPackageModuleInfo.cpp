@@ -203,6 +203,7 @@ void TPackageModuleInfo::ReadPackageInfo(const InfoProc& infoProc)
     if (!table)
         throw fail();
     Flags = table->flags;
+    OwnName = table->ownName ? std::optional<std::string>(*table->ownName) : std::nullopt;
     for (std::string_view name : table->required)
         infoProc(name, NameTypeRequiredPackage, 0);
     for (const PackageUnitEntry& u : table->contains)
@@ -215,7 +216,7 @@ void TPackageModuleInfo::ReadExportDirectory()
     // table: with nothing loaded there is no entry, and no field changes.
     if (!m_image)
         throw Error("PModule is nil!");
-    ImageBase = static_cast<uint32_t>(m_image->imageBase());
+    ImageBase = m_image->imageBase();
     BaseAddress = ImageBase;
     auto dir = m_image->exportDirectory();
     if (!dir) {

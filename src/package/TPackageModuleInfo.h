@@ -44,8 +44,10 @@ public:
     std::string FileName;     // as passed to Open
     uint32_t Handle = 0;      // non-zero while a module is loaded
     uint32_t Flags = 0;       // package flags, stored by ReadPackageInfo
-    uint32_t ImageBase = 0;   // OptionalHeader.ImageBase
-    uint32_t BaseAddress = 0; // where the module counts as loaded: its image base
+    // The package's own-name entry (Delphi 4 on), stored by ReadPackageInfo.
+    std::optional<std::string> OwnName;
+    uint64_t ImageBase = 0;   // OptionalHeader.ImageBase, 64 bits in a PE32+ image
+    uint64_t BaseAddress = 0; // where the module counts as loaded: its image base
     uint32_t Base = 0;        // export ordinal base
     uint32_t NumberOfNames = 0;
 
