@@ -9,6 +9,7 @@
 #include "gui/SortedListBox.h"
 #include "gui/TPackageForm.h"
 #include "gui/pages/SmartFindPage.h"
+#include "package/PackageFacts.h"
 #include "util/Codepage.h"
 #include "util/FileNameText.h"
 
@@ -53,7 +54,27 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption)
     return b;
 }
 
+// A line that may be wider than its room: the start shows, the tool tip
+// gives all of it.
+void showLine(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    edit->setCursorPosition(0);
+    edit->setToolTip(text);
+}
+
 } // namespace
+
+QString compilerLineText(const LoadedPackage& package)
+{
+    const QString sep = QStringLiteral(" \u00B7 ");
+    QString text = package.compiler() ? QString::fromStdString(package.compiler()->text)
+                                      : QStringLiteral("compiler unknown");
+    text += sep + QLatin1String(platformText(package.platform()));
+    if (package.ownName())
+        text += sep + QStringLiteral("package ") + package.nameText(*package.ownName());
+    return text;
+}
 
 GeneralInfoPage::GeneralInfoPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m_form(form)
 {
@@ -92,7 +113,33 @@ GeneralInfoPage::GeneralInfoPage(TPackageForm& form, QWidget* parent) : QWidget(
     flagsLay->setSpacing(0);
     auto* heading = new QLabel(QStringLiteral("Package Flags"), flagsFrame);
     heading->setAlignment(Qt::AlignCenter);
-    flagsLay->addWidget(heading);
+    // The heading row also holds, left and right of the centred heading,
+    // the compiler line and the flags the boxes do not show: the room was
+    // free, so no other control moves or shrinks. Both are one line high,
+    // as the heading.
+    auto* headingRow = new QGridLayout;
+    headingRow->setContentsMargins(0, 0, 0, 0);
+    headingRow->setHorizontalSpacing(4);
+    auto infoLine = [&](const char* name) {
+        auto* e = new QLineEdit(flagsFrame);
+        e->setObjectName(QLatin1String(name));
+        e->setReadOnly(true);
+        e->setFrame(false);
+        e->setFocusPolicy(Qt::ClickFocus);
+        e->setFixedHeight(heading->sizeHint().height());
+        e->setBackgroundRole(QPalette::Window);
+        e->setAutoFillBackground(false);
+        return e;
+    };
+    CompilerEdit = infoLine("CompilerEdit");
+    FlagBitsEdit = infoLine("FlagBitsEdit");
+    FlagBitsEdit->setAlignment(Qt::AlignRight);
+    headingRow->addWidget(CompilerEdit, 0, 0);
+    headingRow->addWidget(heading, 0, 1);
+    headingRow->addWidget(FlagBitsEdit, 0, 2);
+    headingRow->setColumnStretch(0, 1);
+    headingRow->setColumnStretch(2, 1);
+    flagsLay->addLayout(headingRow);
     auto* groupsRow = new QHBoxLayout;
     groupsRow->setSpacing(3);
     flagsLay->addLayout(groupsRow);
@@ -196,6 +243,8 @@ bool GeneralInfoPage::eventFilter(QObject* watched, QEvent* event)
 
 void GeneralInfoPage::reset()
 {
+    showLine(CompilerEdit, {});
+    showLine(FlagBitsEdit, {});
     ContainListBox->clear();
     RequireListBox->clear();
     FindReqDPLBtn->setEnabled(false);
@@ -234,11 +283,13 @@ void GeneralInfoPage::showDescription(const LoadedPackage& package)
 
 void GeneralInfoPage::showPackageInfo(const LoadedPackage& package)
 {
+    showLine(CompilerEdit, compilerLineText(package));
+    showLine(FlagBitsEdit, QString::fromStdString(laterFlagsText(package.flags())));
     // The required packages come in the list's order already.
     for (const std::string& name : package.requiredPackages())
-        RequireListBox->add(fromAnsi(name), QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+        RequireListBox->add(package.nameText(name), QByteArray(name.data(), static_cast<qsizetype>(name.size())));
     for (const LoadedUnit& unit : package.containedUnits()) {
-        auto* item = new QListWidgetItem(fromAnsi(unit.name));
+        auto* item = new QListWidgetItem(package.nameText(unit.name));
         item->setData(Qt::UserRole, int(unit.flagSet()));
         ContainListBox->addItem(item);
     }

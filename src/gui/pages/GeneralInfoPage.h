@@ -22,6 +22,10 @@ class SortedListBox;
 class TPackageForm;
 struct SourceCommands;
 
+// The compiler line: compiler (or "compiler unknown"), platform, and the
+// package's own name when it has one, parted by middle dots.
+QString compilerLineText(const LoadedPackage& package);
+
 class GeneralInfoPage : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +58,10 @@ public:
     QLineEdit* FileNameEdit = nullptr;
     QPushButton* LoadBtn = nullptr;
     QLineEdit* DescriptionEdit = nullptr;
+    // Beside the flags heading: "Delphi XE2 · Win32 · package DemoNet",
+    // and the flag bits the boxes do not show (producer, consumer, ...).
+    QLineEdit* CompilerEdit = nullptr;
+    QLineEdit* FlagBitsEdit = nullptr;
     QGroupBox* GroupBox1 = nullptr;
     QCheckBox* DesignCheck = nullptr;
     QCheckBox* RunTimeCheck = nullptr;
