@@ -87,10 +87,13 @@ void nameList(std::string& text, std::string_view keyword, const Names& names)
     }
 }
 
+// A package that requires nothing has no requires clause: the keyword
+// without a name is not valid Pascal.
 template <class Names>
 void listsAndEnd(std::string& text, const Names& required, const Names& contained)
 {
-    nameList(text, "requires", required);
+    if (!required.empty())
+        nameList(text, "requires", required);
     nameList(text, "contains", contained);
     line(text);
     line(text, "end.");

@@ -3,7 +3,8 @@
 // own copy: whatever happens to the file on disk afterwards (another program
 // shortens, rewrites or deletes it) leaves them as they were read, so a
 // reader can never fault on a page that vanished under it. An empty file
-// gives an empty buffer.
+// gives an empty buffer. The read is the program's one whole-file read
+// (platform/ReadableFile.h), bounded at MaxSize.
 //
 // (The name stays from the time the file was mapped; callers only see the
 // bytes and their size.)
@@ -31,13 +32,12 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
-    const uint8_t* data() const { return m_data.get(); }
-    size_t size() const { return m_size; }
+    const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(m_bytes.data()); }
+    size_t size() const { return m_bytes.size(); }
 
 private:
-    MappedFile(std::unique_ptr<uint8_t[]> data, size_t size) : m_data(std::move(data)), m_size(size) {}
-    std::unique_ptr<uint8_t[]> m_data;
-    size_t m_size;
+    explicit MappedFile(std::string bytes) : m_bytes(std::move(bytes)) {}
+    std::string m_bytes;
 };
 
 } // namespace quillon

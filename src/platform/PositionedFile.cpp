@@ -1,9 +1,10 @@
 #include "platform/PositionedFile.h"
 
+#include "platform/ReadableFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,22 +20,27 @@ constexpr uint64_t kBlock = 4096;
 
 Result<std::unique_ptr<PositionedFile>> PositionedFile::open(const std::string& path, uint64_t maxSize)
 {
-    // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return Failure{std::strerror(errno)};
-    std::unique_ptr<PositionedFile> file(new PositionedFile(fd, 0));
-    struct stat st {};
-    if (fstat(fd, &st) != 0)
-        return Failure{std::strerror(errno)};
-    if (S_ISDIR(st.st_mode))
+    ReadProblem problem;
+    auto file = ReadableFile::open(path, problem);
+    if (file) {
+        struct stat st {};
+        const auto refused = ReadableFile::check(file->fd(), maxSize, st);
+        if (!refused)
+            return std::unique_ptr<PositionedFile>(
+                new PositionedFile(file->release(), static_cast<uint64_t>(st.st_size)));
+        problem = *refused;
+    }
+    switch (problem.kind) {
+    case ReadProblem::Folder:
         return Failure{std::strerror(EISDIR)};
-    if (!S_ISREG(st.st_mode))
+    case ReadProblem::NotRegular:
         return Failure{"The file is not a regular file"};
-    if (static_cast<uint64_t>(st.st_size) > maxSize)
+    case ReadProblem::TooLarge:
         return Failure{"The file is too large"};
-    file->m_size = static_cast<uint64_t>(st.st_size);
-    return file;
+    case ReadProblem::System:
+        break;
+    }
+    return Failure{std::strerror(problem.errorNumber)};
 }
 
 PositionedFile::~PositionedFile()

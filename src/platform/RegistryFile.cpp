@@ -1,5 +1,7 @@
 #include "platform/RegistryHive.h"
 
+#include "platform/ReadableFile.h"
+
 #include "util/Error.h"
 #include "util/SafeFile.h"
 
@@ -18,7 +20,7 @@ namespace quillon {
 namespace {
 
 // A hive larger than this is taken for damaged rather than read.
-constexpr off_t kMaxHiveSize = off_t(512) << 20;
+constexpr uint64_t kMaxHiveSize = uint64_t(512) << 20;
 const char* const kTooLarge = "it is larger than 512 MB";
 // How long a writer waits for another one to finish before it gives up.
 constexpr std::chrono::seconds kLockPatience{5};
@@ -42,35 +44,22 @@ RegistryHive::FileIdentity identityFromStat(const struct stat& st)
 std::string readWholeFile(int fd, std::string& out, RegistryHive::FileIdentity& id)
 {
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return std::strerror(errno);
-    id = identityFromStat(st);
-    if (S_ISDIR(st.st_mode))
-        return "it is a folder";
-    if (!S_ISREG(st.st_mode))
-        return "it is not a plain file";
-    if (st.st_size > kMaxHiveSize)
-        return kTooLarge;
-    // One byte more than the file holds, so that its end shows without
-    // growing the buffer; the file may still grow or shrink meanwhile.
-    out.resize(size_t(st.st_size) + 1);
-    size_t got = 0;
-    for (;;) {
-        if (got == out.size())
-            out.resize(out.size() * 2);
-        const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, off_t(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::strerror(errno);
-        if (n == 0)
-            break;
-        got += size_t(n);
-        if (off_t(got) > kMaxHiveSize)
-            return kTooLarge;
+    const auto problem = ReadableFile::readAll(fd, kMaxHiveSize, out, &st);
+    if (!problem) {
+        id = identityFromStat(st);
+        return {};
     }
-    out.resize(got);
-    return {};
+    switch (problem->kind) {
+    case ReadProblem::Folder:
+        return "it is a folder";
+    case ReadProblem::NotRegular:
+        return "it is not a plain file";
+    case ReadProblem::TooLarge:
+        return kTooLarge;
+    case ReadProblem::System:
+        break;
+    }
+    return std::strerror(problem->errorNumber);
 }
 
 std::string problemText(const std::string& path, const std::string& reason)
@@ -178,17 +167,17 @@ HiveFile RegistryHive::read(const std::string& path)
             if (now && kept.path == path && kept.identity == *now)
                 return kept.file;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    ReadProblem problem;
+    const auto opened = ReadableFile::open(path, problem);
+    if (!opened) {
         // No file: a registry without this hive, which is no fault.
-        if (errno == ENOENT || errno == ENOTDIR)
+        if (problem.errorNumber == ENOENT || problem.errorNumber == ENOTDIR)
             return {};
-        return {nullptr, problemText(path, std::strerror(errno))};
+        return {nullptr, problemText(path, std::strerror(problem.errorNumber))};
     }
     struct stat st {};
-    const bool known = ::fstat(fd, &st) == 0;
-    HiveFile file = readOpenFile(fd, path);
-    ::close(fd);
+    const bool known = ::fstat(opened->fd(), &st) == 0;
+    HiveFile file = readOpenFile(opened->fd(), path);
     if (reuse && known) {
         const FileIdentity id = identityFromStat(st);
         auto kept = std::find_if(reuse->m_kept.begin(), reuse->m_kept.end(),

@@ -252,14 +252,12 @@ void TestDpkWriter::dplCases_data()
     in.containedUnits.clear();
     QTest::newRow("top bit set, empty lists")
         << in << src << pkg
-        << lines({"{$IMAGEBASE $80000000}", "", "{$DESIGNONLY}", "{$IMPLICITBUILD ON}", "", "requires", "", "contains",
-                  "", "end."});
+        << lines({"{$IMAGEBASE $80000000}", "", "{$DESIGNONLY}", "{$IMPLICITBUILD ON}", "", "contains", "", "end."});
     in.baseAddress = 0xABCDEF01;
     in.containedUnits = {"One"};
-    QTest::newRow("hex upper case, one unit")
-        << in << src << pkg
-        << lines({"{$IMAGEBASE $ABCDEF01}", "", "{$DESIGNONLY}", "{$IMPLICITBUILD ON}", "", "requires", "", "contains",
-                  " One;", "", "end."});
+    QTest::newRow("hex upper case, one unit") << in << src << pkg
+                                              << lines({"{$IMAGEBASE $ABCDEF01}", "", "{$DESIGNONLY}",
+                                                        "{$IMPLICITBUILD ON}", "", "contains", " One;", "", "end."});
 
     in = base;
     in.sourceFileName = "C:\\Comp\\My.Pkg.dpl";
@@ -376,8 +374,7 @@ void TestDpkWriter::dcpCases_data()
     DcpContents none;
     QTest::newRow("empty lists, zero header")
         << none
-        << directives() +
-               lines({"{$IMAGEBASE $00000000}", "", "{$IMPLICITBUILD ON}", "", "requires", "", "contains", "", "end."});
+        << directives() + lines({"{$IMAGEBASE $00000000}", "", "{$IMPLICITBUILD ON}", "", "contains", "", "end."});
 }
 
 void TestDpkWriter::dcpCases()

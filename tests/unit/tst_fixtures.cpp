@@ -12,7 +12,9 @@ class TestFixtures : public QObject {
 private slots:
     void fixturesMatchTheirSources()
     {
-        for (const char* tool : {"i686-w64-mingw32-as", "i686-w64-mingw32-ld", "i686-w64-mingw32-windres", "iconv"})
+        for (const char* tool :
+             {"i686-w64-mingw32-as", "i686-w64-mingw32-ld", "i686-w64-mingw32-windres", "x86_64-w64-mingw32-as",
+              "x86_64-w64-mingw32-ld", "x86_64-w64-mingw32-windres", "iconv"})
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 QSKIP(qPrintable(QString("%1 is not installed").arg(tool)));
         QProcess p;

@@ -1,0 +1,58 @@
+#pragma once
+// The one way this program opens and reads a file it only looks at: a
+// regular file opened read-only (a FIFO never blocks the open), its facts
+// taken once from the open descriptor, and a whole-file read that stops at a
+// size limit. Package files, resource files and registry hives all come in
+// through here; each caller words the reasons for its own users.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+namespace quillon {
+
+// Why a file could not be read.
+struct ReadProblem {
+    enum Kind : uint8_t {
+        System,     // the system refused; errorNumber says why
+        Folder,     // a directory
+        NotRegular, // a pipe, socket or device
+        TooLarge,   // more bytes than the caller's limit
+    };
+    Kind kind = System;
+    int errorNumber = 0; // for System
+};
+
+class ReadableFile {
+public:
+    // Opens path for reading. Fails with System (ENOENT, EACCES, ...).
+    static std::optional<ReadableFile> open(const std::string& path, ReadProblem& problem);
+    // Takes over an open descriptor (closed by this object).
+    explicit ReadableFile(int fd) : m_fd(fd) {}
+    ReadableFile(ReadableFile&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    ReadableFile& operator=(ReadableFile&&) = delete;
+    ReadableFile(const ReadableFile&) = delete;
+    ReadableFile& operator=(const ReadableFile&) = delete;
+    ~ReadableFile();
+
+    int fd() const { return m_fd; }
+    // Gives the descriptor up to the caller.
+    int release();
+
+    // The file's facts now; refuses a folder, a non-regular file and one
+    // larger than maxSize.
+    static std::optional<ReadProblem> check(int fd, uint64_t maxSize, struct stat& facts);
+
+    // Reads the whole file from its start to its end into out, refusing a
+    // file that is not regular or holds more than maxSize bytes. The file may
+    // change meanwhile: a shortened file gives what it still holds, a grown
+    // one is read to its new end while it stays within the limit. facts
+    // (when given) receive the file's facts from before the read.
+    static std::optional<ReadProblem> readAll(int fd, uint64_t maxSize, std::string& out, struct stat* facts = nullptr);
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace quillon
