@@ -34,18 +34,27 @@ int runInfo(const std::vector<std::string>& args)
     const uint32_t flags = package->flags();
     const std::vector<std::string>& required = package->requiredPackages();
     const std::vector<LoadedUnit>& units = package->containedUnits();
+    const std::optional<CompilerVersion>& compiler = package->compiler();
+    const std::optional<std::string>& ownName = package->ownName();
+    // Table names through the package's one text rule (8-bit or UTF-8).
+    auto jsonName = [&](std::string_view bytes) { return jsonString(package->nameText(bytes).toStdString()); };
+    auto terminalName = [&](std::string_view bytes) { return terminalText(package->nameText(bytes)); };
     std::ostream& out = std::cout;
     if (json) {
         out << "{\"file\": " << jsonString(path) << ", \"description\": " << jsonAnsi(package->description())
             << ", \"flags\": " << flags << ", \"type\": " << unsigned(packageTypeFromFlags(flags))
             << ", \"requires\": [";
         for (size_t i = 0; i < required.size(); ++i)
-            out << (i ? ", " : "") << jsonAnsi(required[i]);
+            out << (i ? ", " : "") << jsonName(required[i]);
         out << "], \"contains\": [";
         for (size_t i = 0; i < units.size(); ++i)
-            out << (i ? ", " : "") << "{\"name\": " << jsonAnsi(units[i].name)
+            out << (i ? ", " : "") << "{\"name\": " << jsonName(units[i].name)
                 << ", \"flags\": " << unsigned(units[i].flags) << "}";
-        out << "]}\n";
+        out << "], \"compiler\": " << (compiler ? jsonString(compiler->text) : std::string("null"))
+            << ", \"producer\": " << jsonString(producerText(package->producer()))
+            << ", \"platform\": " << jsonString(platformText(package->platform()))
+            << ", \"packageName\": " << (ownName ? jsonName(*ownName) : std::string("null"))
+            << ", \"otherFlags\": " << package->otherFlags() << "}\n";
         return 0;
     }
     // Texts from the file (and its name) are escaped for the terminal.
@@ -58,12 +67,21 @@ int runInfo(const std::vector<std::string>& args)
         sep = ", ";
     }
     out << ")\n";
+    out << "Producer:    " << producerText(package->producer()) << "\n";
+    out << "Consumer:    " << consumerText(package->consumer()) << "\n";
+    out << "Duplicates:  " << (flags & PackageFlag::NoDuplicateCheck ? "not checked" : "checked") << "\n";
+    out << "Other flags: $" << hexText(package->otherFlags(), 8) << "\n";
+    out << "Compiler:    " << (compiler ? compiler->text : std::string("unknown")) << "\n";
+    out << "Platform:    " << platformText(package->platform()) << "\n";
+    out << "Package:     " << (ownName ? terminalName(*ownName) : std::string("(no own name)")) << "\n";
+    const uint64_t base = package->imageBase64();
+    out << "Image base:  $" << hexText(base, base > 0xFFFFFFFFu ? 16 : 8) << "\n";
     out << "Required packages (" << required.size() << "):\n";
     for (const std::string& r : required)
-        out << "  " << terminalAnsi(r) << "\n";
+        out << "  " << terminalName(r) << "\n";
     out << "Contained units (" << units.size() << "):\n";
     for (const LoadedUnit& u : units) {
-        out << "  " << terminalAnsi(u.name) << "\t$" << hexText(u.flags, 2);
+        out << "  " << terminalName(u.name) << "\t$" << hexText(u.flags, 2);
         const char* s = "\t";
         for (const std::string& c : unitFlagCaptions(u.flags)) {
             out << s << c;
@@ -75,7 +93,7 @@ int runInfo(const std::vector<std::string>& args)
 }
 
 const CommandRegistrar reg({"info", "info [--json] FILE",
-                            "description, flags, required packages and contained units of a package", runInfo});
+                            "description, flags, compiler, platform, required packages and contained units of a package", runInfo});
 
 } // namespace
 } // namespace quillon::cli

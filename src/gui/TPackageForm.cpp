@@ -139,6 +139,7 @@ void TPackageForm::LoadPackageFile(const QString& fileName)
     if (m_load.failedStep == LoadedPackage::Step::ExportDirectory)
         throw Error(m_load.message);
     BaseAddress = Package->baseAddress();
+    BaseAddress64 = Package->baseAddress64();
 }
 
 void TPackageForm::LoadModule(const QString& fileName)
@@ -182,7 +183,7 @@ void TPackageForm::ShowNamesBtnClick()
     MeterForm->show();
     QApplication::processEvents();
     ClassesTabSheet->clearLists();
-    ExportTabSheet->fill(Package->module(), BaseAddress, MeterForm->ExpFuncMeter);
+    ExportTabSheet->fill(Package->module(), BaseAddress64, MeterForm->ExpFuncMeter);
     ClassesTabSheet->fill(*ExportTabSheet->names(), containedUnitsOf(*Package));
     MeterForm->close();
 }

@@ -57,8 +57,11 @@ public:
     // The name of the last load attempt, as loaded (the file's bytes).
     std::string PackageFileName;
     // Where the module counts as loaded, as the last load that read its
-    // export directory left it; a later failed load keeps it.
+    // export directory left it; a later failed load keeps it. BaseAddress
+    // is cut to the 32 bits the package source takes; BaseAddress64 is the
+    // whole value, which the Export page shows.
     uint32_t BaseAddress = 0;
+    uint64_t BaseAddress64 = 0;
 
     // --- window events
     void FormCreate();

@@ -21,6 +21,13 @@ QString hex8(uint32_t value)
     return QString(text, 9);
 }
 
+QString hexAddress(uint64_t value)
+{
+    if (value <= 0xFFFFFFFFu)
+        return hex8(static_cast<uint32_t>(value));
+    return QStringLiteral("$%1").arg(value, 16, 16, QLatin1Char('0')).toUpper();
+}
+
 QString hex4(uint32_t value)
 {
     return QStringLiteral("$%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();

@@ -13,6 +13,9 @@ namespace quillon {
 
 // "$" and exactly 8 uppercase hexadecimal digits.
 QString hex8(uint32_t value);
+// "$" and 8 uppercase hexadecimal digits when the value fits them, else 16
+// (a 64-bit image base).
+QString hexAddress(uint64_t value);
 // "$" and at least 4 uppercase hexadecimal digits (more when needed).
 QString hex4(uint32_t value);
 

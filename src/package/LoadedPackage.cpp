@@ -6,6 +6,18 @@
 
 namespace quillon {
 
+const char* platformText(PackagePlatform platform)
+{
+    return platform == PackagePlatform::Win64 ? "Win64" : "Win32";
+}
+
+QString LoadedPackage::nameText(std::string_view bytes) const
+{
+    if (m_encoding == NameEncoding::Utf8)
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return fromAnsi(bytes);
+}
+
 LoadedPackage::Attempt LoadedPackage::attempt(const std::string& path)
 {
     std::shared_ptr<LoadedPackage> p(new LoadedPackage);
@@ -13,27 +25,37 @@ LoadedPackage::Attempt LoadedPackage::attempt(const std::string& path)
     Step step = Step::Open;
     try {
         p->m_module.Open(path);
+        if (const PeImage* image = p->m_module.image())
+            p->m_platform = image->isPe32Plus() ? PackagePlatform::Win64 : PackagePlatform::Win32;
         step = Step::Description;
         p->m_reached = step;
         p->m_description = p->m_module.GetDescription();
         step = Step::PackageInfo;
         p->m_reached = step;
+        std::vector<std::string> required; // table order
+        std::vector<LoadedUnit> units;
+        p->m_module.ReadPackageInfo([&](std::string_view name, int nameType, uint8_t unitFlags) {
+            if (nameType == NameTypeRequiredPackage)
+                required.emplace_back(name);
+            else if (nameType == NameTypeContainedUnit)
+                units.push_back({std::string(name), unitFlags});
+        });
+        p->m_ownName = p->m_module.OwnName;
+        const std::vector<std::string_view> requiredViews(required.begin(), required.end());
+        p->m_compiler = compilerOf(requiredViews, p->m_ownName, p->m_module.FileName);
+        // Names are UTF-8 from Delphi 2009 (version 120) on.
+        p->m_encoding = p->m_compiler && p->m_compiler->number >= 120 ? NameEncoding::Utf8 : NameEncoding::Ansi;
+        // The one place that puts the required packages in the list's
+        // order: each added after the names equal to it, as the list adds.
         struct Required {
             QString text;
             std::string name;
         };
-        std::vector<Required> required;
-        std::vector<LoadedUnit> units;
-        // The one place that puts the required packages in the list's
-        // order: each added after the names equal to it, as the list adds.
-        p->m_module.ReadPackageInfo([&](std::string_view name, int nameType, uint8_t unitFlags) {
-            if (nameType == NameTypeRequiredPackage)
-                sortedInsert(required, Required{fromAnsi(name), std::string(name)});
-            else if (nameType == NameTypeContainedUnit)
-                units.push_back({std::string(name), unitFlags});
-        });
-        p->m_required.reserve(required.size());
-        for (Required& r : required)
+        std::vector<Required> sorted;
+        for (std::string& name : required)
+            sortedInsert(sorted, Required{p->nameText(name), std::move(name)});
+        p->m_required.reserve(sorted.size());
+        for (Required& r : sorted)
             p->m_required.push_back(std::move(r.name));
         p->m_units = std::move(units);
         p->m_flags = p->m_module.Flags;

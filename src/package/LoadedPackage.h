@@ -9,6 +9,7 @@
 // directory) and either gives the whole snapshot or says which step failed
 // with that step's message.
 
+#include "package/CompilerVersion.h"
 #include "package/ExportNames.h"
 #include "package/PackageInfo.h"
 #include "package/TPackageModuleInfo.h"
@@ -18,15 +19,26 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <QString>
 
 namespace quillon {
 
 struct LoadedUnit {
-    std::string name;  // ANSI bytes as in the table
+    std::string name;  // bytes as in the table (see LoadedPackage::nameText)
     uint8_t flags = 0; // the table's unit flags byte
     UnitFlagSet flagSet() const { return unitFlagSetFromByte(flags); }
 };
+
+enum class PackagePlatform : uint8_t { Win32, Win64 };
+// "Win32" or "Win64".
+const char* platformText(PackagePlatform platform);
+
+// How the names of the package information table are stored: in the 8-bit
+// code page up to Delphi 2007, in UTF-8 from Delphi 2009 on.
+enum class NameEncoding : uint8_t { Ansi, Utf8 };
 
 class LoadedPackage {
 public:
@@ -67,13 +79,34 @@ public:
     std::string fullPath() const { return m_module.ModuleFileName(); }
     const std::string& description() const { return m_description; } // ANSI bytes
     uint32_t flags() const { return m_flags; }
+    PackageProducer producer() const { return producerOf(m_flags); }
+    PackageConsumer consumer() const { return consumerOf(m_flags); }
+    // The flag bits without a meaning of their own, as they are.
+    uint32_t otherFlags() const { return otherFlagsOf(m_flags); }
     // Sorted as the window's required-packages list sorts them: ignoring
     // letter case, a name after the names equal to it.
     const std::vector<std::string>& requiredPackages() const { return m_required; }
     const std::vector<LoadedUnit>& containedUnits() const { return m_units; }
-    // Where the module counts as loaded: its image base.
-    uint32_t baseAddress() const { return m_module.BaseAddress; }
-    uint32_t imageBase() const { return m_module.ImageBase; }
+    // The own-name entry of the table (bytes), absent before Delphi 4.
+    const std::optional<std::string>& ownName() const { return m_ownName; }
+    // The compiler version the required packages (or the file's library
+    // suffix) tell; nullopt when nothing tells it.
+    const std::optional<CompilerVersion>& compiler() const { return m_compiler; }
+    PackagePlatform platform() const { return m_platform; }
+
+    // The one rule that turns the table's names (units, required packages,
+    // own name) into text, for every page and the command-line tool.
+    NameEncoding nameEncoding() const { return m_encoding; }
+    QString nameText(std::string_view bytes) const;
+
+    // Where the module counts as loaded: its image base, whole (a PE32+
+    // image's needs more than 32 bits).
+    uint64_t baseAddress64() const { return m_module.BaseAddress; }
+    uint64_t imageBase64() const { return m_module.ImageBase; }
+    // The same cut to 32 bits, which the package source's image base takes;
+    // the whole value for every 32-bit image.
+    uint32_t baseAddress() const { return static_cast<uint32_t>(m_module.BaseAddress); }
+    uint32_t imageBase() const { return static_cast<uint32_t>(m_module.ImageBase); }
 
 private:
     LoadedPackage() = default;
@@ -83,6 +116,10 @@ private:
     uint32_t m_flags = 0;
     std::vector<std::string> m_required;
     std::vector<LoadedUnit> m_units;
+    std::optional<std::string> m_ownName;
+    std::optional<CompilerVersion> m_compiler;
+    PackagePlatform m_platform = PackagePlatform::Win32;
+    NameEncoding m_encoding = NameEncoding::Ansi;
     Step m_reached = Step::Open; // the first step not yet done
     bool m_complete = false;
 };

@@ -1,5 +1,7 @@
 #include "package/PackageFacts.h"
 
+#include "util/AsciiText.h"
+
 namespace quillon {
 
 std::vector<std::string> packageFlagCaptions(uint32_t flags)
@@ -17,6 +19,17 @@ std::vector<std::string> packageFlagCaptions(uint32_t flags)
     if (flags & PackageFlag::LibraryModule)
         out.push_back("Library DLL");
     return out;
+}
+
+std::string laterFlagsText(uint32_t flags)
+{
+    std::string text = std::string("producer ") + producerText(producerOf(flags)) + ", consumer " +
+                       consumerText(consumerOf(flags));
+    if (flags & PackageFlag::NoDuplicateCheck)
+        text += ", no duplicate-unit check";
+    if (const uint32_t other = otherFlagsOf(flags))
+        text += ", other bits $" + hexText(other, 8);
+    return text;
 }
 
 std::vector<std::string> unitFlagCaptions(uint8_t unitFlags)

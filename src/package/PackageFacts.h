@@ -12,6 +12,10 @@ namespace quillon {
 // The captions of the package flag boxes that the page checks for flags,
 // in the page's order.
 std::vector<std::string> packageFlagCaptions(uint32_t flags);
+// The flags that the boxes do not show (Delphi 4 on), as one line:
+// "producer Delphi, consumer compatibility, no duplicate-unit check,
+// other bits $00300000" (the last two only when set).
+std::string laterFlagsText(uint32_t flags);
 // The captions of the unit flag boxes checked for a unit flags byte.
 std::vector<std::string> unitFlagCaptions(uint8_t unitFlags);
 

@@ -41,9 +41,53 @@ PackageTypeSet packageTypeFromFlags(uint32_t flags)
     return s;
 }
 
+const char* producerText(PackageProducer producer)
+{
+    switch (producer) {
+    case PackageProducer::PreDelphi4:
+        return "pre-Delphi 4";
+    case PackageProducer::Undefined:
+        break;
+    case PackageProducer::CppBuilder:
+        return "C++Builder";
+    case PackageProducer::Delphi:
+        return "Delphi";
+    }
+    return "undefined";
+}
+
+const char* consumerText(PackageConsumer consumer)
+{
+    switch (consumer) {
+    case PackageConsumer::Compatibility:
+        return "compatibility";
+    case PackageConsumer::Delphi:
+        return "Delphi";
+    case PackageConsumer::CppBuilder:
+        return "C++Builder";
+    case PackageConsumer::Undefined:
+        break;
+    }
+    return "undefined";
+}
+
 namespace {
 
 constexpr uint64_t kMaxNameLength = 256;
+
+// A name as a compiler writes it: at least one byte, none of them a
+// control byte. Zero padding or stray bytes after the units are no name.
+bool isNameText(std::string_view s)
+{
+    if (s.empty() || s.size() > kMaxNameLength)
+        return false;
+    for (char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F)
+            return false;
+    }
+    return true;
+}
 
 // The name at off (up to its NUL, or to the end of the data when the NUL is
 // missing), at most 256 bytes of it; next is the offset after the NUL.
@@ -98,6 +142,13 @@ Result<PackageInfoTable> parsePackageInfo(ByteView data)
         }
         t.contains.push_back({name, data.readAt<uint8_t>(off)});
         off = next;
+    }
+    // Delphi 4 and later: the package's own name, when the module is a
+    // package (hash byte, name, NUL).
+    if ((t.flags & PackageFlag::ModuleTypeMask) == PackageFlag::PackageModule && data.has(off, 2)) {
+        const auto s = data.cstr(off + 1, kMaxNameLength + 1);
+        if (s && s->terminated && isNameText(s->text))
+            t.ownName = s->text;
     }
     return t;
 }

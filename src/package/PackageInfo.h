@@ -3,14 +3,18 @@
 //   u32 flags
 //   i32 requires count, then per required package: hash byte, name, NUL
 //   i32 contains count, then per unit: unit flags byte, hash byte, name, NUL
-// Little-endian, no padding. The walk stops at the end of the resource and
-// keeps what it read; it never reads beyond.
+//   from Delphi 4 on, in a package module: hash byte, the package's own
+//   name (its file's base name without the library suffix), NUL
+// then zero padding. Little-endian, no padding between fields. The walk
+// stops at the end of the resource and keeps what it read; it never reads
+// beyond.
 
 #include "platform/ByteView.h"
 #include "util/Result.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +25,39 @@ namespace PackageFlag {
 constexpr uint32_t NeverBuild = 0x00000001;
 constexpr uint32_t DesignOnly = 0x00000002;
 constexpr uint32_t RunOnly = 0x00000004;
+constexpr uint32_t NoDuplicateCheck = 0x00000008; // Delphi 4 on
+constexpr uint32_t ProducerMask = 0x0C000000;     // Delphi 4 on
+constexpr int ProducerShift = 26;
+constexpr uint32_t ConsumerMask = 0x30000000; // Delphi 4 on
+constexpr int ConsumerShift = 28;
 constexpr uint32_t ModuleTypeMask = 0xC0000000;
 constexpr uint32_t PackageModule = 0x40000000;
 constexpr uint32_t LibraryModule = 0x80000000;
+// Every bit above has a meaning; the others (20 and 21 are set by XE2 and
+// later) are shown as they are, never named.
+constexpr uint32_t Named = 0x0000000F | ProducerMask | ConsumerMask | ModuleTypeMask;
 } // namespace PackageFlag
+
+// Which compiler made the package, and which may use it (flag bits 26-27
+// and 28-29; a Delphi 3 package has zeros there).
+enum class PackageProducer : uint8_t { PreDelphi4, Undefined, CppBuilder, Delphi };
+enum class PackageConsumer : uint8_t { Compatibility, Delphi, CppBuilder, Undefined };
+inline PackageProducer producerOf(uint32_t flags)
+{
+    return PackageProducer((flags & PackageFlag::ProducerMask) >> PackageFlag::ProducerShift);
+}
+inline PackageConsumer consumerOf(uint32_t flags)
+{
+    return PackageConsumer((flags & PackageFlag::ConsumerMask) >> PackageFlag::ConsumerShift);
+}
+inline uint32_t otherFlagsOf(uint32_t flags)
+{
+    return flags & ~PackageFlag::Named;
+}
+// "pre-Delphi 4", "undefined", "C++Builder", "Delphi".
+const char* producerText(PackageProducer producer);
+// "compatibility", "Delphi", "C++Builder", "undefined".
+const char* consumerText(PackageConsumer consumer);
 
 // Six elements, element i stored as bit i: 0 main unit, 1 package unit,
 // 2 weak unit, 3 original weak unit, 4 implicit unit, 5 weak package unit
@@ -52,6 +85,9 @@ struct PackageInfoTable {
     std::vector<std::string_view> required; // table order
     std::vector<PackageUnitEntry> contains; // table order
     bool truncated = false;                 // a count ran past the end
+    // The own-name entry after the units: only in a package module, only
+    // a name of text (no control bytes); a Delphi 3 table has none.
+    std::optional<std::string_view> ownName;
 };
 
 // Name types passed to the walk's callback.

@@ -64,12 +64,12 @@ std::string loadFailure(const std::string& fileName, const std::string& reason)
 }
 
 // DESCRIPTION: NUL-terminated UTF-16LE; an odd length or a missing NUL is
-// read up to what is there.
-std::string descriptionOf(const PeImage& image)
+// read up to what is there. nullopt when the image has no such resource.
+std::optional<std::string> descriptionResource(const PeImage& image)
 {
     const auto res = image.findResource(PeImage::RT_RCDATA, "DESCRIPTION");
     if (!res)
-        return {};
+        return std::nullopt;
     const uint64_t units = res->size() / 2;
     std::u16string text;
     text.reserve(static_cast<size_t>(units));
@@ -157,13 +157,18 @@ std::string TPackageModuleInfo::GetDescription() const
     if (!Handle)
         return {};
     const std::string path = ModuleFileName();
-    // A language resource file beside the package takes precedence.
+    // A language resource file beside the package takes precedence: when
+    // it is an image, its DESCRIPTION resource is the one read.
     const std::string dir(ExtractFilePath(path));
     const std::string langFile = dir + BaseFileName(path) + "." + languageAbbreviation();
+    bool languageImage = false;
     if (isRegularFile(langFile)) {
         if (auto f = MappedFile::open(langFile)) {
-            if (auto img = PeImage::parse(ByteView((*f)->data(), (*f)->size())))
-                return descriptionOf(*img);
+            if (auto img = PeImage::parse(ByteView((*f)->data(), (*f)->size()))) {
+                languageImage = true;
+                if (auto text = descriptionResource(*img))
+                    return *text;
+            }
         }
     }
     // The package file is opened again, as the system opens it as a data file.
@@ -173,7 +178,14 @@ std::string TPackageModuleInfo::GetDescription() const
     auto img = PeImage::parse(ByteView((*f)->data(), (*f)->size()));
     if (!img)
         throw Error(loadFailure(path, img.error()));
-    return descriptionOf(*img);
+    if (!languageImage)
+        if (auto text = descriptionResource(*img))
+            return *text;
+    // Without a DESCRIPTION resource (the Delphi 3 linker writes none) the
+    // text the linker left at the description directory entry.
+    if (const auto text = img->directoryCString(PeImage::DirDescription))
+        return std::string(*text);
+    return {};
 }
 
 void TPackageModuleInfo::ReadPackageInfo(const InfoProc& infoProc)
@@ -191,6 +203,7 @@ void TPackageModuleInfo::ReadPackageInfo(const InfoProc& infoProc)
     if (!table)
         throw fail();
     Flags = table->flags;
+    OwnName = table->ownName ? std::optional<std::string>(*table->ownName) : std::nullopt;
     for (std::string_view name : table->required)
         infoProc(name, NameTypeRequiredPackage, 0);
     for (const PackageUnitEntry& u : table->contains)
@@ -203,7 +216,7 @@ void TPackageModuleInfo::ReadExportDirectory()
     // table: with nothing loaded there is no entry, and no field changes.
     if (!m_image)
         throw Error("PModule is nil!");
-    ImageBase = static_cast<uint32_t>(m_image->imageBase());
+    ImageBase = m_image->imageBase();
     BaseAddress = ImageBase;
     auto dir = m_image->exportDirectory();
     if (!dir) {

@@ -44,8 +44,10 @@ public:
     std::string FileName;     // as passed to Open
     uint32_t Handle = 0;      // non-zero while a module is loaded
     uint32_t Flags = 0;       // package flags, stored by ReadPackageInfo
-    uint32_t ImageBase = 0;   // OptionalHeader.ImageBase
-    uint32_t BaseAddress = 0; // where the module counts as loaded: its image base
+    // The package's own-name entry (Delphi 4 on), stored by ReadPackageInfo.
+    std::optional<std::string> OwnName;
+    uint64_t ImageBase = 0;   // OptionalHeader.ImageBase, 64 bits in a PE32+ image
+    uint64_t BaseAddress = 0; // where the module counts as loaded: its image base
     uint32_t Base = 0;        // export ordinal base
     uint32_t NumberOfNames = 0;
 
@@ -56,7 +58,9 @@ public:
     // Cannot fail: nothing was run, so unloading only releases the bytes.
     void Close();
     // The DESCRIPTION resource as ANSI bytes, from the language resource file
-    // beside the package when there is one; empty when there is none.
+    // beside the package when there is one; without any DESCRIPTION
+    // resource, the 8-bit text at the package's description directory
+    // entry; empty when there is neither.
     std::string GetDescription() const;
     // Walks the package information table; throws "Cannot access package
     // information for package '%s'" when there is none.

@@ -158,6 +158,20 @@ std::optional<ByteView> PeImage::rvaRange(uint32_t rva, uint64_t len) const
     return v->sub(0, len);
 }
 
+std::optional<std::string_view> PeImage::directoryCString(int index) const
+{
+    const PeDataDirectory d = dataDirectory(index);
+    if (d.rva == 0 || d.size == 0)
+        return std::nullopt;
+    const auto v = rvaView(d.rva);
+    if (!v)
+        return std::nullopt;
+    const auto s = v->cstr(0, d.size);
+    if (!s || !s->terminated)
+        return std::nullopt;
+    return s->text;
+}
+
 Result<PeExportDirectory> PeImage::exportDirectory() const
 {
     const PeDataDirectory d = dataDirectory(DirExport);

@@ -53,7 +53,9 @@ struct PeExportDirectory {
 
 class PeImage {
 public:
-    enum : int { DirExport = 0, DirResource = 2 };
+    // DirDescription is the old copyright entry, where Delphi linkers put
+    // the package description as 8-bit text.
+    enum : int { DirExport = 0, DirResource = 2, DirDescription = 7 };
     static constexpr uint32_t RT_RCDATA = 10;
 
     // Fails with a one-line reason in plain words.
@@ -77,6 +79,13 @@ public:
     std::optional<ByteView> rvaView(uint32_t rva) const;
     // Exactly len bytes at rva, or nullopt.
     std::optional<ByteView> rvaRange(uint32_t rva, uint64_t len) const;
+
+    // The NUL-terminated bytes at the RVA of data directory index, without
+    // the NUL, looking no further than the entry's size (which counts the
+    // NUL) and the file data of the section that holds them. nullopt when
+    // the entry is empty, its RVA is not backed by file bytes, or no NUL
+    // comes within those bounds.
+    std::optional<std::string_view> directoryCString(int index) const;
 
     // The export directory; fails when there is none or it lies outside the
     // file. Tables that run past the file are clamped, not refused.

@@ -1,6 +1,7 @@
 // libFuzzer target: a package file from arbitrary bytes, through what loading
-// a package does (open, package information, description, export view) and
-// through the package type probe.
+// a package does (open, package information with the own-name entry,
+// description with the description directory entry, compiler version,
+// export view) and through the package type probe.
 //
 // The module reads files, so the bytes go to an in-memory file (memfd) that
 // is opened by its /proc path. Reads inside a mapping are not watched by
@@ -9,6 +10,8 @@
 
 #include "FuzzTarget.h"
 
+#include "package/CompilerVersion.h"
+#include "package/LoadedPackage.h"
 #include "package/PackageInfo.h"
 #include "package/TPackageModuleInfo.h"
 #include "platform/PeImage.h"
@@ -46,7 +49,21 @@ void readImage(ByteView bytes)
                 touch(n);
             for (const PackageUnitEntry& u : table->contains)
                 touch(u.name);
+            if (table->ownName) {
+                // An own name is text: never empty, no control byte.
+                FUZZ_CHECK(!table->ownName->empty());
+                for (char c : *table->ownName)
+                    FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+            }
+            const auto compiler = compilerOf(table->required, table->ownName, "Fuzz70.bpl");
+            if (compiler)
+                touch(compiler->text);
         }
+    }
+    // Read within the entry's size and the section, ending before a NUL.
+    if (const auto old = image->directoryCString(PeImage::DirDescription)) {
+        FUZZ_CHECK(old->size() < image->dataDirectory(PeImage::DirDescription).size);
+        touch(*old);
     }
     if (const auto desc = image->findResource(PeImage::RT_RCDATA, "DESCRIPTION"))
         touch(desc->chars());
@@ -109,6 +126,16 @@ void loadPackage(const uint8_t* data, size_t size)
         g_sink = g_sink + e.address + e.ordinal;
     }
     m.Close();
+
+    // The snapshot on the same file: names through its text rule.
+    if (const auto p = LoadedPackage::create(path)) {
+        for (const std::string& r : (*p)->requiredPackages())
+            g_sink = g_sink + static_cast<unsigned>((*p)->nameText(r).size());
+        if ((*p)->ownName())
+            g_sink = g_sink + static_cast<unsigned>((*p)->nameText(*(*p)->ownName()).size());
+        if ((*p)->compiler())
+            FUZZ_CHECK(!(*p)->compiler()->text.empty());
+    }
 }
 
 } // namespace

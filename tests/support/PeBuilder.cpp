@@ -204,6 +204,12 @@ PeBuilder& PeBuilder::description(std::u16string_view text)
     return addResource(RT_RCDATA, "DESCRIPTION", descriptionBytes(text));
 }
 
+PeBuilder& PeBuilder::directoryData(int index, std::vector<uint8_t> data)
+{
+    m_directoryData.emplace_back(index, std::move(data));
+    return *this;
+}
+
 PeBuilder& PeBuilder::packageExports()
 {
     const uint32_t next = m_exports.empty() ? 1
@@ -252,7 +258,10 @@ PeFile PeBuilder::build() const
             ++defaultAddresses;
 
     // --- section sizes ---
-    const uint32_t textSize = std::max<uint32_t>(16, defaultAddresses);
+    const uint32_t codeSize = std::max<uint32_t>(16, defaultAddresses);
+    uint32_t textSize = codeSize;
+    for (const auto& [index, data] : m_directoryData)
+        textSize = alignUp(uint64_t(textSize) + data.size(), 4);
     uint32_t edataSize = 0;
     size_t namesStart = 0;
     if (haveExports) {
@@ -386,7 +395,17 @@ PeFile PeBuilder::build() const
 
     // .text: one "ret" per address the builder hands out
     const PeLayout::Section& text = L.sections[0];
-    std::memset(bytes.data() + text.fileOffset, 0xC3, textSize);
+    std::memset(bytes.data() + text.fileOffset, 0xC3, codeSize);
+    uint32_t blobAt = codeSize;
+    for (const auto& [index, data] : m_directoryData) {
+        if (index < 1 || index > 15 || index == 2)
+            throw std::invalid_argument("directoryData: index " + std::to_string(index));
+        L.directoryData[index] = text.fileOffset + blobAt;
+        w.raw(text.fileOffset + blobAt, data.data(), data.size());
+        w.u32(L.dataDirectories + size_t(index) * 8, text.rva + blobAt);
+        w.u32(L.dataDirectories + size_t(index) * 8 + 4, static_cast<uint32_t>(data.size()));
+        blobAt = alignUp(uint64_t(blobAt) + data.size(), 4);
+    }
 
     // .edata
     if (haveExports) {

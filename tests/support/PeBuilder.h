@@ -8,7 +8,8 @@
 //   0x000   DOS header ("MZ", e_lfanew = 0x80)
 //   0x080   "PE\0\0", file header, optional header (PE32, or PE32+ when
 //           asked), 16 data directories, section table
-//   .text   one "ret" byte per export address the builder chose itself
+//   .text   one "ret" byte per export address the builder chose itself,
+//           then the bytes of any data directory given with directoryData
 //   .edata  export directory, address table, name pointer table, ordinal
 //           table, module name, the export names (only when there are
 //           exports, or an empty directory was asked for)
@@ -78,6 +79,10 @@ struct PeLayout {
     size_t ordinalTable = 0;         // u16 ordinal index per name
     std::vector<std::string> names;  // in name-table order
     std::vector<size_t> nameOffsets; // file offset of names[i]
+
+    // File offset of the bytes given with directoryData, per directory
+    // index (0 when none were given).
+    size_t directoryData[16] = {};
 
     // Resources: one row per resource added, in the order added.
     size_t resourceDirectory = 0; // file offset of the root directory
@@ -157,6 +162,11 @@ public:
     PeBuilder& packageInfoRaw(std::vector<uint8_t> table); // any bytes as PACKAGEINFO
     PeBuilder& description(std::u16string_view text);
 
+    // Data directory entry index (1 to 15, not the export or resource
+    // entry) pointing at these bytes, which go into .text; the entry's size
+    // is their count.
+    PeBuilder& directoryData(int index, std::vector<uint8_t> data);
+
     // Convenience: the two exports that make a module a package.
     PeBuilder& packageExports();
 
@@ -183,6 +193,7 @@ private:
     bool m_keepNameOrder = false;
     bool m_emptyExportDirectory = false;
     std::vector<Resource> m_resources;
+    std::vector<std::pair<int, std::vector<uint8_t>>> m_directoryData;
 };
 
 // A package of the size of a big component library, with export names in

@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +63,8 @@ private slots:
     void controlCharactersEscaped_data();
     void controlCharactersEscaped();
     void findEscapesPaths();
+    void infoLaterForms_data();
+    void infoLaterForms();
 
 private:
     QTemporaryDir m_dir;
@@ -151,6 +156,93 @@ void TestCli::findEscapesPaths()
     QVERIFY2(text.contains(QStringLiteral("a\\x1B]0;t\\x07.dpl\t")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("/in\\x1B[1mside/\t")), qPrintable(text));
     QCOMPARE(text.count(u'\n'), 2);
+}
+
+// The facts of later compilers in both forms of info: the compiler, the
+// producer, the platform, the own name, the bits without meaning, the
+// whole image base, UTF-8 names and the description directory entry.
+void TestCli::infoLaterForms_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("json");    // the new fields, as they must read
+    QTest::addColumn<QString>("unit");       // the first contained unit
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QStringList>("lines");  // in the plain text
+    const auto table = [](uint32_t flags, std::vector<std::string> required, std::string unit,
+                          const QByteArray& trailer) {
+        std::vector<uint8_t> b = packageInfoBytes({flags, std::move(required), {{std::move(unit), 0x01}}});
+        b.insert(b.end(), trailer.begin(), trailer.end());
+        return b;
+    };
+    const QDir dir(m_dir.path());
+    const QString d3 = dir.filePath("D3.dpl");
+    PeBuilder()
+        .packageExports()
+        .packageInfoRaw(table(0x40000002, {"vcl30"}, "D3", QByteArray(4, '\0')))
+        .description(u"Resource text")
+        .build()
+        .writeTo(d3.toStdString());
+    const QString xe2 = dir.filePath("DemoNet160.bpl");
+    PeBuilder()
+        .pe32Plus()
+        .imageBase(0x150F00000ull)
+        .packageExports()
+        .packageInfoRaw(table(0x4C300005, {"rtl160.bpl"}, "\xC3\x9C" "ber", QByteArray("\x01" "DemoNet\0", 9)))
+        .directoryData(7, {'O', 'l', 'd', ' ', 's', 't', 'y', 'l', 'e', 0})
+        .build()
+        .writeTo(xe2.toStdString());
+    const QString unknown = dir.filePath("Other.bpl");
+    PeBuilder()
+        .packageExports()
+        .packageInfoRaw(table(0x4C000005, {"Other.bpl"}, "Unit1", QByteArray(4, '\0')))
+        .build()
+        .writeTo(unknown.toStdString());
+    QTest::newRow("Delphi 3")
+        << d3
+        << QByteArray(R"({"compiler": "Delphi 3", "producer": "pre-Delphi 4", "platform": "Win32", )"
+                      R"("packageName": null, "otherFlags": 0})")
+        << "D3" << "Resource text"
+        << QStringList{"Compiler:    Delphi 3\n", "Producer:    pre-Delphi 4\n", "Package:     (no own name)\n",
+                       "Image base:  $00400000\n", "Other flags: $00000000\n"};
+    QTest::newRow("XE2 Win64")
+        << xe2
+        << QByteArray(R"({"compiler": "Delphi XE2", "producer": "Delphi", "platform": "Win64", )"
+                      R"("packageName": "DemoNet", "otherFlags": 3145728})")
+        << QString::fromUtf8("\xC3\x9C" "ber") << "Old style"
+        << QStringList{"Compiler:    Delphi XE2\n", "Platform:    Win64\n", "Package:     DemoNet\n",
+                       "Image base:  $0000000150F00000\n", "Other flags: $00300000\n",
+                       "Consumer:    compatibility\n", QString::fromUtf8("  \xC3\x9C" "ber\t$01")};
+    QTest::newRow("compiler unknown")
+        << unknown
+        << QByteArray(R"({"compiler": null, "producer": "Delphi", "platform": "Win32", )"
+                      R"("packageName": null, "otherFlags": 0})")
+        << "Unit1" << ""
+        << QStringList{"Compiler:    unknown\n", "Producer:    Delphi\n"};
+}
+
+void TestCli::infoLaterForms()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, json);
+    QFETCH(QString, unit);
+    QFETCH(QString, description);
+    QFETCH(QStringList, lines);
+    const Run asJson = runCli({"info", "--json", file});
+    QCOMPARE(asJson.exitCode, 0);
+    QJsonParseError error;
+    const QJsonObject got = QJsonDocument::fromJson(asJson.out, &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, asJson.out.constData());
+    const QJsonObject want = QJsonDocument::fromJson(json).object();
+    QVERIFY(!want.isEmpty());
+    for (auto it = want.begin(); it != want.end(); ++it)
+        QCOMPARE(got.value(it.key()), it.value());
+    QCOMPARE(got.value("contains").toArray().at(0).toObject().value("name").toString(), unit);
+    QCOMPARE(got.value("description").toString(), description);
+    const Run asText = runCli({"info", file});
+    QCOMPARE(asText.exitCode, 0);
+    const QString text = QString::fromUtf8(asText.out);
+    for (const QString& line : lines)
+        QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral(" not in:\n") + text));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -19,6 +19,23 @@ std::string fixture(const char* name)
     return std::string(QUILLON_FIXTURES_DIR) + "/" + name;
 }
 
+// A table as a compiler writes it, followed by trailer bytes (the own-name
+// entry, padding).
+std::vector<uint8_t> tableWith(const PackageTable& table, const QByteArray& trailer)
+{
+    std::vector<uint8_t> bytes = packageInfoBytes(table);
+    bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+    return bytes;
+}
+
+std::vector<std::string> stdStrings(const QStringList& list)
+{
+    std::vector<std::string> out;
+    for (const QString& s : list)
+        out.push_back(s.toStdString());
+    return out;
+}
+
 } // namespace
 
 class TestLoadedPackage : public QObject {
@@ -40,6 +57,9 @@ private slots:
         QCOMPARE(names, (std::vector<std::string>{"DemoPkg", "SysInit", "DemoEdit", "DemoReg"}));
         QCOMPARE(int(p.containedUnits()[3].flags), 0x04);
         QCOMPARE(p.baseAddress(), 0x51F00000u);
+        // A Delphi 3 table: zero padding after the units, no own name.
+        QVERIFY(!p.ownName());
+        QCOMPARE(p.compiler(), (CompilerVersion{30, "Delphi 3"}));
         QVERIFY(p.module().Handle != 0);
         QVERIFY(p.module().NumberOfNames > 0);
     }
@@ -60,6 +80,227 @@ private slots:
         QCOMPARE(p->requiredPackages(), (std::vector<std::string>{"dss30", "VCL30", "vcl30", "vclx30"}));
         QCOMPARE(p->containedUnits().front().name, std::string("zeta"));
         QCOMPARE(p->flags(), 0x40000001u);
+    }
+
+    // The facts that later compilers added: producer and consumer bits,
+    // the own-name entry, the compiler version from the runtime packages
+    // or the file's library suffix, the platform and the name encoding.
+    void laterForms_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("pe32Plus");
+        QTest::addColumn<uint>("flags");
+        QTest::addColumn<QStringList>("required");
+        QTest::addColumn<QByteArray>("trailer");
+        QTest::addColumn<QString>("producer");
+        QTest::addColumn<QString>("consumer");
+        QTest::addColumn<uint>("otherFlags");
+        QTest::addColumn<QString>("ownName"); // null: none
+        QTest::addColumn<int>("number");      // 0: unknown
+        QTest::addColumn<QString>("compiler");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("utf8");
+        const QByteArray padding("\0\0\0\0", 4);
+        QTest::newRow("Delphi 3") << "Md3.dpl" << false << 0x40000002u << QStringList{"vcl30"} << padding
+                                  << "pre-Delphi 4" << "compatibility" << 0u << QString() << 30 << "Delphi 3"
+                                  << "Win32" << false;
+        QTest::newRow("Delphi 7") << "DemoCtl70.bpl" << false << 0x4C000005u
+                                  << QStringList{"rtl70.bpl", "vcl70.bpl", "DemoBase70.bpl"}
+                                  << QByteArray("\x11"
+                                                "DemoCtl\0\0\0",
+                                                11)
+                                  << "Delphi" << "compatibility" << 0u << "DemoCtl" << 70 << "Delphi 7" << "Win32" << false;
+        QTest::newRow("requires nothing: own suffix")
+            << "DemoBase70.bpl" << false << 0x4C000005u << QStringList()
+            << QByteArray("\x22"
+                          "DemoBase\0",
+                          10)
+            << "Delphi" << "compatibility" << 0u << "DemoBase" << 70 << "Delphi 7" << "Win32" << false;
+        QTest::newRow("requires nothing: suffix of another name")
+            << "Other70.bpl" << false << 0x4C000005u << QStringList()
+            << QByteArray("\x22"
+                          "DemoBase\0",
+                          10)
+            << "Delphi" << "compatibility" << 0u << "DemoBase" << 0 << "" << "Win32" << false;
+        QTest::newRow("XE2: bits 20-21 kept raw, UTF-8 names")
+            << "DemoNet160.bpl" << false << 0x4C300005u << QStringList{"rtl160.bpl"}
+            << QByteArray("\x33"
+                          "DemoNet\0",
+                          9)
+            << "Delphi" << "compatibility" << 0x00300000u << "DemoNet" << 160 << "Delphi XE2" << "Win32" << true;
+        QTest::newRow("Win64") << "DemoNet160.bpl" << true << 0x4C300005u << QStringList{"rtl160.bpl"}
+                               << QByteArray("\x33"
+                                             "DemoNet\0",
+                                             9)
+                               << "Delphi" << "compatibility" << 0x00300000u << "DemoNet" << 160 << "Delphi XE2"
+                               << "Win64" << true;
+        QTest::newRow("unknown number") << "Next.bpl" << false << 0x4C000005u << QStringList{"rtl330.bpl"} << padding
+                                        << "Delphi" << "compatibility" << 0u << QString() << 330 << "package version 330"
+                                        << "Win32" << true;
+        QTest::newRow("C++Builder") << "DemoCb.bpl" << false << 0x68000005u << QStringList{"rtl60.bpl"}
+                                    << QByteArray("\x44"
+                                                  "DemoCb\0",
+                                                  8)
+                                    << "C++Builder" << "C++Builder" << 0u << "DemoCb" << 60 << "Delphi 6" << "Win32"
+                                    << false;
+        QTest::newRow("producer undefined, consumer undefined")
+            << "Odd.bpl" << false << 0x74000000u << QStringList{"rtl70.bpl"} << padding << "undefined" << "undefined"
+            << 0u << QString() << 70 << "Delphi 7" << "Win32" << false;
+        QTest::newRow("old producer, no number") << "Old.dpl" << false << 0x40000002u << QStringList{"dss"} << padding
+                                                 << "pre-Delphi 4" << "compatibility" << 0u << QString() << 0 << ""
+                                                 << "Win32" << false;
+        QTest::newRow("control bytes are no own name")
+            << "Ctl.bpl" << false << 0x4C000005u << QStringList{"rtl70.bpl"}
+            << QByteArray("\x05"
+                          "De\x01mo\0",
+                          7)
+            << "Delphi" << "compatibility" << 0u << QString() << 70 << "Delphi 7" << "Win32" << false;
+        QTest::newRow("own name cut by the end of the resource")
+            << "Cut.bpl" << false << 0x4C000005u << QStringList{"rtl70.bpl"} << QByteArray("\x05"
+                                                                                           "Cut")
+            << "Delphi" << "compatibility" << 0u << QString() << 70 << "Delphi 7" << "Win32" << false;
+        QTest::newRow("a library has no own name")
+            << "Lib70.bpl" << false << 0x8C000005u << QStringList() << QByteArray("\x05"
+                                                                                  "Lib\0",
+                                                                                  5)
+            << "Delphi" << "compatibility" << 0u << QString() << 0 << "" << "Win32" << false;
+    }
+    void laterForms()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, pe32Plus);
+        QFETCH(uint, flags);
+        QFETCH(QStringList, required);
+        QFETCH(QByteArray, trailer);
+        QFETCH(QString, producer);
+        QFETCH(QString, consumer);
+        QFETCH(uint, otherFlags);
+        QFETCH(QString, ownName);
+        QFETCH(int, number);
+        QFETCH(QString, compiler);
+        QFETCH(QString, platform);
+        QFETCH(bool, utf8);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string path = (dir.path() + "/" + file).toStdString();
+        PeBuilder()
+            .pe32Plus(pe32Plus)
+            .imageBase(pe32Plus ? 0x150F00000ull : 0x00400000u)
+            .packageExports()
+            .packageInfoRaw(tableWith({flags, stdStrings(required), {{"Main", 0x01}}}, trailer))
+            .build()
+            .writeTo(path);
+        const auto p = LoadedPackage::load(path);
+        QCOMPARE(p->flags(), flags);
+        QCOMPARE(QString(producerText(p->producer())), producer);
+        QCOMPARE(QString(consumerText(p->consumer())), consumer);
+        QCOMPARE(p->otherFlags(), otherFlags);
+        QCOMPARE(p->ownName().has_value(), !ownName.isNull());
+        if (p->ownName())
+            QCOMPARE(QString::fromStdString(*p->ownName()), ownName);
+        QCOMPARE(p->compiler().has_value(), number != 0);
+        if (p->compiler()) {
+            QCOMPARE(p->compiler()->number, number);
+            QCOMPARE(QString::fromStdString(p->compiler()->text), compiler);
+        }
+        QCOMPARE(QString(platformText(p->platform())), platform);
+        QCOMPARE(p->nameEncoding() == NameEncoding::Utf8, utf8);
+        // The table up to the units reads as before.
+        QCOMPARE(p->containedUnits().size(), size_t(1));
+        QCOMPARE(p->requiredPackages().size(), size_t(required.size()));
+        QCOMPARE(p->imageBase64(), pe32Plus ? 0x150F00000ull : 0x00400000ull);
+        QCOMPARE(p->baseAddress64(), p->imageBase64());
+    }
+
+    // The version number from the names alone.
+    void compilerFromNames_data()
+    {
+        QTest::addColumn<QStringList>("required");
+        QTest::addColumn<QString>("ownName");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("number"); // 0: unknown
+        QTest::newRow("Delphi 3 name") << QStringList{"vcl30"} << QString() << "a.dpl" << 30;
+        QTest::newRow("letter case") << QStringList{"VCL50.BPL"} << QString() << "a.bpl" << 50;
+        QTest::newRow("rtl before vcl") << QStringList{"vcl60.bpl", "rtl70.bpl"} << QString() << "a.bpl" << 70;
+        QTest::newRow("exact before longer") << QStringList{"rtlx90.bpl", "vcl100.bpl"} << QString() << "a.bpl"
+                                             << 100;
+        QTest::newRow("longer rtl or vcl name") << QStringList{"dbrtl", "vclx140.bpl"} << QString() << "a.bpl" << 140;
+        QTest::newRow("other names only") << QStringList{"DemoBase70.bpl", "dbrtl70.bpl"} << QString() << "a.bpl"
+                                          << 0;
+        QTest::newRow("no digits") << QStringList{"rtl", "vcl.bpl"} << QString() << "a.bpl" << 0;
+        QTest::newRow("too many digits") << QStringList{"rtl12345678901.bpl"} << QString() << "a.bpl" << 0;
+        QTest::newRow("own suffix, folder and case") << QStringList() << "TeeDB" << "/x/y/teedb9160.bpl" << 9160;
+        QTest::newRow("own name without suffix") << QStringList() << "rtl" << "rtl.bpl" << 0;
+        QTest::newRow("requires something else") << QStringList{"Other.bpl"} << "Demo" << "Demo70.bpl" << 0;
+        QTest::newRow("no own name") << QStringList() << QString() << "rtl70.bpl" << 0;
+    }
+    void compilerFromNames()
+    {
+        QFETCH(QStringList, required);
+        QFETCH(QString, ownName);
+        QFETCH(QString, file);
+        QFETCH(int, number);
+        const std::vector<std::string> names = stdStrings(required);
+        const std::vector<std::string_view> views(names.begin(), names.end());
+        const std::string own = ownName.toStdString();
+        const auto c = compilerOf(views, ownName.isNull() ? std::nullopt : std::optional<std::string_view>(own),
+                                  file.toStdString());
+        QCOMPARE(c ? c->number : 0, number);
+    }
+
+    void compilerTexts_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("30") << 30 << "Delphi 3";
+        QTest::newRow("90") << 90 << "Delphi 2005";
+        QTest::newRow("120") << 120 << "Delphi 2009";
+        QTest::newRow("140") << 140 << "Delphi 2010";
+        QTest::newRow("150") << 150 << "Delphi XE";
+        QTest::newRow("230") << 230 << "Delphi 10 Seattle";
+        QTest::newRow("270") << 270 << "Delphi 10.4 Sydney";
+        QTest::newRow("290") << 290 << "Delphi 12 Athens";
+        QTest::newRow("130 was never used") << 130 << "package version 130";
+    }
+    void compilerTexts()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(compilerText(number)), text);
+    }
+
+    // Names are UTF-8 from Delphi 2009 on and 8-bit before: the same bytes
+    // give different text.
+    void nameEncoding_data()
+    {
+        QTest::addColumn<QString>("runtime");
+        QTest::addColumn<QString>("unitText");
+        QTest::addColumn<QStringList>("requiredOrder");
+        // "\xC3\x84" is A with diaeresis in UTF-8, two letters in CP1252.
+        QTest::newRow("Delphi 2007") << "rtl110.bpl" << QString::fromUtf8("\xC3\x83\xE2\x80\x9E" "nder")
+                                     << QStringList{"rtl110.bpl", QString::fromUtf8("\xC3\x83\xE2\x80\x9E" "b.bpl")};
+        QTest::newRow("Delphi 2009") << "rtl120.bpl" << QString::fromUtf8("\xC3\x84nder")
+                                     << QStringList{"rtl120.bpl", QString::fromUtf8("\xC3\x84" "b.bpl")};
+    }
+    void nameEncoding()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(QString, unitText);
+        QFETCH(QStringList, requiredOrder);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string path = (dir.path() + "/Names.bpl").toStdString();
+        PeBuilder()
+            .packageExports()
+            .packageInfo({0x4C000005, {runtime.toStdString(), "\xC3\x84" "b.bpl"}, {{"\xC3\x84nder", 0x01}}})
+            .build()
+            .writeTo(path);
+        const auto p = LoadedPackage::load(path);
+        QCOMPARE(p->nameText(p->containedUnits().front().name), unitText);
+        QStringList order;
+        for (const std::string& r : p->requiredPackages())
+            order << p->nameText(r);
+        QCOMPARE(order, requiredOrder);
     }
 
     void failingStep_data()

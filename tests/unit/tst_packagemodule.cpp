@@ -462,6 +462,65 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(m.GetDescription()), text);
     }
 
+    // Without a DESCRIPTION resource the text at the description directory
+    // entry: bounded by the entry's size (which counts the NUL) and by the
+    // data of its section; damaged entries give no text.
+    void descriptionDirectory_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("resource");
+        QTest::addColumn<Damage>("damage");
+        QTest::addColumn<QByteArray>("text");
+        const Damage none = [](PeFile&) {};
+        auto entry = [](uint32_t field, uint32_t value) {
+            return Damage([=](PeFile& f) { f.put32(f.layout.dataDirectories + 7 * 8 + field, value); });
+        };
+        QTest::newRow("directory only") << QByteArray("Old linker text\0", 16) << QString() << none
+                                        << QByteArray("Old linker text");
+        QTest::newRow("8-bit bytes kept") << QByteArray("Pr\xFC\x66\0", 5) << QString() << none
+                                          << QByteArray("Pr\xFC\x66");
+        QTest::newRow("resource first") << QByteArray("Old\0", 4) << QStringLiteral("From the resource") << none
+                                        << QByteArray("From the resource");
+        QTest::newRow("empty resource still first") << QByteArray("Old\0", 4) << QStringLiteral("") << none
+                                                    << QByteArray();
+        QTest::newRow("NUL before the size") << QByteArray("Ab\0\0\0\0", 6) << QString() << none << QByteArray("Ab");
+        QTest::newRow("no NUL within the size") << QByteArray("Abc", 3) << QString() << none << QByteArray();
+        QTest::newRow("size stops before the NUL")
+            << QByteArray("Abcdef\0", 7) << QString() << entry(4, 3) << QByteArray();
+        QTest::newRow("size 0") << QByteArray("Abc\0", 4) << QString() << entry(4, 0) << QByteArray();
+        QTest::newRow("RVA outside the image") << QByteArray("Abc\0", 4) << QString() << entry(0, 0x7FFFFFF0)
+                                               << QByteArray();
+        // The section ends right after the text: a huge size finds no NUL
+        // and reads nothing beyond the section.
+        QTest::newRow("section ends before the NUL")
+            << QByteArray("Abc", 3) << QString() << Damage([](PeFile& f) {
+                   const PeLayout::Section& text = f.layout.sections.front();
+                   f.put32(text.header + SectionField::VirtualSize,
+                           uint32_t(f.layout.directoryData[7] - text.fileOffset + 3));
+                   f.put32(f.layout.dataDirectories + 7 * 8 + 4, 0xFFFFFFFF);
+               })
+            << QByteArray();
+    }
+    void descriptionDirectory()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, resource);
+        QFETCH(Damage, damage);
+        QFETCH(QByteArray, text);
+        PeBuilder b;
+        b.packageExports().packageInfo({0x40000002, {"vcl30"}, {{"Old", 0x01}}});
+        b.directoryData(7, std::vector<uint8_t>(stored.begin(), stored.end()));
+        if (!resource.isNull())
+            b.description(resource.toStdU16String());
+        PeFile f = b.build();
+        damage(f);
+        const std::string path = tmpPath("Old.dpl");
+        f.writeTo(path);
+        TPackageModuleInfo m;
+        m.Open(path);
+        QCOMPARE(QByteArray::fromStdString(m.GetDescription()), text);
+    }
+
     // Damaged resource trees: the table and the description are not found,
     // and nothing hangs or reads outside the file.
     void resourceDamage_data()

@@ -72,10 +72,10 @@ void ExportPage::clear()
     m_names.reset();
 }
 
-void ExportPage::fill(const TPackageModuleInfo& module, uint32_t baseAddress, MeterSink* meter)
+void ExportPage::fill(const TPackageModuleInfo& module, uint64_t baseAddress, MeterSink* meter)
 {
-    ExpFuncStatusBar->setPanelText(0, QStringLiteral("BaseAddress :") + hex8(baseAddress));
-    ExpFuncStatusBar->setPanelText(1, QStringLiteral("ImageBase :") + hex8(module.ImageBase));
+    ExpFuncStatusBar->setPanelText(0, QStringLiteral("BaseAddress :") + hexAddress(baseAddress));
+    ExpFuncStatusBar->setPanelText(1, QStringLiteral("ImageBase :") + hexAddress(module.ImageBase));
     m_names = std::make_unique<ModuleExportNames>(module);
     ExpFuncStatusBar->setPanelText(2, FillExportList(*m_model, *m_names, meter));
 }

@@ -29,7 +29,7 @@ public:
     // The listing pass's part: the status panels, then every named export
     // of module under the meter protocol. The name table stays for the
     // Classes page (names()).
-    void fill(const TPackageModuleInfo& module, uint32_t baseAddress, MeterSink* meter);
+    void fill(const TPackageModuleInfo& module, uint64_t baseAddress, MeterSink* meter);
     const ExportNameTable* names() const { return m_names.get(); }
 
     ExportListModel* model() const { return m_model; }

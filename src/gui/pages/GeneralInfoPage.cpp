@@ -9,11 +9,14 @@
 #include "gui/SortedListBox.h"
 #include "gui/TPackageForm.h"
 #include "gui/pages/SmartFindPage.h"
+#include "package/PackageFacts.h"
+#include "util/AsciiText.h"
 #include "util/Codepage.h"
 #include "util/FileNameText.h"
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,6 +26,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quillon::gui {
 
@@ -53,7 +58,27 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption)
     return b;
 }
 
+// A line that may be wider than its room: the start shows, the tool tip
+// gives all of it.
+void showLine(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    edit->setCursorPosition(0);
+    edit->setToolTip(text);
+}
+
 } // namespace
+
+QString compilerLineText(const LoadedPackage& package)
+{
+    const QString sep = QStringLiteral(" \u00B7 ");
+    QString text = package.compiler() ? QString::fromStdString(package.compiler()->text)
+                                      : QStringLiteral("compiler unknown");
+    text += sep + QLatin1String(platformText(package.platform()));
+    if (package.ownName())
+        text += sep + QStringLiteral("package ") + package.nameText(*package.ownName());
+    return text;
+}
 
 GeneralInfoPage::GeneralInfoPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m_form(form)
 {
@@ -92,7 +117,30 @@ GeneralInfoPage::GeneralInfoPage(TPackageForm& form, QWidget* parent) : QWidget(
     flagsLay->setSpacing(0);
     auto* heading = new QLabel(QStringLiteral("Package Flags"), flagsFrame);
     heading->setAlignment(Qt::AlignCenter);
-    flagsLay->addWidget(heading);
+    // The heading row also holds, left and right of the centred heading,
+    // the flag bits that the boxes do not show: producer and consumer on
+    // the left, the duplicate check and the bits without a meaning on the
+    // right. Labels of the heading's height, in room that was free, so no
+    // other control moves or shrinks.
+    auto* headingRow = new QGridLayout;
+    headingRow->setContentsMargins(0, 0, 0, 0);
+    headingRow->setHorizontalSpacing(4);
+    auto infoLabel = [&](const char* name, Qt::Alignment align) {
+        auto* l = new QLabel(flagsFrame);
+        l->setObjectName(QLatin1String(name));
+        l->setAlignment(align | Qt::AlignVCenter);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        l->setMinimumWidth(1);
+        return l;
+    };
+    ProducerLabel = infoLabel("ProducerLabel", Qt::AlignLeft);
+    FlagBitsLabel = infoLabel("FlagBitsLabel", Qt::AlignRight);
+    headingRow->addWidget(ProducerLabel, 0, 0);
+    headingRow->addWidget(heading, 0, 1);
+    headingRow->addWidget(FlagBitsLabel, 0, 2);
+    headingRow->setColumnStretch(0, 1);
+    headingRow->setColumnStretch(2, 1);
+    flagsLay->addLayout(headingRow);
     auto* groupsRow = new QHBoxLayout;
     groupsRow->setSpacing(3);
     flagsLay->addLayout(groupsRow);
@@ -170,6 +218,19 @@ GeneralInfoPage::GeneralInfoPage(TPackageForm& form, QWidget* parent) : QWidget(
     srcRow->addWidget(DPKFromDPLBtn);
     srcRow->addWidget(DPKFromDCPBtn);
     grid->addWidget(GroupBox6, 4, 0, 1, 3);
+    // The compiler line sits in the free part of the source group's title
+    // row, to the right of the title, where nothing else is; placed by
+    // hand (eventFilter) so that the group's buttons keep their places.
+    CompilerEdit = new QLineEdit(GroupBox6);
+    CompilerEdit->setObjectName(QStringLiteral("CompilerEdit"));
+    CompilerEdit->setReadOnly(true);
+    CompilerEdit->setFrame(false);
+    CompilerEdit->setFocusPolicy(Qt::ClickFocus);
+    CompilerEdit->setAlignment(Qt::AlignRight);
+    QPalette pal = CompilerEdit->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Window));
+    CompilerEdit->setPalette(pal);
+    GroupBox6->installEventFilter(this);
     grid->setColumnStretch(1, 1);
 
     connect(LoadBtn, &QPushButton::clicked, this, [this] { m_form.guarded([this] { LoadBtnClick(); }); });
@@ -186,6 +247,8 @@ GeneralInfoPage::GeneralInfoPage(TPackageForm& form, QWidget* parent) : QWidget(
 
 bool GeneralInfoPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == GroupBox6 && event->type() == QEvent::Resize)
+        placeCompilerEdit();
     if (watched == FileNameEdit && event->type() == QEvent::KeyPress) {
         const int code = keyCode(static_cast<QKeyEvent*>(event));
         m_form.guarded([&] { FileNameEditKeyDown(code); });
@@ -194,8 +257,20 @@ bool GeneralInfoPage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void GeneralInfoPage::placeCompilerEdit()
+{
+    // From after the title to the group's right edge, one title line high.
+    const QFontMetrics fm(GroupBox6->font());
+    const int left = fm.horizontalAdvance(GroupBox6->title()) + 16;
+    const int height = std::min(fm.height() + 2, CompilerEdit->sizeHint().height());
+    CompilerEdit->setGeometry(left, 0, std::max(1, GroupBox6->width() - left - 4), height);
+}
+
 void GeneralInfoPage::reset()
 {
+    showLine(CompilerEdit, {});
+    ProducerLabel->clear();
+    FlagBitsLabel->clear();
     ContainListBox->clear();
     RequireListBox->clear();
     FindReqDPLBtn->setEnabled(false);
@@ -234,11 +309,25 @@ void GeneralInfoPage::showDescription(const LoadedPackage& package)
 
 void GeneralInfoPage::showPackageInfo(const LoadedPackage& package)
 {
+    showLine(CompilerEdit, compilerLineText(package));
+    const uint32_t bits = package.flags();
+    ProducerLabel->setText(QStringLiteral("by %1 for %2")
+                               .arg(QLatin1String(producerText(package.producer())),
+                                    QLatin1String(consumerText(package.consumer()))));
+    QStringList right;
+    if (bits & PackageFlag::NoDuplicateCheck)
+        right << QStringLiteral("no dup. check");
+    if (package.otherFlags())
+        right << QStringLiteral("other $") + QString::fromStdString(hexText(package.otherFlags(), 8));
+    FlagBitsLabel->setText(right.join(QStringLiteral(", ")));
+    const QString all = QString::fromStdString(laterFlagsText(bits));
+    ProducerLabel->setToolTip(all);
+    FlagBitsLabel->setToolTip(all);
     // The required packages come in the list's order already.
     for (const std::string& name : package.requiredPackages())
-        RequireListBox->add(fromAnsi(name), QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+        RequireListBox->add(package.nameText(name), QByteArray(name.data(), static_cast<qsizetype>(name.size())));
     for (const LoadedUnit& unit : package.containedUnits()) {
-        auto* item = new QListWidgetItem(fromAnsi(unit.name));
+        auto* item = new QListWidgetItem(package.nameText(unit.name));
         item->setData(Qt::UserRole, int(unit.flagSet()));
         ContainListBox->addItem(item);
     }

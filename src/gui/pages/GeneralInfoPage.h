@@ -11,6 +11,7 @@
 #include <string>
 
 class QCheckBox;
+class QLabel;
 class QGroupBox;
 class QListWidget;
 class QLineEdit;
@@ -21,6 +22,10 @@ namespace quillon::gui {
 class SortedListBox;
 class TPackageForm;
 struct SourceCommands;
+
+// The compiler line: compiler (or "compiler unknown"), platform, and the
+// package's own name when it has one, parted by middle dots.
+QString compilerLineText(const LoadedPackage& package);
 
 class GeneralInfoPage : public QWidget {
     Q_OBJECT
@@ -54,6 +59,12 @@ public:
     QLineEdit* FileNameEdit = nullptr;
     QPushButton* LoadBtn = nullptr;
     QLineEdit* DescriptionEdit = nullptr;
+    // Beside the flags heading, the flag bits the boxes do not show:
+    // "by Delphi for compatibility" and "no dup. check, other $00300000".
+    QLabel* ProducerLabel = nullptr;
+    QLabel* FlagBitsLabel = nullptr;
+    // In the source group's title row: "Delphi XE2 · Win32 · package DemoNet".
+    QLineEdit* CompilerEdit = nullptr;
     QGroupBox* GroupBox1 = nullptr;
     QCheckBox* DesignCheck = nullptr;
     QCheckBox* RunTimeCheck = nullptr;
@@ -84,6 +95,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeCompilerEdit();
+
     TPackageForm& m_form;
     std::string m_description;
     QString m_fileNameShown;
