@@ -6,6 +6,8 @@
 #include "package/LoadedPackage.h"
 #include "package/PackageInfo.h"
 #include "package/SortedTextList.h"
+#include "platform/FileFacts.h"
+#include "platform/WinePrefix.h"
 #include "util/AsciiText.h"
 #include "util/Codepage.h"
 #include "util/LocaleText.h"
@@ -172,12 +174,35 @@ std::string BuildDPKFromDPL(const DplSourceInputs& in)
     return text;
 }
 
-DplSourceInputs dplSourceInputs(const LoadedPackage& package)
+DplSourceInputs dplSourceInputs(const LoadedPackage& package, const OwnNameLookup& lookup)
 {
     DplSourceInputs in;
     in.sourceFileName = package.fileName();
-    in.description = package.description();
-    in.requiredPackages = package.requiredPackages();
+    in.encoding = package.nameEncoding() == NameEncoding::Utf8 ? DpkText::Utf8 : DpkText::Ansi;
+    // The description is read as ANSI bytes; a UTF-8 text holds it as UTF-8.
+    in.description =
+        in.encoding == DpkText::Utf8 ? fromAnsi(package.description()).toUtf8().toStdString() : package.description();
+
+    std::string mainUnit;
+    for (const LoadedUnit& u : package.containedUnits())
+        if (hasElement(u.flagSet(), 0)) {
+            mainUnit = u.name;
+            break;
+        }
+    // The base name in the text's encoding, to compare with the table's names.
+    const std::string base = textFromUtf8(BaseFileName(package.fileName()), in.encoding);
+    PackageLineName name = packageLineName(base, package.ownName(), mainUnit);
+    in.packageName = std::move(name.name);
+    in.libSuffix = std::move(name.libSuffix);
+
+    // Required files that are not found lose the package's own library
+    // suffix; a package without one (C++Builder names its packages without)
+    // gives the runtime packages' suffix, its compiler's version number.
+    std::string suffix = in.libSuffix;
+    if (suffix.empty() && package.compiler() && package.compiler()->number >= 40)
+        suffix = std::to_string(package.compiler()->number);
+    for (const std::string& required : package.requiredPackages())
+        in.requiredPackages.push_back(requiredPackageName(required, suffix, lookup));
     // The units as the Classes page's unit list holds them.
     for (NameItem& u : FillPureUnits(containedUnitsOf(package)).items)
         in.containedUnits.push_back(std::move(u.name));
@@ -188,8 +213,39 @@ DplSourceInputs dplSourceInputs(const LoadedPackage& package)
     // Where the module counts as loaded: its image base, whichever steps
     // of the load were done.
     const PeImage* image = package.module().image();
-    in.baseAddress = image ? static_cast<uint32_t>(image->imageBase()) : package.baseAddress();
+    in.baseAddress = image ? image->imageBase() : package.baseAddress64();
     return in;
+}
+
+DplSourceInputs dplSourceInputs(const LoadedPackage& package)
+{
+    return dplSourceInputs(package, requiredPackageLookup(package, WinePrefix::fromEnvironment()));
+}
+
+OwnNameLookup requiredPackageLookup(const LoadedPackage& package, const WinePrefix& prefix)
+{
+    std::vector<std::string> folders{std::string(ExtractFilePath(package.fullPath()))};
+    const auto arch = package.platform() == PackagePlatform::Win64 ? WinePrefix::Arch::Win64 : WinePrefix::Arch::Win32;
+    if (auto system = prefix.systemFolderFor(arch))
+        folders.push_back(*system + "/");
+    return [folders = std::move(folders)](std::string_view fileName) -> std::optional<std::string> {
+        const QString name = QString::fromUtf8(fileName.data(), static_cast<qsizetype>(fileName.size()));
+        for (const std::string& folder : folders) {
+            const auto entry = findFolderEntry(folder.empty() ? std::string(".") : folder, name);
+            if (!entry)
+                continue;
+            const std::string path = (folder.empty() ? std::string() : folder) + *entry;
+            if (!isRegularFile(path))
+                continue;
+            // The found package's own name, as its table gives it; a file
+            // that cannot be read as a package ends the search there.
+            auto found = LoadedPackage::create(path);
+            if (!found)
+                return std::nullopt;
+            return (*found)->ownName();
+        }
+        return std::nullopt;
+    };
 }
 
 std::string buildDpkFromDcpContents(const DcpContents& contents, const std::string& dcpFileName,

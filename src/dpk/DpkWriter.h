@@ -9,6 +9,7 @@
 // (DplSourceInputs), and a compiled package file (.dcp).
 
 #include "dcp/CompiledPackageReader.h"
+#include "dpk/PackageSourceNames.h"
 
 #include <QDate>
 #include <QLocale>
@@ -21,6 +22,7 @@
 namespace quillon {
 
 class LoadedPackage;
+class WinePrefix;
 
 // The first header line and the credit line after it.
 inline constexpr const char* DpkHeaderTitle = "// Rebuilt by Quillon v0.3beta";
@@ -77,7 +79,20 @@ std::string BuildDPKFromDPL(const DplSourceInputs& inputs);
 // description, its flags, the required packages and the pure units (without
 // the main unit and SysInit), both in the order of their sorted list boxes.
 // baseAddress is where the module counts as loaded, its image base.
+// The package line is the package's own name with its library suffix (or
+// the main unit's spelling of the file's base name), the required packages
+// are named as packages: a required file found beside the package or in the
+// Wine prefix's system folder by its own name (see PackageSourceNames.h).
+// Names and description are UTF-8 for a package whose names are.
 DplSourceInputs dplSourceInputs(const LoadedPackage& package);
+// The same with the given lookup of required package files.
+DplSourceInputs dplSourceInputs(const LoadedPackage& package, const OwnNameLookup& lookup);
+
+// Looks up a required package file as the loader would find it: in the
+// package's own folder, then in prefix's system folder for the package's
+// platform; file names match ignoring case. Gives the found package's own
+// name; nullopt when none is found or it cannot be read as a package.
+OwnNameLookup requiredPackageLookup(const LoadedPackage& package, const WinePrefix& prefix);
 
 // The package source of a compiled package that was read already.
 // dcpFileName goes into the header; packageName (UTF-8) into the package line.
