@@ -92,8 +92,9 @@ int runInfo(const std::vector<std::string>& args)
     return 0;
 }
 
-const CommandRegistrar reg({"info", "info [--json] FILE",
-                            "description, flags, compiler, platform, required packages and contained units of a package", runInfo});
+const CommandRegistrar
+    reg({"info", "info [--json] FILE",
+         "description, flags, compiler, platform, required packages and contained units of a package", runInfo});
 
 } // namespace
 } // namespace quillon::cli

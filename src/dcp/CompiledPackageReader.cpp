@@ -197,9 +197,8 @@ std::optional<std::string> readLaterForm(ByteStream& stream, int version, const 
             if (auto why = readName("the second name of a unit record", areaEnd, true))
                 return why;
         }
-        if (!sameTextIgnoringCase(utf8 ? QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size()))
-                                       : fromAnsi(unit),
-                                  ownName))
+        if (!sameTextIgnoringCase(
+                utf8 ? QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size())) : fromAnsi(unit), ownName))
             out.containedUnits.push_back(unit);
         record = static_cast<uint64_t>(stream.position());
     }

@@ -23,8 +23,8 @@ std::vector<std::string> packageFlagCaptions(uint32_t flags)
 
 std::string laterFlagsText(uint32_t flags)
 {
-    std::string text = std::string("producer ") + producerText(producerOf(flags)) + ", consumer " +
-                       consumerText(consumerOf(flags));
+    std::string text =
+        std::string("producer ") + producerText(producerOf(flags)) + ", consumer " + consumerText(consumerOf(flags));
     if (flags & PackageFlag::NoDuplicateCheck)
         text += ", no duplicate-unit check";
     if (const uint32_t other = otherFlagsOf(flags))

@@ -41,9 +41,9 @@ public:
     TPackageModuleInfo(const TPackageModuleInfo&) = delete;
     TPackageModuleInfo& operator=(const TPackageModuleInfo&) = delete;
 
-    std::string FileName;     // as passed to Open
-    uint32_t Handle = 0;      // non-zero while a module is loaded
-    uint32_t Flags = 0;       // package flags, stored by ReadPackageInfo
+    std::string FileName; // as passed to Open
+    uint32_t Handle = 0;  // non-zero while a module is loaded
+    uint32_t Flags = 0;   // package flags, stored by ReadPackageInfo
     // The package's own-name entry (Delphi 4 on), stored by ReadPackageInfo.
     std::optional<std::string> OwnName;
     uint64_t ImageBase = 0;   // OptionalHeader.ImageBase, 64 bits in a PE32+ image

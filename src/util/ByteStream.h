@@ -203,10 +203,10 @@ private:
         m_view = viewOf(m_buffer);
     }
 
-    ByteView m_view;      // the bytes at hand: all of them, or the window
-    int64_t m_base = 0;   // the offset of the view's first byte
+    ByteView m_view;    // the bytes at hand: all of them, or the window
+    int64_t m_base = 0; // the offset of the view's first byte
     int64_t m_size = 0;
-    Source m_source;      // where a window's bytes come from, if anywhere
+    Source m_source; // where a window's bytes come from, if anywhere
     size_t m_chunk = DefaultChunk;
     std::string m_buffer; // a window's bytes
     int64_t m_pos = 0;

@@ -53,22 +53,38 @@ private slots:
         QTest::addColumn<QString>("lastUnit");
         QTest::addColumn<QString>("base");
         const QString dot = QStringLiteral(" \u00B7 ");
-        QTest::newRow("Delphi 3, description only at the directory entry")
-            << "MD3PACK.DPL" << "Delphi 3" + dot + "Win32" << "by pre-Delphi 4 for compatibility" << ""
-            << "Md3 Components" << "Md3Unit" << "$53000000";
-        QTest::newRow("Delphi 7, requires nothing")
-            << "DemoBase70.bpl" << "Delphi 7" + dot + "Win32" + dot + "package DemoBase"
-            << "by Delphi for compatibility" << "" << "Demo Base Library" << "DemoBaseUtils" << "$53100000";
+        QTest::newRow("Delphi 3, description only at the directory entry") << "MD3PACK.DPL"
+                                                                           << "Delphi 3" + dot + "Win32"
+                                                                           << "by pre-Delphi 4 for compatibility"
+                                                                           << ""
+                                                                           << "Md3 Components"
+                                                                           << "Md3Unit"
+                                                                           << "$53000000";
+        QTest::newRow("Delphi 7, requires nothing") << "DemoBase70.bpl"
+                                                    << "Delphi 7" + dot + "Win32" + dot + "package DemoBase"
+                                                    << "by Delphi for compatibility"
+                                                    << ""
+                                                    << "Demo Base Library"
+                                                    << "DemoBaseUtils"
+                                                    << "$53100000";
         QTest::newRow("XE2, UTF-8 names, bits 20-21")
-            << "DemoNet160.bpl" << "Delphi XE2" + dot + "Win32" + dot + "package DemoNet"
-            << "by Delphi for compatibility" << "other $00300000" << QString::fromUtf8("Demo Net \u2013 Gr\u00F6\u00DFe")
+            << "DemoNet160.bpl"
+            << "Delphi XE2" + dot + "Win32" + dot + "package DemoNet"
+            << "by Delphi for compatibility"
+            << "other $00300000" << QString::fromUtf8("Demo Net \u2013 Gr\u00F6\u00DFe")
             << QString::fromUtf8("Demo.Net.Gr\u00F6\u00DFe") << "$53300000";
         QTest::newRow("XE2 Win64, base above 4 GiB")
-            << "win64/DemoNet160.bpl" << "Delphi XE2" + dot + "Win64" + dot + "package DemoNet"
-            << "by Delphi for compatibility" << "other $00300000" << QString::fromUtf8("Demo Net \u2013 Gr\u00F6\u00DFe")
+            << "win64/DemoNet160.bpl"
+            << "Delphi XE2" + dot + "Win64" + dot + "package DemoNet"
+            << "by Delphi for compatibility"
+            << "other $00300000" << QString::fromUtf8("Demo Net \u2013 Gr\u00F6\u00DFe")
             << QString::fromUtf8("Demo.Net.Gr\u00F6\u00DFe") << "$0000000150F00000";
-        QTest::newRow("C++Builder") << "DemoCb.bpl" << "Delphi 7" + dot + "Win32" + dot + "package DemoCb"
-                                    << "by C++Builder for C++Builder" << "" << "Demo C++Builder Package" << ""
+        QTest::newRow("C++Builder") << "DemoCb.bpl"
+                                    << "Delphi 7" + dot + "Win32" + dot + "package DemoCb"
+                                    << "by C++Builder for C++Builder"
+                                    << ""
+                                    << "Demo C++Builder Package"
+                                    << ""
                                     << "$53500000";
     }
     void laterPackages()

@@ -164,10 +164,10 @@ void TestCli::findEscapesPaths()
 void TestCli::infoLaterForms_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QByteArray>("json");    // the new fields, as they must read
-    QTest::addColumn<QString>("unit");       // the first contained unit
+    QTest::addColumn<QByteArray>("json"); // the new fields, as they must read
+    QTest::addColumn<QString>("unit");    // the first contained unit
     QTest::addColumn<QString>("description");
-    QTest::addColumn<QStringList>("lines");  // in the plain text
+    QTest::addColumn<QStringList>("lines"); // in the plain text
     const auto table = [](uint32_t flags, std::vector<std::string> required, std::string unit,
                           const QByteArray& trailer) {
         std::vector<uint8_t> b = packageInfoBytes({flags, std::move(required), {{std::move(unit), 0x01}}});
@@ -187,7 +187,12 @@ void TestCli::infoLaterForms_data()
         .pe32Plus()
         .imageBase(0x150F00000ull)
         .packageExports()
-        .packageInfoRaw(table(0x4C300005, {"rtl160.bpl"}, "\xC3\x9C" "ber", QByteArray("\x01" "DemoNet\0", 9)))
+        .packageInfoRaw(table(0x4C300005, {"rtl160.bpl"},
+                              "\xC3\x9C"
+                              "ber",
+                              QByteArray("\x01"
+                                         "DemoNet\0",
+                                         9)))
         .directoryData(7, {'O', 'l', 'd', ' ', 's', 't', 'y', 'l', 'e', 0})
         .build()
         .writeTo(xe2.toStdString());
@@ -197,27 +202,34 @@ void TestCli::infoLaterForms_data()
         .packageInfoRaw(table(0x4C000005, {"Other.bpl"}, "Unit1", QByteArray(4, '\0')))
         .build()
         .writeTo(unknown.toStdString());
-    QTest::newRow("Delphi 3")
-        << d3
-        << QByteArray(R"({"compiler": "Delphi 3", "producer": "pre-Delphi 4", "platform": "Win32", )"
-                      R"("packageName": null, "otherFlags": 0})")
-        << "D3" << "Resource text"
-        << QStringList{"Compiler:    Delphi 3\n", "Producer:    pre-Delphi 4\n", "Package:     (no own name)\n",
-                       "Image base:  $00400000\n", "Other flags: $00000000\n"};
-    QTest::newRow("XE2 Win64")
-        << xe2
-        << QByteArray(R"({"compiler": "Delphi XE2", "producer": "Delphi", "platform": "Win64", )"
-                      R"("packageName": "DemoNet", "otherFlags": 3145728})")
-        << QString::fromUtf8("\xC3\x9C" "ber") << "Old style"
-        << QStringList{"Compiler:    Delphi XE2\n", "Platform:    Win64\n", "Package:     DemoNet\n",
-                       "Image base:  $0000000150F00000\n", "Other flags: $00300000\n",
-                       "Consumer:    compatibility\n", QString::fromUtf8("  \xC3\x9C" "ber\t$01")};
-    QTest::newRow("compiler unknown")
-        << unknown
-        << QByteArray(R"({"compiler": null, "producer": "Delphi", "platform": "Win32", )"
-                      R"("packageName": null, "otherFlags": 0})")
-        << "Unit1" << ""
-        << QStringList{"Compiler:    unknown\n", "Producer:    Delphi\n"};
+    QTest::newRow("Delphi 3") << d3
+                              << QByteArray(
+                                     R"({"compiler": "Delphi 3", "producer": "pre-Delphi 4", "platform": "Win32", )"
+                                     R"("packageName": null, "otherFlags": 0})")
+                              << "D3"
+                              << "Resource text"
+                              << QStringList{"Compiler:    Delphi 3\n", "Producer:    pre-Delphi 4\n",
+                                             "Package:     (no own name)\n", "Image base:  $00400000\n",
+                                             "Other flags: $00000000\n"};
+    QTest::newRow("XE2 Win64") << xe2
+                               << QByteArray(R"({"compiler": "Delphi XE2", "producer": "Delphi", "platform": "Win64", )"
+                                             R"("packageName": "DemoNet", "otherFlags": 3145728})")
+                               << QString::fromUtf8("\xC3\x9C"
+                                                    "ber")
+                               << "Old style"
+                               << QStringList{"Compiler:    Delphi XE2\n",
+                                              "Platform:    Win64\n",
+                                              "Package:     DemoNet\n",
+                                              "Image base:  $0000000150F00000\n",
+                                              "Other flags: $00300000\n",
+                                              "Consumer:    compatibility\n",
+                                              QString::fromUtf8("  \xC3\x9C"
+                                                                "ber\t$01")};
+    QTest::newRow("compiler unknown") << unknown
+                                      << QByteArray(R"({"compiler": null, "producer": "Delphi", "platform": "Win32", )"
+                                                    R"("packageName": null, "otherFlags": 0})")
+                                      << "Unit1"
+                                      << "" << QStringList{"Compiler:    unknown\n", "Producer:    Delphi\n"};
 }
 
 void TestCli::infoLaterForms()

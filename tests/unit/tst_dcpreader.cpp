@@ -115,7 +115,7 @@ ByteStream::Source sourceOver(const std::vector<char>& bytes)
 // file named DemoPkg.dcp in dir, and through windows of a few bytes (smaller
 // than most names), the last with a size claimed larger than the bytes.
 std::vector<std::pair<const char*, DcpContents>> readEveryWay(const QByteArray& bytes, const QTemporaryDir& dir,
-                                                               const QString& own = QStringLiteral("DemoPkg"))
+                                                              const QString& own = QStringLiteral("DemoPkg"))
 {
     // A copy of exactly the bytes, so that a read past them shows under the
     // sanitizers.
@@ -321,8 +321,8 @@ void TestDcpReader::layouts_data()
     {
         QByteArray b = standard().bytes;
         b.replace(0, 4, "PKG3");
-        QTest::newRow("signature PKG3: the first form") << b << QStringList{"vcl30"} << units
-                                                        << QStringList{"DemoPkg.res", "Extra.res"};
+        QTest::newRow("signature PKG3: the first form")
+            << b << QStringList{"vcl30"} << units << QStringList{"DemoPkg.res", "Extra.res"};
     }
     QTest::newRow("end record first: no file") << layOut({"vcl30"}, {"DemoEdit"}, {}).bytes << QStringList{"vcl30"}
                                                << QStringList{"DemoEdit"} << QStringList();
@@ -505,16 +505,18 @@ void TestDcpReader::laterForms_data()
         QTest::newRow(name) << file << bytes << version << library << required << contains << imageBase;
     };
     const QByteArray ctl = fixture("DemoCtl70.dcp");
-    row("PKG7, library file name first", "DemoCtl70.dcp", ctl, 7, "DemoCtl70.bpl",
-        {"rtl70", "vcl70", "DemoBase70"}, {"DemoCtl", "DemoCtlReg"}, 0x51000000);
+    row("PKG7, library file name first", "DemoCtl70.dcp", ctl, 7, "DemoCtl70.bpl", {"rtl70", "vcl70", "DemoBase70"},
+        {"DemoCtl", "DemoCtlReg"}, 0x51000000);
     row("PKG4, no library file name", "Legacy40.dcp", fixture("Legacy40.dcp"), 4, "", {"vcl40", "vclx40"},
         {"LegacyEdit"}, 0x00400000);
-    row("PKG9, dotted UTF-8 units with a second name", "DemoXE160.dcp", fixture("DemoXE160.dcp"), 9,
-        "DemoXE160.bpl", {"rtl160", "vcl160"}, {"Demo.Controls", QString::fromUtf8("Demo.Ma\xC3\x9F" "e")},
+    row("PKG9, dotted UTF-8 units with a second name", "DemoXE160.dcp", fixture("DemoXE160.dcp"), 9, "DemoXE160.bpl",
+        {"rtl160", "vcl160"},
+        {"Demo.Controls", QString::fromUtf8("Demo.Ma\xC3\x9F"
+                                            "e")},
         0x52000000);
     // The own unit is left out by the file's name, not by the stored one.
-    row("own unit left out by the file name", "Other70.dcp", ctl, 7, "DemoCtl70.bpl",
-        {"rtl70", "vcl70", "DemoBase70"}, {"DemoCtl", "DemoCtlReg", "DemoCtl70"}, 0x51000000);
+    row("own unit left out by the file name", "Other70.dcp", ctl, 7, "DemoCtl70.bpl", {"rtl70", "vcl70", "DemoBase70"},
+        {"DemoCtl", "DemoCtlReg", "DemoCtl70"}, 0x51000000);
     {
         // The header counts one name more: the first is then a package.
         QByteArray b = ctl;
@@ -611,33 +613,43 @@ void TestDcpReader::refused_data()
     QTest::newRow("one required package more than the names")
         << changed(4, u32(5)) << "signature PKG7: the header counts 5 required packages, the file names 4";
     QTest::newRow("two names more than counted")
-        << changed(4, u32(2)) << "signature PKG7: the names before the unit area are more than the 2 required "
-                                 "packages the header counts and a library file name";
+        << changed(4, u32(2))
+        << "signature PKG7: the names before the unit area are more than the 2 required "
+           "packages the header counts and a library file name";
     QTest::newRow("more names than counted, stopped early")
-        << changed(4, u32(0)) << "signature PKG7: the names before the unit area are more than the 0 required "
-                                 "packages the header counts and a library file name";
+        << changed(4, u32(0))
+        << "signature PKG7: the names before the unit area are more than the 0 required "
+           "packages the header counts and a library file name";
     QTest::newRow("required count far beyond the names")
-        << changed(4, u32(0xFFFFFFFF)) << "signature PKG7: the header counts 4294967295 required packages, the file names 4";
+        << changed(4, u32(0xFFFFFFFF))
+        << "signature PKG7: the header counts 4294967295 required packages, the file names 4";
     QTest::newRow("area offset inside a name")
         << changed(16, u32(50)) << "signature PKG7: the name at offset 46 runs past offset 50";
     QTest::newRow("area offset inside the header")
-        << changed(16, u32(20)) << "signature PKG7: the unit area of 101 bytes at offset 20 does not lie inside the file of 186 bytes";
+        << changed(16, u32(20))
+        << "signature PKG7: the unit area of 101 bytes at offset 20 does not lie inside the file of 186 bytes";
     QTest::newRow("area length wraps past 4 GB")
-        << changed(12, u32(0xFFFFFFFF)) << "signature PKG7: the unit area of 4294967295 bytes at offset 69 does not lie inside the file of 186 bytes";
+        << changed(12, u32(0xFFFFFFFF))
+        << "signature PKG7: the unit area of 4294967295 bytes at offset 69 does not lie inside the file of 186 bytes";
     QTest::newRow("unit count larger than the area can hold")
-        << changed(8, u32(0x40000000)) << "signature PKG7: the header counts 1073741824 contained units, more than the unit area of 101 bytes can hold";
+        << changed(8, u32(0x40000000))
+        << "signature PKG7: the header counts 1073741824 contained units, more than the unit area of 101 bytes can "
+           "hold";
     QTest::newRow("one unit more than the records")
-        << changed(8, u32(4)) << "signature PKG7: the unit record at offset 170 runs past the unit area's end at offset 170";
+        << changed(8, u32(4))
+        << "signature PKG7: the unit record at offset 170 runs past the unit area's end at offset 170";
     QTest::newRow("unit name runs past the area")
         << changed(12, u32(99)) << "signature PKG7: the unit name at offset 160 runs past offset 168";
-    QTest::newRow("empty unit name")
-        << changed(69 + 24, QByteArray(1, '\0')) << "signature PKG7: the unit name at offset 93 is empty";
-    QTest::newRow("empty required name")
-        << changed(52, QByteArray(1, '\0')) << "signature PKG7: the name at offset 52 is empty";
+    QTest::newRow("empty unit name") << changed(69 + 24, QByteArray(1, '\0'))
+                                     << "signature PKG7: the unit name at offset 93 is empty";
+    QTest::newRow("empty required name") << changed(52, QByteArray(1, '\0'))
+                                         << "signature PKG7: the name at offset 52 is empty";
     QTest::newRow("byte the code page leaves undefined")
-        << changed(47, QByteArray("\x81")) << "signature PKG7: the name at offset 46 holds the byte 0x81, which code page CP1252 does not define";
+        << changed(47, QByteArray("\x81"))
+        << "signature PKG7: the name at offset 46 holds the byte 0x81, which code page CP1252 does not define";
     QTest::newRow("DEL byte in a unit name")
-        << changed(69 + 24 + 1, QByteArray("\x7F")) << "signature PKG7: the unit name at offset 93 holds the control byte 0x7F";
+        << changed(69 + 24 + 1, QByteArray("\x7F"))
+        << "signature PKG7: the unit name at offset 93 holds the control byte 0x7F";
 
     const QByteArray xe = fixture("DemoXE160.dcp");
     QByteArray badUtf8 = xe;
@@ -649,7 +661,8 @@ void TestDcpReader::refused_data()
     QTest::newRow("PKG9 control byte in the second name")
         << badSecond << "signature PKG9: the second name of a unit record at offset 102 holds the control byte 0x05";
     QTest::newRow("PKG9 cut inside the last second name")
-        << xe.left(0xE0) << "signature PKG9: the unit area of 166 bytes at offset 60 does not lie inside the file of 224 bytes";
+        << xe.left(0xE0)
+        << "signature PKG9: the unit area of 166 bytes at offset 60 does not lie inside the file of 224 bytes";
     QByteArray shortArea = xe;
     put32(shortArea, 12, 160);
     QTest::newRow("PKG9 second name runs past the area")

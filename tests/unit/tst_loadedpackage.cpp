@@ -102,68 +102,87 @@ private slots:
         QTest::addColumn<bool>("utf8");
         const QByteArray padding("\0\0\0\0", 4);
         QTest::newRow("Delphi 3") << "Md3.dpl" << false << 0x40000002u << QStringList{"vcl30"} << padding
-                                  << "pre-Delphi 4" << "compatibility" << 0u << QString() << 30 << "Delphi 3"
+                                  << "pre-Delphi 4"
+                                  << "compatibility" << 0u << QString() << 30 << "Delphi 3"
                                   << "Win32" << false;
         QTest::newRow("Delphi 7") << "DemoCtl70.bpl" << false << 0x4C000005u
                                   << QStringList{"rtl70.bpl", "vcl70.bpl", "DemoBase70.bpl"}
                                   << QByteArray("\x11"
                                                 "DemoCtl\0\0\0",
                                                 11)
-                                  << "Delphi" << "compatibility" << 0u << "DemoCtl" << 70 << "Delphi 7" << "Win32" << false;
-        QTest::newRow("requires nothing: own suffix")
-            << "DemoBase70.bpl" << false << 0x4C000005u << QStringList()
-            << QByteArray("\x22"
-                          "DemoBase\0",
-                          10)
-            << "Delphi" << "compatibility" << 0u << "DemoBase" << 70 << "Delphi 7" << "Win32" << false;
+                                  << "Delphi"
+                                  << "compatibility" << 0u << "DemoCtl" << 70 << "Delphi 7"
+                                  << "Win32" << false;
+        QTest::newRow("requires nothing: own suffix") << "DemoBase70.bpl" << false << 0x4C000005u << QStringList()
+                                                      << QByteArray("\x22"
+                                                                    "DemoBase\0",
+                                                                    10)
+                                                      << "Delphi"
+                                                      << "compatibility" << 0u << "DemoBase" << 70 << "Delphi 7"
+                                                      << "Win32" << false;
         QTest::newRow("requires nothing: suffix of another name")
             << "Other70.bpl" << false << 0x4C000005u << QStringList()
             << QByteArray("\x22"
                           "DemoBase\0",
                           10)
-            << "Delphi" << "compatibility" << 0u << "DemoBase" << 0 << "" << "Win32" << false;
+            << "Delphi"
+            << "compatibility" << 0u << "DemoBase" << 0 << ""
+            << "Win32" << false;
         QTest::newRow("XE2: bits 20-21 kept raw, UTF-8 names")
             << "DemoNet160.bpl" << false << 0x4C300005u << QStringList{"rtl160.bpl"}
             << QByteArray("\x33"
                           "DemoNet\0",
                           9)
-            << "Delphi" << "compatibility" << 0x00300000u << "DemoNet" << 160 << "Delphi XE2" << "Win32" << true;
+            << "Delphi"
+            << "compatibility" << 0x00300000u << "DemoNet" << 160 << "Delphi XE2"
+            << "Win32" << true;
         QTest::newRow("Win64") << "DemoNet160.bpl" << true << 0x4C300005u << QStringList{"rtl160.bpl"}
                                << QByteArray("\x33"
                                              "DemoNet\0",
                                              9)
-                               << "Delphi" << "compatibility" << 0x00300000u << "DemoNet" << 160 << "Delphi XE2"
+                               << "Delphi"
+                               << "compatibility" << 0x00300000u << "DemoNet" << 160 << "Delphi XE2"
                                << "Win64" << true;
         QTest::newRow("unknown number") << "Next.bpl" << false << 0x4C000005u << QStringList{"rtl330.bpl"} << padding
-                                        << "Delphi" << "compatibility" << 0u << QString() << 330 << "package version 330"
+                                        << "Delphi"
+                                        << "compatibility" << 0u << QString() << 330 << "package version 330"
                                         << "Win32" << true;
         QTest::newRow("C++Builder") << "DemoCb.bpl" << false << 0x68000005u << QStringList{"rtl60.bpl"}
                                     << QByteArray("\x44"
                                                   "DemoCb\0",
                                                   8)
-                                    << "C++Builder" << "C++Builder" << 0u << "DemoCb" << 60 << "Delphi 6" << "Win32"
-                                    << false;
+                                    << "C++Builder"
+                                    << "C++Builder" << 0u << "DemoCb" << 60 << "Delphi 6"
+                                    << "Win32" << false;
         QTest::newRow("producer undefined, consumer undefined")
-            << "Odd.bpl" << false << 0x74000000u << QStringList{"rtl70.bpl"} << padding << "undefined" << "undefined"
-            << 0u << QString() << 70 << "Delphi 7" << "Win32" << false;
-        QTest::newRow("old producer, no number") << "Old.dpl" << false << 0x40000002u << QStringList{"dss"} << padding
-                                                 << "pre-Delphi 4" << "compatibility" << 0u << QString() << 0 << ""
-                                                 << "Win32" << false;
-        QTest::newRow("control bytes are no own name")
-            << "Ctl.bpl" << false << 0x4C000005u << QStringList{"rtl70.bpl"}
-            << QByteArray("\x05"
-                          "De\x01mo\0",
-                          7)
-            << "Delphi" << "compatibility" << 0u << QString() << 70 << "Delphi 7" << "Win32" << false;
+            << "Odd.bpl" << false << 0x74000000u << QStringList{"rtl70.bpl"} << padding << "undefined"
+            << "undefined" << 0u << QString() << 70 << "Delphi 7"
+            << "Win32" << false;
+        QTest::newRow("old producer, no number")
+            << "Old.dpl" << false << 0x40000002u << QStringList{"dss"} << padding << "pre-Delphi 4"
+            << "compatibility" << 0u << QString() << 0 << ""
+            << "Win32" << false;
+        QTest::newRow("control bytes are no own name") << "Ctl.bpl" << false << 0x4C000005u << QStringList{"rtl70.bpl"}
+                                                       << QByteArray("\x05"
+                                                                     "De\x01mo\0",
+                                                                     7)
+                                                       << "Delphi"
+                                                       << "compatibility" << 0u << QString() << 70 << "Delphi 7"
+                                                       << "Win32" << false;
         QTest::newRow("own name cut by the end of the resource")
-            << "Cut.bpl" << false << 0x4C000005u << QStringList{"rtl70.bpl"} << QByteArray("\x05"
-                                                                                           "Cut")
-            << "Delphi" << "compatibility" << 0u << QString() << 70 << "Delphi 7" << "Win32" << false;
-        QTest::newRow("a library has no own name")
-            << "Lib70.bpl" << false << 0x8C000005u << QStringList() << QByteArray("\x05"
-                                                                                  "Lib\0",
-                                                                                  5)
-            << "Delphi" << "compatibility" << 0u << QString() << 0 << "" << "Win32" << false;
+            << "Cut.bpl" << false << 0x4C000005u << QStringList{"rtl70.bpl"}
+            << QByteArray("\x05"
+                          "Cut")
+            << "Delphi"
+            << "compatibility" << 0u << QString() << 70 << "Delphi 7"
+            << "Win32" << false;
+        QTest::newRow("a library has no own name") << "Lib70.bpl" << false << 0x8C000005u << QStringList()
+                                                   << QByteArray("\x05"
+                                                                 "Lib\0",
+                                                                 5)
+                                                   << "Delphi"
+                                                   << "compatibility" << 0u << QString() << 0 << ""
+                                                   << "Win32" << false;
     }
     void laterForms()
     {
@@ -222,16 +241,17 @@ private slots:
         QTest::newRow("Delphi 3 name") << QStringList{"vcl30"} << QString() << "a.dpl" << 30;
         QTest::newRow("letter case") << QStringList{"VCL50.BPL"} << QString() << "a.bpl" << 50;
         QTest::newRow("rtl before vcl") << QStringList{"vcl60.bpl", "rtl70.bpl"} << QString() << "a.bpl" << 70;
-        QTest::newRow("exact before longer") << QStringList{"rtlx90.bpl", "vcl100.bpl"} << QString() << "a.bpl"
-                                             << 100;
+        QTest::newRow("exact before longer") << QStringList{"rtlx90.bpl", "vcl100.bpl"} << QString() << "a.bpl" << 100;
         QTest::newRow("longer rtl or vcl name") << QStringList{"dbrtl", "vclx140.bpl"} << QString() << "a.bpl" << 140;
-        QTest::newRow("other names only") << QStringList{"DemoBase70.bpl", "dbrtl70.bpl"} << QString() << "a.bpl"
-                                          << 0;
+        QTest::newRow("other names only") << QStringList{"DemoBase70.bpl", "dbrtl70.bpl"} << QString() << "a.bpl" << 0;
         QTest::newRow("no digits") << QStringList{"rtl", "vcl.bpl"} << QString() << "a.bpl" << 0;
         QTest::newRow("too many digits") << QStringList{"rtl12345678901.bpl"} << QString() << "a.bpl" << 0;
-        QTest::newRow("own suffix, folder and case") << QStringList() << "TeeDB" << "/x/y/teedb9160.bpl" << 9160;
-        QTest::newRow("own name without suffix") << QStringList() << "rtl" << "rtl.bpl" << 0;
-        QTest::newRow("requires something else") << QStringList{"Other.bpl"} << "Demo" << "Demo70.bpl" << 0;
+        QTest::newRow("own suffix, folder and case") << QStringList() << "TeeDB"
+                                                     << "/x/y/teedb9160.bpl" << 9160;
+        QTest::newRow("own name without suffix") << QStringList() << "rtl"
+                                                 << "rtl.bpl" << 0;
+        QTest::newRow("requires something else") << QStringList{"Other.bpl"} << "Demo"
+                                                 << "Demo70.bpl" << 0;
         QTest::newRow("no own name") << QStringList() << QString() << "rtl70.bpl" << 0;
     }
     void compilerFromNames()
@@ -277,10 +297,14 @@ private slots:
         QTest::addColumn<QString>("unitText");
         QTest::addColumn<QStringList>("requiredOrder");
         // "\xC3\x84" is A with diaeresis in UTF-8, two letters in CP1252.
-        QTest::newRow("Delphi 2007") << "rtl110.bpl" << QString::fromUtf8("\xC3\x83\xE2\x80\x9E" "nder")
-                                     << QStringList{"rtl110.bpl", QString::fromUtf8("\xC3\x83\xE2\x80\x9E" "b.bpl")};
+        QTest::newRow("Delphi 2007") << "rtl110.bpl"
+                                     << QString::fromUtf8("\xC3\x83\xE2\x80\x9E"
+                                                          "nder")
+                                     << QStringList{"rtl110.bpl", QString::fromUtf8("\xC3\x83\xE2\x80\x9E"
+                                                                                    "b.bpl")};
         QTest::newRow("Delphi 2009") << "rtl120.bpl" << QString::fromUtf8("\xC3\x84nder")
-                                     << QStringList{"rtl120.bpl", QString::fromUtf8("\xC3\x84" "b.bpl")};
+                                     << QStringList{"rtl120.bpl", QString::fromUtf8("\xC3\x84"
+                                                                                    "b.bpl")};
     }
     void nameEncoding()
     {
@@ -292,7 +316,10 @@ private slots:
         const std::string path = (dir.path() + "/Names.bpl").toStdString();
         PeBuilder()
             .packageExports()
-            .packageInfo({0x4C000005, {runtime.toStdString(), "\xC3\x84" "b.bpl"}, {{"\xC3\x84nder", 0x01}}})
+            .packageInfo({0x4C000005,
+                          {runtime.toStdString(), "\xC3\x84"
+                                                  "b.bpl"},
+                          {{"\xC3\x84nder", 0x01}}})
             .build()
             .writeTo(path);
         const auto p = LoadedPackage::load(path);

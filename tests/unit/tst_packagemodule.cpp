@@ -477,29 +477,26 @@ private slots:
         };
         QTest::newRow("directory only") << QByteArray("Old linker text\0", 16) << QString() << none
                                         << QByteArray("Old linker text");
-        QTest::newRow("8-bit bytes kept") << QByteArray("Pr\xFC\x66\0", 5) << QString() << none
-                                          << QByteArray("Pr\xFC\x66");
+        QTest::newRow("8-bit bytes kept")
+            << QByteArray("Pr\xFC\x66\0", 5) << QString() << none << QByteArray("Pr\xFC\x66");
         QTest::newRow("resource first") << QByteArray("Old\0", 4) << QStringLiteral("From the resource") << none
                                         << QByteArray("From the resource");
-        QTest::newRow("empty resource still first") << QByteArray("Old\0", 4) << QStringLiteral("") << none
-                                                    << QByteArray();
+        QTest::newRow("empty resource still first")
+            << QByteArray("Old\0", 4) << QStringLiteral("") << none << QByteArray();
         QTest::newRow("NUL before the size") << QByteArray("Ab\0\0\0\0", 6) << QString() << none << QByteArray("Ab");
         QTest::newRow("no NUL within the size") << QByteArray("Abc", 3) << QString() << none << QByteArray();
         QTest::newRow("size stops before the NUL")
             << QByteArray("Abcdef\0", 7) << QString() << entry(4, 3) << QByteArray();
         QTest::newRow("size 0") << QByteArray("Abc\0", 4) << QString() << entry(4, 0) << QByteArray();
-        QTest::newRow("RVA outside the image") << QByteArray("Abc\0", 4) << QString() << entry(0, 0x7FFFFFF0)
-                                               << QByteArray();
+        QTest::newRow("RVA outside the image")
+            << QByteArray("Abc\0", 4) << QString() << entry(0, 0x7FFFFFF0) << QByteArray();
         // The section ends right after the text: a huge size finds no NUL
         // and reads nothing beyond the section.
-        QTest::newRow("section ends before the NUL")
-            << QByteArray("Abc", 3) << QString() << Damage([](PeFile& f) {
-                   const PeLayout::Section& text = f.layout.sections.front();
-                   f.put32(text.header + SectionField::VirtualSize,
-                           uint32_t(f.layout.directoryData[7] - text.fileOffset + 3));
-                   f.put32(f.layout.dataDirectories + 7 * 8 + 4, 0xFFFFFFFF);
-               })
-            << QByteArray();
+        QTest::newRow("section ends before the NUL") << QByteArray("Abc", 3) << QString() << Damage([](PeFile& f) {
+            const PeLayout::Section& text = f.layout.sections.front();
+            f.put32(text.header + SectionField::VirtualSize, uint32_t(f.layout.directoryData[7] - text.fileOffset + 3));
+            f.put32(f.layout.dataDirectories + 7 * 8 + 4, 0xFFFFFFFF);
+        }) << QByteArray();
     }
     void descriptionDirectory()
     {

@@ -72,8 +72,8 @@ void showLine(QLineEdit* edit, const QString& text)
 QString compilerLineText(const LoadedPackage& package)
 {
     const QString sep = QStringLiteral(" \u00B7 ");
-    QString text = package.compiler() ? QString::fromStdString(package.compiler()->text)
-                                      : QStringLiteral("compiler unknown");
+    QString text =
+        package.compiler() ? QString::fromStdString(package.compiler()->text) : QStringLiteral("compiler unknown");
     text += sep + QLatin1String(platformText(package.platform()));
     if (package.ownName())
         text += sep + QStringLiteral("package ") + package.nameText(*package.ownName());
@@ -311,9 +311,9 @@ void GeneralInfoPage::showPackageInfo(const LoadedPackage& package)
 {
     showLine(CompilerEdit, compilerLineText(package));
     const uint32_t bits = package.flags();
-    ProducerLabel->setText(QStringLiteral("by %1 for %2")
-                               .arg(QLatin1String(producerText(package.producer())),
-                                    QLatin1String(consumerText(package.consumer()))));
+    ProducerLabel->setText(
+        QStringLiteral("by %1 for %2")
+            .arg(QLatin1String(producerText(package.producer())), QLatin1String(consumerText(package.consumer()))));
     QStringList right;
     if (bits & PackageFlag::NoDuplicateCheck)
         right << QStringLiteral("no dup. check");
