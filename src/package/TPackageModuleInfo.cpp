@@ -171,19 +171,16 @@ std::string TPackageModuleInfo::GetDescription() const
             }
         }
     }
-    // The package file is opened again, as the system opens it as a data file.
-    auto f = MappedFile::open(path);
-    if (!f)
-        throw Error(loadFailure(path, f.error()));
-    auto img = PeImage::parse(ByteView((*f)->data(), (*f)->size()));
-    if (!img)
-        throw Error(loadFailure(path, img.error()));
+    // The package's own resources come from the bytes read at opening: the
+    // file is not read a second time (a package can be large).
+    if (!m_image)
+        return {};
     if (!languageImage)
-        if (auto text = descriptionResource(*img))
+        if (auto text = descriptionResource(*m_image))
             return *text;
     // Without a DESCRIPTION resource (the Delphi 3 linker writes none) the
     // text the linker left at the description directory entry.
-    if (const auto text = img->directoryCString(PeImage::DirDescription))
+    if (const auto text = m_image->directoryCString(PeImage::DirDescription))
         return std::string(*text);
     return {};
 }

@@ -11,7 +11,7 @@ Result<std::unique_ptr<MappedFile>> MappedFile::open(const std::string& path)
 {
     ReadProblem problem;
     auto file = ReadableFile::open(path, problem);
-    std::string bytes;
+    FileBytes bytes;
     if (file) {
         const auto failed = ReadableFile::readAll(file->fd(), MaxSize, bytes);
         if (!failed)

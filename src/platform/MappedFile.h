@@ -9,6 +9,7 @@
 // (The name stays from the time the file was mapped; callers only see the
 // bytes and their size.)
 
+#include "platform/ReadableFile.h"
 #include "util/Result.h"
 
 #include <cstddef>
@@ -32,12 +33,12 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
-    const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(m_bytes.data()); }
-    size_t size() const { return m_bytes.size(); }
+    const uint8_t* data() const { return m_bytes.data.get(); }
+    size_t size() const { return m_bytes.size; }
 
 private:
-    explicit MappedFile(std::string bytes) : m_bytes(std::move(bytes)) {}
-    std::string m_bytes;
+    explicit MappedFile(FileBytes bytes) : m_bytes(std::move(bytes)) {}
+    FileBytes m_bytes;
 };
 
 } // namespace quillon

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <unistd.h>
@@ -46,30 +47,27 @@ std::optional<ReadProblem> ReadableFile::check(int fd, uint64_t maxSize, struct 
     return std::nullopt;
 }
 
-std::optional<ReadProblem> ReadableFile::readAll(int fd, uint64_t maxSize, std::string& out, struct stat* facts)
+namespace {
+
+// The read loop for either kind of buffer. Buffer gives size(), data() and
+// grow(n), which keeps the bytes read so far.
+template <class Buffer>
+std::optional<ReadProblem> readInto(int fd, uint64_t maxSize, Buffer& buffer, struct stat* facts)
 {
     struct stat seen {};
-    if (auto problem = check(fd, maxSize, seen))
+    if (auto problem = ReadableFile::check(fd, maxSize, seen))
         return problem;
     if (facts)
         *facts = seen;
     // One byte more than the file holds, so that its end shows without
     // growing the buffer.
-    try {
-        out.resize(static_cast<size_t>(seen.st_size) + 1);
-    } catch (const std::bad_alloc&) {
+    if (!buffer.grow(static_cast<size_t>(seen.st_size) + 1))
         return ReadProblem{ReadProblem::System, ENOMEM};
-    }
     size_t got = 0;
     for (;;) {
-        if (got == out.size()) {
-            try {
-                out.resize(std::min<uint64_t>(uint64_t(out.size()) * 2, maxSize + 1));
-            } catch (const std::bad_alloc&) {
-                return ReadProblem{ReadProblem::System, ENOMEM};
-            }
-        }
-        const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(got));
+        if (got == buffer.size() && !buffer.grow(std::min<uint64_t>(uint64_t(got) * 2, maxSize + 1)))
+            return ReadProblem{ReadProblem::System, ENOMEM};
+        const ssize_t n = ::pread(fd, buffer.data() + got, buffer.size() - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -80,8 +78,58 @@ std::optional<ReadProblem> ReadableFile::readAll(int fd, uint64_t maxSize, std::
         if (uint64_t(got) > maxSize)
             return ReadProblem{ReadProblem::TooLarge, 0};
     }
-    out.resize(got);
+    buffer.shrink(got);
     return std::nullopt;
+}
+
+struct StringBuffer {
+    std::string& s;
+    size_t size() const { return s.size(); }
+    char* data() { return s.data(); }
+    bool grow(size_t n)
+    {
+        try {
+            s.resize(n);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    void shrink(size_t n) { s.resize(n); }
+};
+
+struct BytesBuffer {
+    FileBytes& b;
+    size_t capacity = 0;
+    size_t size() const { return capacity; }
+    uint8_t* data() { return b.data.get(); }
+    bool grow(size_t n)
+    {
+        std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[n]);
+        if (!bigger)
+            return false;
+        if (b.data && capacity)
+            std::memcpy(bigger.get(), b.data.get(), std::min(capacity, n));
+        b.data = std::move(bigger);
+        capacity = n;
+        return true;
+    }
+    void shrink(size_t n) { b.size = n; }
+};
+
+} // namespace
+
+std::optional<ReadProblem> ReadableFile::readAll(int fd, uint64_t maxSize, std::string& out, struct stat* facts)
+{
+    StringBuffer buffer{out};
+    return readInto(fd, maxSize, buffer, facts);
+}
+
+std::optional<ReadProblem> ReadableFile::readAll(int fd, uint64_t maxSize, FileBytes& out, struct stat* facts)
+{
+    out = FileBytes{};
+    BytesBuffer buffer{out};
+    return readInto(fd, maxSize, buffer, facts);
 }
 
 } // namespace quillon

@@ -6,6 +6,7 @@
 // through here; each caller words the reasons for its own users.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -22,6 +23,13 @@ struct ReadProblem {
     };
     Kind kind = System;
     int errorNumber = 0; // for System
+};
+
+// Bytes read from a file, in a buffer that is not cleared before the read
+// fills it (a package can be large; clearing would cost as much again).
+struct FileBytes {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
 };
 
 class ReadableFile {
@@ -50,6 +58,7 @@ public:
     // one is read to its new end while it stays within the limit. facts
     // (when given) receive the file's facts from before the read.
     static std::optional<ReadProblem> readAll(int fd, uint64_t maxSize, std::string& out, struct stat* facts = nullptr);
+    static std::optional<ReadProblem> readAll(int fd, uint64_t maxSize, FileBytes& out, struct stat* facts = nullptr);
 
 private:
     int m_fd = -1;
