@@ -20,15 +20,30 @@ namespace {
 
 constexpr int NameCount = 50000;
 
-std::string named(const std::string& qualified) { return std::to_string(qualified.size()) + qualified; }
+std::string named(const std::string& qualified)
+{
+    return std::to_string(qualified.size()) + qualified;
+}
 
 const std::vector<std::string>& names()
 {
     static const std::vector<std::string> list = [] {
-        static const char* const params[] = {
-            "i", "rit1", "x17System@AnsiString", "rx12Types@TPoint", "p14System@TObject", "us", "uc", "o", "pv",
-            "x20System@UnicodeString", "x47System@%DelphiInterface$20Dbxpress@ISQLCommand%", "yqqrp14System@TObject$v",
-            "pa4$i", "d", "j", "25Themes@TThemedExplorerBar"};
+        static const char* const params[] = {"i",
+                                             "rit1",
+                                             "x17System@AnsiString",
+                                             "rx12Types@TPoint",
+                                             "p14System@TObject",
+                                             "us",
+                                             "uc",
+                                             "o",
+                                             "pv",
+                                             "x20System@UnicodeString",
+                                             "x47System@%DelphiInterface$20Dbxpress@ISQLCommand%",
+                                             "yqqrp14System@TObject$v",
+                                             "pa4$i",
+                                             "d",
+                                             "j",
+                                             "25Themes@TThemedExplorerBar"};
         std::vector<std::string> out;
         out.reserve(NameCount);
         for (int k = 0; static_cast<int>(out.size()) < NameCount; ++k) {
@@ -41,25 +56,41 @@ const std::vector<std::string>& names()
             for (int p = 0; p < 2 + k % 3; ++p)
                 sig += params[(k * 7 + p * 3) % 16];
             switch (k % 20) {
-            case 0: out.push_back(owner + "@$bctr$qqrp18Classes@TComponent"); break;
-            case 1: out.push_back(owner + "@$bdtr$qqrv"); break;
-            case 2: out.push_back("@$xp$" + named(unit + "@" + cls)); break;
-            case 3: out.push_back(owner + "@"); break;
-            case 4: out.push_back("@" + unit + "@@PackageLoad$qqrv"); break;
-            case 5: out.push_back(owner + "@$beql$qqrrx" + named(unit + "@" + cls) + "$o"); break;
-            case 6: out.push_back("@" + unit + "@Routine" + std::to_string(k) + sig); break;
+            case 0:
+                out.push_back(owner + "@$bctr$qqrp18Classes@TComponent");
+                break;
+            case 1:
+                out.push_back(owner + "@$bdtr$qqrv");
+                break;
+            case 2:
+                out.push_back("@$xp$" + named(unit + "@" + cls));
+                break;
+            case 3:
+                out.push_back(owner + "@");
+                break;
+            case 4:
+                out.push_back("@" + unit + "@@PackageLoad$qqrv");
+                break;
+            case 5:
+                out.push_back(owner + "@$beql$qqrrx" + named(unit + "@" + cls) + "$o");
+                break;
+            case 6:
+                out.push_back("@" + unit + "@Routine" + std::to_string(k) + sig);
+                break;
             case 7: {
                 // Win64: the same method in the Itanium scheme.
                 std::string n = "_ZN";
-                for (const std::string& part : {dotted ? std::string("Vcl") : std::string(), dotted
-                                                    ? "Unit" + std::to_string(unitNo)
-                                                    : unit, cls, "Method" + std::to_string(k)})
+                for (const std::string& part :
+                     {dotted ? std::string("Vcl") : std::string(), dotted ? "Unit" + std::to_string(unitNo) : unit, cls,
+                      "Method" + std::to_string(k)})
                     if (!part.empty())
                         n += std::to_string(part.size()) + part;
                 out.push_back(n + "EPN6System7TObjectEi");
                 break;
             }
-            default: out.push_back(owner + "@Method" + std::to_string(k) + sig); break;
+            default:
+                out.push_back(owner + "@Method" + std::to_string(k) + sig);
+                break;
             }
         }
         return out;
@@ -70,8 +101,8 @@ const std::vector<std::string>& names()
 void perName(benchmark::State& state)
 {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * NameCount);
-    state.counters["s/name"] = benchmark::Counter(NameCount, benchmark::Counter::kIsIterationInvariantRate |
-                                                                         benchmark::Counter::kInvert);
+    state.counters["s/name"] =
+        benchmark::Counter(NameCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_Demangle(benchmark::State& state)

@@ -16,9 +16,15 @@ constexpr int MaxDepth = 32;
 // on its own.
 constexpr size_t MaxItaniumLength = 4096;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // ---------------------------------------------------------------------------
 // Borland scheme
@@ -58,14 +64,13 @@ const char* operatorText(std::string_view code)
         const char* text;
     };
     static constexpr Op ops[] = {
-        {"add", "+"},      {"sub", "-"},       {"mul", "*"},      {"div", "/"},      {"mod", "%"},
-        {"and", "&"},      {"or", "|"},        {"xor", "^"},      {"not", "!"},      {"cmp", "~"},
-        {"asg", "="},      {"eql", "=="},      {"neq", "!="},     {"lss", "<"},      {"gtr", ">"},
-        {"leq", "<="},     {"geq", ">="},      {"land", "&&"},    {"lor", "||"},     {"inc", "++"},
-        {"dec", "--"},     {"lsh", "<<"},      {"rsh", ">>"},     {"rplu", "+="},    {"rmin", "-="},
-        {"rmul", "*="},    {"rdiv", "/="},     {"rmod", "%="},    {"rand", "&="},    {"ror", "|="},
-        {"rxor", "^="},    {"rlsh", "<<="},    {"rrsh", ">>="},   {"subs", "[]"},    {"call", "()"},
-        {"arow", "->"},    {"new", " new"},    {"dele", " delete"}, {"nwa", " new[]"}, {"dla", " delete[]"},
+        {"add", "+"},    {"sub", "-"},        {"mul", "*"},      {"div", "/"},         {"mod", "%"},   {"and", "&"},
+        {"or", "|"},     {"xor", "^"},        {"not", "!"},      {"cmp", "~"},         {"asg", "="},   {"eql", "=="},
+        {"neq", "!="},   {"lss", "<"},        {"gtr", ">"},      {"leq", "<="},        {"geq", ">="},  {"land", "&&"},
+        {"lor", "||"},   {"inc", "++"},       {"dec", "--"},     {"lsh", "<<"},        {"rsh", ">>"},  {"rplu", "+="},
+        {"rmin", "-="},  {"rmul", "*="},      {"rdiv", "/="},    {"rmod", "%="},       {"rand", "&="}, {"ror", "|="},
+        {"rxor", "^="},  {"rlsh", "<<="},     {"rrsh", ">>="},   {"subs", "[]"},       {"call", "()"}, {"arow", "->"},
+        {"new", " new"}, {"dele", " delete"}, {"nwa", " new[]"}, {"dla", " delete[]"},
     };
     for (const Op& op : ops)
         if (op.code == code)
@@ -252,12 +257,23 @@ bool BorlandReader::type(std::string* res, const std::string& decl, const std::s
     switch (c) {
     case 'u':
         switch (peek()) {
-        case 'c': base = "unsigned char"; break;
-        case 's': base = "unsigned short"; break;
-        case 'i': base = "unsigned int"; break;
-        case 'l': base = "unsigned long"; break;
-        case 'j': base = "unsigned __int64"; break;
-        default: return false;
+        case 'c':
+            base = "unsigned char";
+            break;
+        case 's':
+            base = "unsigned short";
+            break;
+        case 'i':
+            base = "unsigned int";
+            break;
+        case 'l':
+            base = "unsigned long";
+            break;
+        case 'j':
+            base = "unsigned __int64";
+            break;
+        default:
+            return false;
         }
         ++m_pos;
         break;
@@ -266,18 +282,41 @@ bool BorlandReader::type(std::string* res, const std::string& decl, const std::s
             return false;
         base = "signed char";
         break;
-    case 'v': base = "void"; break;
-    case 'c': base = "char"; break;
-    case 'b': base = "wchar_t"; break;
-    case 's': base = "short"; break;
-    case 'i': base = "int"; break;
-    case 'l': base = "long"; break;
-    case 'j': base = "__int64"; break;
-    case 'f': base = "float"; break;
-    case 'd': base = "double"; break;
-    case 'g': base = "long double"; break;
-    case 'o': base = "bool"; break;
-    default: return false;
+    case 'v':
+        base = "void";
+        break;
+    case 'c':
+        base = "char";
+        break;
+    case 'b':
+        base = "wchar_t";
+        break;
+    case 's':
+        base = "short";
+        break;
+    case 'i':
+        base = "int";
+        break;
+    case 'l':
+        base = "long";
+        break;
+    case 'j':
+        base = "__int64";
+        break;
+    case 'f':
+        base = "float";
+        break;
+    case 'd':
+        base = "double";
+        break;
+    case 'g':
+        base = "long double";
+        break;
+    case 'o':
+        base = "bool";
+        break;
+    default:
+        return false;
     }
     if (m_render) {
         *res = quals + base;
@@ -313,11 +352,20 @@ bool BorlandReader::signature(std::string* retText, std::string* params, Calling
         return false;
     if (peek() == 'q') {
         switch (peek(1)) {
-        case 'r': cc = CallingConvention::Register; break;
-        case 's': cc = CallingConvention::Stdcall; break;
-        case 'c': cc = CallingConvention::Cdecl; break;
-        case 'p': cc = CallingConvention::Pascal; break;
-        default: break;
+        case 'r':
+            cc = CallingConvention::Register;
+            break;
+        case 's':
+            cc = CallingConvention::Stdcall;
+            break;
+        case 'c':
+            cc = CallingConvention::Cdecl;
+            break;
+        case 'p':
+            cc = CallingConvention::Pascal;
+            break;
+        default:
+            break;
         }
         if (cc != CallingConvention::None)
             m_pos += 2;
@@ -502,9 +550,9 @@ bool BorlandReader::read(MangledName& out, std::string* full, std::string* membe
             if (code.empty())
                 return false;
             out.member = m_s.substr(start, m_pos - start);
-            kind = code == "ctr" ? MangledKind::Constructor
-                 : code == "dtr" ? MangledKind::Destructor
-                                 : MangledKind::Operator;
+            kind = code == "ctr"   ? MangledKind::Constructor
+                   : code == "dtr" ? MangledKind::Destructor
+                                   : MangledKind::Operator;
             if (m_render)
                 memberText = specialMemberText(code, lastOwner);
             break;
@@ -563,11 +611,20 @@ bool BorlandReader::read(MangledName& out, std::string* full, std::string* membe
         out.signature = m_s.substr(m_pos);
         if (peek(1) == 'q') {
             switch (peek(2)) {
-            case 'r': out.convention = CallingConvention::Register; break;
-            case 's': out.convention = CallingConvention::Stdcall; break;
-            case 'c': out.convention = CallingConvention::Cdecl; break;
-            case 'p': out.convention = CallingConvention::Pascal; break;
-            default: break;
+            case 'r':
+                out.convention = CallingConvention::Register;
+                break;
+            case 's':
+                out.convention = CallingConvention::Stdcall;
+                break;
+            case 'c':
+                out.convention = CallingConvention::Cdecl;
+                break;
+            case 'p':
+                out.convention = CallingConvention::Pascal;
+                break;
+            default:
+                break;
             }
         }
     }

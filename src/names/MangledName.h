@@ -21,6 +21,25 @@
 // Delphi 3 names ("Unit.Class.Method@hash") are not mangled here; the
 // export name analysis reads them.
 //
+// How declarations read (Win32; Win64 names read as the run-time renders
+// them, "vtable for X" and "typeinfo for X" included):
+//   routine or method   "__fastcall Forms::TForm::Show()", a return type in
+//                       front when the name has one: "bool __fastcall ..."
+//   constructor         "__fastcall Forms::TForm::TForm(Classes::TComponent*)"
+//   destructor          "__fastcall Forms::TForm::~TForm()"
+//   operator            "operator==", "operator new"; an unknown code stays
+//                       visible: "operator $bzzz"
+//   compiler routine    "__fastcall Vclx::@PackageUnload()", keeping the '@'
+//                       that sets it apart from a routine of the same name
+//   variable            "Forms::Application"
+//   type information    "type information for Forms::TForm"
+//   virtual table       "virtual method table for Forms::TApplication"
+// Types: "const System::AnsiString", "char* const", "int (*)[4]",
+// "void __fastcall (__closure *)(System::TObject*)", templates as
+// "A<B<C>>". A name whose signature does not parse to its last byte gives
+// no declaration at all rather than a misleading part of one; the split
+// still gives its qualified name, member and kind.
+//
 // Nothing here throws or reads outside the name's bytes. The split keeps
 // views into the name and allocates nothing. Nesting (templates, function
 // types, pointers) deeper than a fixed limit makes a name not mangled.
@@ -36,15 +55,15 @@
 namespace quillon {
 
 enum class MangledScheme : uint8_t {
-    None,     // not a mangled name, or one that does not parse
-    Borland,  // "@Unit@Class@Member$q..."
-    Itanium,  // "_Z..."
+    None,    // not a mangled name, or one that does not parse
+    Borland, // "@Unit@Class@Member$q..."
+    Itanium, // "_Z..."
 };
 
 enum class MangledKind : uint8_t {
     None,
-    Routine,         // a method or a plain routine (has a signature)
-    Data,            // a name without a signature: a variable or class field
+    Routine, // a method or a plain routine (has a signature)
+    Data,    // a name without a signature: a variable or class field
     Constructor,
     Destructor,
     Operator,

@@ -14,21 +14,34 @@ using namespace quillon;
 
 namespace {
 
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString text(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 QString kindText(MangledKind k)
 {
     switch (k) {
-    case MangledKind::None: return QStringLiteral("none");
-    case MangledKind::Routine: return QStringLiteral("routine");
-    case MangledKind::Data: return QStringLiteral("data");
-    case MangledKind::Constructor: return QStringLiteral("constructor");
-    case MangledKind::Destructor: return QStringLiteral("destructor");
-    case MangledKind::Operator: return QStringLiteral("operator");
-    case MangledKind::CompilerRoutine: return QStringLiteral("compiler");
-    case MangledKind::TypeInfo: return QStringLiteral("typeinfo");
-    case MangledKind::VirtualTable: return QStringLiteral("vtable");
-    case MangledKind::Other: return QStringLiteral("other");
+    case MangledKind::None:
+        return QStringLiteral("none");
+    case MangledKind::Routine:
+        return QStringLiteral("routine");
+    case MangledKind::Data:
+        return QStringLiteral("data");
+    case MangledKind::Constructor:
+        return QStringLiteral("constructor");
+    case MangledKind::Destructor:
+        return QStringLiteral("destructor");
+    case MangledKind::Operator:
+        return QStringLiteral("operator");
+    case MangledKind::CompilerRoutine:
+        return QStringLiteral("compiler");
+    case MangledKind::TypeInfo:
+        return QStringLiteral("typeinfo");
+    case MangledKind::VirtualTable:
+        return QStringLiteral("vtable");
+    case MangledKind::Other:
+        return QStringLiteral("other");
     }
     return {};
 }
@@ -36,11 +49,16 @@ QString kindText(MangledKind k)
 QString conventionText(CallingConvention c)
 {
     switch (c) {
-    case CallingConvention::None: return {};
-    case CallingConvention::Register: return QStringLiteral("register");
-    case CallingConvention::Stdcall: return QStringLiteral("stdcall");
-    case CallingConvention::Cdecl: return QStringLiteral("cdecl");
-    case CallingConvention::Pascal: return QStringLiteral("pascal");
+    case CallingConvention::None:
+        return {};
+    case CallingConvention::Register:
+        return QStringLiteral("register");
+    case CallingConvention::Stdcall:
+        return QStringLiteral("stdcall");
+    case CallingConvention::Cdecl:
+        return QStringLiteral("cdecl");
+    case CallingConvention::Pascal:
+        return QStringLiteral("pascal");
     }
     return {};
 }
@@ -59,7 +77,8 @@ struct ExactBuffer {
 
 bool within(std::string_view inner, std::string_view outer)
 {
-    return inner.empty() || (inner.data() >= outer.data() && inner.data() + inner.size() <= outer.data() + outer.size());
+    return inner.empty() ||
+           (inner.data() >= outer.data() && inner.data() + inner.size() <= outer.data() + outer.size());
 }
 
 } // namespace
@@ -91,7 +110,8 @@ private slots:
             "20Dbxpress@ISQLCommand%",
             "__fastcall Sqlexpr::TSQLConnection::SQLError(unsigned short, Sqlexpr::TSQLExceptionType, const "
             "System::DelphiInterface<Dbxpress::ISQLCommand>)",
-            "SQLError(unsigned short, Sqlexpr::TSQLExceptionType, const System::DelphiInterface<Dbxpress::ISQLCommand>)");
+            "SQLError(unsigned short, Sqlexpr::TSQLExceptionType, const "
+            "System::DelphiInterface<Dbxpress::ISQLCommand>)");
         row("dotted unit routine", "@System@Sysutils@IncludeTrailingPathDelimiter$qqrx20System@UnicodeString",
             "__fastcall System::Sysutils::IncludeTrailingPathDelimiter(const System::UnicodeString)",
             "IncludeTrailingPathDelimiter(const System::UnicodeString)");
@@ -121,8 +141,15 @@ private slots:
         row("variable", "@Forms@Application", "Forms::Application", "Application");
         row("dotted unit method", "@System@Classes@TList@Add$qqrpv", "__fastcall System::Classes::TList::Add(void*)",
             "Add(void*)");
-        row("non-ASCII names", "@Einheit@TFa\xc3\xa7" "ade@\xc3\x96" "ffne$qqrv",
-            "__fastcall Einheit::TFa\xc3\xa7" "ade::\xc3\x96" "ffne()", "\xc3\x96" "ffne()");
+        row("non-ASCII names",
+            "@Einheit@TFa\xc3\xa7"
+            "ade@\xc3\x96"
+            "ffne$qqrv",
+            "__fastcall Einheit::TFa\xc3\xa7"
+            "ade::\xc3\x96"
+            "ffne()",
+            "\xc3\x96"
+            "ffne()");
 
         // Conventions and types.
         row("stdcall", "@Unit@F$qqsi", "__stdcall Unit::F(int)", "F(int)");
@@ -157,14 +184,14 @@ private slots:
         row("function pointer", "@U@SetHook$qqrpqqsi$ii", "__fastcall U::SetHook(int __stdcall (*)(int), int)",
             "SetHook(int __stdcall (*)(int), int)");
         row("back reference inside a function type", "@U@F$qqrcpqqrit1$vt1",
-            "__fastcall U::F(char, void __fastcall (*)(int, int), char)", "F(char, void __fastcall (*)(int, int), char)");
+            "__fastcall U::F(char, void __fastcall (*)(int, int), char)",
+            "F(char, void __fastcall (*)(int, int), char)");
         row("template of a pointer",
             "@Dbxcommon@TDBXReader@SetColumns$qqrx61System@%DynamicArray$p36Dbxtablestorage@TDBXColumnDescriptor%",
             "__fastcall Dbxcommon::TDBXReader::SetColumns(const "
             "System::DynamicArray<Dbxtablestorage::TDBXColumnDescriptor*>)",
             "SetColumns(const System::DynamicArray<Dbxtablestorage::TDBXColumnDescriptor*>)");
-        row("nested templates",
-            "@U@F$qqr71System@%DynamicArray$47System@%DelphiInterface$20Dbxpress@ISQLCommand%%",
+        row("nested templates", "@U@F$qqr71System@%DynamicArray$47System@%DelphiInterface$20Dbxpress@ISQLCommand%%",
             "__fastcall U::F(System::DynamicArray<System::DelphiInterface<Dbxpress::ISQLCommand>>)",
             "F(System::DynamicArray<System::DelphiInterface<Dbxpress::ISQLCommand>>)");
         row("template of two arguments", "@U@F$qqr10%Pair$i$c%9%Pair$ic%",
@@ -271,8 +298,8 @@ private slots:
         row("itanium method", "_ZN6System7Classes5TList3AddEPv", "routine", {"System", "Classes", "TList"}, "Add", "",
             "Pv");
         row("itanium const method", "_ZNK5Forms5TForm7VisibleEv", "routine", {"Forms", "TForm"}, "Visible", "", "v");
-        row("itanium constructor", "_ZN5Forms5TFormC2EPN7Classes10TComponentE", "constructor", {"Forms", "TForm"},
-            "C2", "", "PN7Classes10TComponentE");
+        row("itanium constructor", "_ZN5Forms5TFormC2EPN7Classes10TComponentE", "constructor", {"Forms", "TForm"}, "C2",
+            "", "PN7Classes10TComponentE");
         row("itanium destructor", "_ZN5Forms5TFormD0Ev", "destructor", {"Forms", "TForm"}, "D0", "", "v");
         row("itanium operator", "_ZN5Types6TPointeqERKS0_", "operator", {"Types", "TPoint"}, "eq", "", "RKS0_");
         row("itanium variable", "_ZN5Forms11ApplicationE", "data", {"Forms"}, "Application", "", "");
@@ -309,23 +336,21 @@ private slots:
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QStringList>("units");
         QTest::addColumn<int>("count");
-        QTest::newRow("dotted, longest match") << QByteArray("@System@Classes@TList@Add$qqrpv")
-                                               << QStringList{"System", "System.Classes"} << 2;
-        QTest::newRow("case ignored") << QByteArray("@System@Classes@TList@Add$qqrpv")
-                                      << QStringList{"SYSTEM.classes"} << 2;
+        QTest::newRow("dotted, longest match")
+            << QByteArray("@System@Classes@TList@Add$qqrpv") << QStringList{"System", "System.Classes"} << 2;
+        QTest::newRow("case ignored") << QByteArray("@System@Classes@TList@Add$qqrpv") << QStringList{"SYSTEM.classes"}
+                                      << 2;
         QTest::newRow("shorter unit") << QByteArray("@System@Classes@TList@Add$qqrpv") << QStringList{"System"} << 1;
         QTest::newRow("routine") << QByteArray("@Sysutils@Beep$qqrv") << QStringList{"SysUtils"} << 1;
         QTest::newRow("unit whose name is longer") << QByteArray("@Sys@Beep$qqrv") << QStringList{"SysUtils"} << 0;
         QTest::newRow("unit whose name is shorter") << QByteArray("@SysUtils@Beep$qqrv") << QStringList{"Sys"} << 0;
         QTest::newRow("dot not matched by a segment end")
             << QByteArray("@System@Classes@TList@Add$qqrpv") << QStringList{"SystemClasses", "System.Cl"} << 0;
-        QTest::newRow("table not its own unit") << QByteArray("@Forms@TApplication@")
-                                                << QStringList{"Forms", "Forms.TApplication"} << 1;
-        QTest::newRow("type information") << QByteArray("@$xp$20Vcl@Forms@TFormStyle")
-                                          << QStringList{"Vcl.Forms"} << 2;
+        QTest::newRow("table not its own unit")
+            << QByteArray("@Forms@TApplication@") << QStringList{"Forms", "Forms.TApplication"} << 1;
+        QTest::newRow("type information") << QByteArray("@$xp$20Vcl@Forms@TFormStyle") << QStringList{"Vcl.Forms"} << 2;
         QTest::newRow("no unit") << QByteArray("@Forms@TForm@Show$qqrv") << QStringList{"Controls"} << 0;
-        QTest::newRow("itanium") << QByteArray("_ZN6System7Classes5TList3AddEPv")
-                                 << QStringList{"System.Classes"} << 2;
+        QTest::newRow("itanium") << QByteArray("_ZN6System7Classes5TList3AddEPv") << QStringList{"System.Classes"} << 2;
         QTest::newRow("not mangled") << QByteArray("Forms.TForm.Show@1") << QStringList{"Forms"} << 0;
     }
 
@@ -347,8 +372,9 @@ private slots:
     void cutShort_data()
     {
         QTest::addColumn<QByteArray>("name");
-        QTest::newRow("template") << QByteArray("@Sqlexpr@TSQLConnection@SQLError$qqrus25Sqlexpr@TSQLExceptionTypex47System@"
-                                                "%DelphiInterface$20Dbxpress@ISQLCommand%");
+        QTest::newRow("template") << QByteArray(
+            "@Sqlexpr@TSQLConnection@SQLError$qqrus25Sqlexpr@TSQLExceptionTypex47System@"
+            "%DelphiInterface$20Dbxpress@ISQLCommand%");
         QTest::newRow("function types") << QByteArray("@U@F$qqrcpqqrit1$vyqqrp14System@TObjectt1$vpa2$a3$ct1$i");
         QTest::newRow("nested templates")
             << QByteArray("@System@%DynamicArray$i%@$bctr$qqr71System@%DynamicArray$47System@%DelphiInterface$"
