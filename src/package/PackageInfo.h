@@ -9,7 +9,7 @@
 // stops at the end of the resource and keeps what it read; it never reads
 // beyond.
 
-#include "platform/ByteView.h"
+#include "util/ByteView.h"
 #include "util/Result.h"
 
 #include <cstdint>

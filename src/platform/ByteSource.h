@@ -4,7 +4,7 @@
 // needs; the answer is nullopt when the range does not lie inside the file.
 // A returned view stays valid as long as the source lives.
 
-#include "platform/ByteView.h"
+#include "util/ByteView.h"
 
 #include <cstdint>
 #include <optional>

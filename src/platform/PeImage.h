@@ -12,7 +12,7 @@
 // the loader maps at RVA 0); every read is checked against the file.
 
 #include "platform/ByteSource.h"
-#include "platform/ByteView.h"
+#include "util/ByteView.h"
 #include "util/Result.h"
 
 #include <cstdint>
