@@ -97,7 +97,7 @@ struct DependencySearch {
 struct DependencyCallbacks {
     // After each file read: files read so far, packages known so far.
     std::function<void(size_t done, size_t known)> progress;
-    // Asked before each file read; true stops the walk.
+    // Asked before each required name is followed; true stops the walk.
     std::function<bool()> cancelled;
 };
 
