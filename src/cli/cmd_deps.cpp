@@ -44,7 +44,8 @@ void printJson(std::ostream& out, const DependencyReport& report)
         switch (pr.kind) {
         case Kind::Missing: {
             const DependencyPackage& p = report.packages[pr.packages.front()];
-            out << ", \"package\": " << jsonString(p.name) << ", \"requiredBy\": " << jsonNameList(report, p.requiredBy);
+            out << ", \"package\": " << jsonString(p.name)
+                << ", \"requiredBy\": " << jsonNameList(report, p.requiredBy);
             break;
         }
         case Kind::Unreadable:

@@ -46,10 +46,9 @@ std::string dependencyDot(const DependencyReport& report)
     out += "  node [shape=box, fontname=\"sans-serif\"];\n";
     for (size_t i = 0; i < packages.size(); ++i) {
         const DependencyPackage& p = packages[i];
-        const std::string second =
-            p.status == DependencyStatus::Found
-                ? (p.compiler ? p.compiler->text : std::string("compiler unknown"))
-                : std::string(dependencyStatusText(p.status));
+        const std::string second = p.status == DependencyStatus::Found
+                                       ? (p.compiler ? p.compiler->text : std::string("compiler unknown"))
+                                       : std::string(dependencyStatusText(p.status));
         // Two lines, parted by DOT's own line break.
         std::string label = dotString(p.name);
         label.pop_back();

@@ -105,8 +105,7 @@ class Resolver {
 public:
     Resolver(const DependencySearch& search, const DependencyCallbacks& callbacks)
         : m_search(search), m_callbacks(callbacks)
-    {
-    }
+    {}
 
     // Takes the root's facts and lets the root go before the walk.
     DependencyReport run(std::shared_ptr<const LoadedPackage> root)
@@ -178,8 +177,8 @@ private:
         // A file that is not even a module cannot be read; a module without
         // the package entry points or without a package table is not a
         // package.
-        const bool notModule = a.failedStep == LoadedPackage::Step::Open
-                               && a.message.rfind("Invalid package file", 0) != 0;
+        const bool notModule =
+            a.failedStep == LoadedPackage::Step::Open && a.message.rfind("Invalid package file", 0) != 0;
         p.status = notModule ? DependencyStatus::Unreadable : DependencyStatus::NotAPackage;
     }
 

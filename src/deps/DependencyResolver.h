@@ -79,7 +79,7 @@ struct DependencyProblem {
 const char* dependencyProblemText(DependencyProblem::Kind kind);
 
 struct DependencyReport {
-    std::string root; // absolute path of the root package
+    std::string root;                        // absolute path of the root package
     std::vector<DependencyPackage> packages; // packages[0] is the root
     std::vector<DependencyProblem> problems;
     std::vector<std::string> places; // the folders searched, in order

@@ -93,8 +93,7 @@ size_t filesWithPath(const DependencyReport& r)
                                 [](const DependencyPackage& p) { return !p.file.empty(); }));
 }
 
-const QString kWholeFamilyMixed =
-    "mixed compilers: DepApp70, DepCore70.bpl, rtl70.bpl, DepOld60.bpl, DepUi70.bpl";
+const QString kWholeFamilyMixed = "mixed compilers: DepApp70, DepCore70.bpl, rtl70.bpl, DepOld60.bpl, DepUi70.bpl";
 
 struct CliRun {
     int exitCode = -1;
@@ -162,42 +161,38 @@ void TestDeps::resolve_data()
     QTest::addColumn<QStringList>("packages");
     QTest::addColumn<QStringList>("problems");
 
-    QTest::newRow("clean set") << "DepCore70.bpl" << ""
+    QTest::newRow("clean set") << "DepCore70.bpl"
+                               << ""
                                << QStringList{"DepCore70 found DepCore70.bpl Delphi 7",
                                               "rtl70.bpl found rtl70.bpl Delphi 7"}
                                << QStringList{};
     QTest::newRow("Delphi 3 name gets .dpl, case ignored")
-        << "Dep30.dpl" << "" << QStringList{"Dep30 found Dep30.dpl Delphi 3", "vcl30 found VCL30.DPL"}
-        << QStringList{};
-    QTest::newRow("cycle") << "DepLoopA70.bpl" << ""
+        << "Dep30.dpl"
+        << "" << QStringList{"Dep30 found Dep30.dpl Delphi 3", "vcl30 found VCL30.DPL"} << QStringList{};
+    QTest::newRow("cycle") << "DepLoopA70.bpl"
+                           << ""
                            << QStringList{"DepLoopA70 found DepLoopA70.bpl", "DepLoopB70.bpl found DepLoopB70.bpl"}
                            << QStringList{"cycle: DepLoopA70, DepLoopB70.bpl"};
 
-    const QStringList familyRows{"DepApp70 found DepApp70.bpl Delphi 7",
-                                 "DepBroken70.bpl not a package DepBroken70.bpl",
-                                 "DepCore70.bpl found DepCore70.bpl Delphi 7",
-                                 "rtl70.bpl found rtl70.bpl Delphi 7",
-                                 "DepOld60.bpl found DepOld60.bpl Delphi 6",
-                                 "DepSys70.bpl missing",
-                                 "DepUi70.bpl found DepUi70.bpl Delphi 7",
-                                 "DepGone70.bpl missing",
-                                 "DepLoopA70.bpl found DepLoopA70.bpl",
-                                 "DepLoopB70.bpl found DepLoopB70.bpl"};
+    const QStringList familyRows{
+        "DepApp70 found DepApp70.bpl Delphi 7",       "DepBroken70.bpl not a package DepBroken70.bpl",
+        "DepCore70.bpl found DepCore70.bpl Delphi 7", "rtl70.bpl found rtl70.bpl Delphi 7",
+        "DepOld60.bpl found DepOld60.bpl Delphi 6",   "DepSys70.bpl missing",
+        "DepUi70.bpl found DepUi70.bpl Delphi 7",     "DepGone70.bpl missing",
+        "DepLoopA70.bpl found DepLoopA70.bpl",        "DepLoopB70.bpl found DepLoopB70.bpl"};
     QTest::newRow("whole family, nothing else searched")
-        << "DepApp70.bpl" << "" << familyRows
-        << QStringList{"not a package: DepBroken70.bpl",
-                       "missing: DepSys70.bpl <- DepApp70",
-                       "missing: DepGone70.bpl <- DepUi70.bpl",
-                       "duplicate unit: DepShared in DepCore70.bpl, DepUi70.bpl",
-                       "cycle: DepLoopA70.bpl, DepLoopB70.bpl",
-                       kWholeFamilyMixed};
+        << "DepApp70.bpl"
+        << "" << familyRows
+        << QStringList{
+               "not a package: DepBroken70.bpl",        "missing: DepSys70.bpl <- DepApp70",
+               "missing: DepGone70.bpl <- DepUi70.bpl", "duplicate unit: DepShared in DepCore70.bpl, DepUi70.bpl",
+               "cycle: DepLoopA70.bpl, DepLoopB70.bpl", kWholeFamilyMixed};
 
     // With DepSys70.bpl found: one missing package less, one more package
     // of the family's compiler.
     QStringList found = familyRows;
     found[5] = "DepSys70.bpl found DepSys70.bpl Delphi 7";
-    const QStringList foundProblems{"not a package: DepBroken70.bpl",
-                                    "missing: DepGone70.bpl <- DepUi70.bpl",
+    const QStringList foundProblems{"not a package: DepBroken70.bpl", "missing: DepGone70.bpl <- DepUi70.bpl",
                                     "duplicate unit: DepShared in DepCore70.bpl, DepUi70.bpl",
                                     "cycle: DepLoopA70.bpl, DepLoopB70.bpl",
                                     "mixed compilers: DepApp70, DepCore70.bpl, rtl70.bpl, DepOld60.bpl, "
@@ -205,13 +200,12 @@ void TestDeps::resolve_data()
     for (const char* place : {"system32", "syswow64-64", "extra", "output", "known"})
         QTest::addRow("found in %s", place) << "DepApp70.bpl" << place << found << foundProblems;
     QTest::newRow("system32 of a 64-bit prefix is not a 32-bit package's")
-        << "DepApp70.bpl" << "system32-64" << familyRows
-        << QStringList{"not a package: DepBroken70.bpl",
-                       "missing: DepSys70.bpl <- DepApp70",
-                       "missing: DepGone70.bpl <- DepUi70.bpl",
-                       "duplicate unit: DepShared in DepCore70.bpl, DepUi70.bpl",
-                       "cycle: DepLoopA70.bpl, DepLoopB70.bpl",
-                       kWholeFamilyMixed};
+        << "DepApp70.bpl"
+        << "system32-64" << familyRows
+        << QStringList{
+               "not a package: DepBroken70.bpl",        "missing: DepSys70.bpl <- DepApp70",
+               "missing: DepGone70.bpl <- DepUi70.bpl", "duplicate unit: DepShared in DepCore70.bpl, DepUi70.bpl",
+               "cycle: DepLoopA70.bpl, DepLoopB70.bpl", kWholeFamilyMixed};
 }
 
 void TestDeps::resolve()
@@ -240,8 +234,7 @@ void TestDeps::resolve()
         prefix.writeUserReg(TempPrefix::key(kIde + "Library", {"\"PackageDLLOutputDir\"=\"C:\\\\Out\""}));
     } else if (place == "known") {
         copyFile(sys, prefix.path("drive_c/Lib/DepSys70.bpl"));
-        prefix.writeUserReg(
-            TempPrefix::key(kIde + "Known Packages", {"\"C:\\\\Lib\\\\Other.bpl\"=\"Other\""}));
+        prefix.writeUserReg(TempPrefix::key(kIde + "Known Packages", {"\"C:\\\\Lib\\\\Other.bpl\"=\"Other\""}));
     }
 
     auto report = resolveDependencies(family(root.toStdString()), search);
@@ -259,8 +252,10 @@ void TestDeps::rootNotAPackage_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
-    QTest::newRow("library without package exports") << "DepBroken70.bpl" << "Invalid package file";
-    QTest::newRow("no such file") << "NoSuchPackage.bpl" << "Can't load package";
+    QTest::newRow("library without package exports") << "DepBroken70.bpl"
+                                                     << "Invalid package file";
+    QTest::newRow("no such file") << "NoSuchPackage.bpl"
+                                  << "Can't load package";
 }
 
 void TestDeps::rootNotAPackage()
@@ -280,8 +275,8 @@ void TestDeps::unreadableDependency()
     writeWholeFile(folder + "/RTL70.BPL", "not a module at all");
     const auto report = resolveDependencies(folder + "/DepCore70.bpl", {});
     QVERIFY(report.ok());
-    QCOMPARE(packageRows(*report), (QStringList{"DepCore70 found DepCore70.bpl Delphi 7",
-                                                "rtl70.bpl unreadable RTL70.BPL"}));
+    QCOMPARE(packageRows(*report),
+             (QStringList{"DepCore70 found DepCore70.bpl Delphi 7", "rtl70.bpl unreadable RTL70.BPL"}));
     QCOMPARE(problemRows(*report), QStringList{"unreadable: rtl70.bpl"});
     QVERIFY(report->problems[0].message.find("Can't load package") != std::string::npos);
 }
@@ -332,10 +327,14 @@ void TestDeps::dotStrings_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("literal");
-    QTest::newRow("plain") << "rtl70.bpl" << "\"rtl70.bpl\"";
-    QTest::newRow("quote and backslash") << "a\"b\\c" << "\"a\\\"b\\\\c\"";
-    QTest::newRow("line break and escape") << "a\nb\x1b" << "\"a\\\\x0Ab\\\\x1B\"";
-    QTest::newRow("non-ASCII kept") << "Größe" << "\"Größe\"";
+    QTest::newRow("plain") << "rtl70.bpl"
+                           << "\"rtl70.bpl\"";
+    QTest::newRow("quote and backslash") << "a\"b\\c"
+                                         << "\"a\\\"b\\\\c\"";
+    QTest::newRow("line break and escape") << "a\nb\x1b"
+                                           << "\"a\\\\x0Ab\\\\x1B\"";
+    QTest::newRow("non-ASCII kept") << "Größe"
+                                    << "\"Größe\"";
 }
 
 void TestDeps::dotStrings()
@@ -359,15 +358,17 @@ void TestDeps::cliText_data()
     QTest::newRow("cycle") << QStringList{dir + "/DepLoopA70.bpl"} << 2
                            << QStringList{"DepLoopA70 (found) " + dir + "/DepLoopA70.bpl",
                                           "  DepLoopB70.bpl (found) " + dir + "/DepLoopB70.bpl",
-                                          "    DepLoopA70 (repeated)", "", "Problems (1):",
+                                          "    DepLoopA70 (repeated)",
+                                          "",
+                                          "Problems (1):",
                                           "  cycle: DepLoopA70 -> DepLoopB70.bpl -> DepLoopA70"};
-    QTest::newRow("extra folder")
-        << QStringList{"--path", dir + "/system", dir + "/DepApp70.bpl"} << 2
-        << QStringList{"  DepSys70.bpl (found, Delphi 7) " + dir + "/system/DepSys70.bpl",
-                       "    rtl70.bpl (repeated)",
-                       "  not a package: DepBroken70.bpl: Invalid package file '" + dir + "/DepBroken70.bpl'",
-                       "  missing: DepGone70.bpl, required by DepUi70.bpl",
-                       "  duplicate unit: DepShared in DepCore70.bpl, DepUi70.bpl"};
+    QTest::newRow("extra folder") << QStringList{"--path", dir + "/system", dir + "/DepApp70.bpl"} << 2
+                                  << QStringList{"  DepSys70.bpl (found, Delphi 7) " + dir + "/system/DepSys70.bpl",
+                                                 "    rtl70.bpl (repeated)",
+                                                 "  not a package: DepBroken70.bpl: Invalid package file '" + dir +
+                                                     "/DepBroken70.bpl'",
+                                                 "  missing: DepGone70.bpl, required by DepUi70.bpl",
+                                                 "  duplicate unit: DepShared in DepCore70.bpl, DepUi70.bpl"};
 }
 
 // The text form: the lines given appear in the output, in that order.
