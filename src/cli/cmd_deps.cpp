@@ -1,0 +1,225 @@
+// quillon-cli deps: the dependency set of a package, as a tree with its
+// problems, as JSON, or as a Graphviz graph. Exit status 0 for a set without
+// problems, 2 when problems were found, 1 when the package itself cannot be
+// read.
+
+#include "cli/Command.h"
+#include "cli/Json.h"
+#include "deps/DependencyGraph.h"
+#include "deps/DependencyResolver.h"
+#include "util/Error.h"
+
+#include <iostream>
+
+namespace quillon::cli {
+namespace {
+
+std::string jsonNameList(const DependencyReport& report, const std::vector<size_t>& indices)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < indices.size(); ++i)
+        out += (i ? ", " : "") + jsonString(report.packages[indices[i]].name);
+    return out + "]";
+}
+
+void printJson(std::ostream& out, const DependencyReport& report)
+{
+    out << "{\"root\": " << jsonString(report.root) << ", \"packages\": [";
+    for (size_t i = 0; i < report.packages.size(); ++i) {
+        const DependencyPackage& p = report.packages[i];
+        out << (i ? ", " : "") << "{\"name\": " << jsonString(p.name)
+            << ", \"file\": " << (p.file.empty() ? std::string("null") : jsonString(p.file))
+            << ", \"status\": " << jsonString(dependencyStatusText(p.status))
+            << ", \"compiler\": " << (p.compiler ? jsonString(p.compiler->text) : std::string("null"))
+            << ", \"requires\": [";
+        for (size_t r = 0; r < p.required.size(); ++r)
+            out << (r ? ", " : "") << jsonString(p.required[r]);
+        out << "]}";
+    }
+    out << "], \"problems\": [";
+    using Kind = DependencyProblem::Kind;
+    for (size_t i = 0; i < report.problems.size(); ++i) {
+        const DependencyProblem& pr = report.problems[i];
+        out << (i ? ", " : "") << "{\"kind\": " << jsonString(dependencyProblemText(pr.kind));
+        switch (pr.kind) {
+        case Kind::Missing: {
+            const DependencyPackage& p = report.packages[pr.packages.front()];
+            out << ", \"package\": " << jsonString(p.name)
+                << ", \"requiredBy\": " << jsonNameList(report, p.requiredBy);
+            break;
+        }
+        case Kind::Unreadable:
+        case Kind::NotAPackage:
+            out << ", \"package\": " << jsonString(report.packages[pr.packages.front()].name)
+                << ", \"message\": " << jsonString(pr.message);
+            break;
+        case Kind::DuplicateUnit:
+            out << ", \"unit\": " << jsonString(pr.unit) << ", \"packages\": " << jsonNameList(report, pr.packages);
+            break;
+        case Kind::Cycle:
+            out << ", \"packages\": " << jsonNameList(report, pr.packages);
+            break;
+        case Kind::MixedCompilers:
+            out << ", \"packages\": [";
+            for (size_t k = 0; k < pr.packages.size(); ++k) {
+                const DependencyPackage& p = report.packages[pr.packages[k]];
+                out << (k ? ", " : "") << "{\"name\": " << jsonString(p.name)
+                    << ", \"compiler\": " << jsonString(p.compiler ? p.compiler->text : std::string()) << "}";
+            }
+            out << "]";
+            break;
+        }
+        out << "}";
+    }
+    out << "]}\n";
+}
+
+// "name (status, compiler) file", texts escaped for the terminal.
+std::string treeLine(const DependencyPackage& p)
+{
+    std::string line = terminalText(p.name) + " (" + dependencyStatusText(p.status);
+    if (p.compiler)
+        line += ", " + p.compiler->text;
+    line += ")";
+    if (!p.file.empty())
+        line += " " + terminalText(p.file);
+    return line;
+}
+
+std::string nameList(const DependencyReport& report, const std::vector<size_t>& indices, const char* separator)
+{
+    std::string out;
+    for (size_t i = 0; i < indices.size(); ++i)
+        out += (i ? separator : "") + terminalText(report.packages[indices[i]].name);
+    return out;
+}
+
+// The reader's messages part their lines with CR LF; one line here.
+std::string oneLine(const std::string& message)
+{
+    std::string out;
+    for (size_t i = 0; i < message.size(); ++i) {
+        if (message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n') {
+            out += ' ';
+            ++i;
+        } else {
+            out += message[i];
+        }
+    }
+    return out;
+}
+
+void printText(std::ostream& out, const DependencyReport& report)
+{
+    // Each package is expanded where the walk first meets it; later
+    // meetings are marked as repeated.
+    std::vector<char> shown(report.packages.size(), 0);
+    struct Frame {
+        size_t index;
+        size_t next = 0;
+    };
+    out << treeLine(report.packages[0]) << "\n";
+    shown[0] = 1;
+    std::vector<Frame> stack{{0}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        const DependencyPackage& p = report.packages[top.index];
+        if (top.next >= p.requiredIndex.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const size_t at = top.next++;
+        const size_t to = p.requiredIndex[at];
+        const std::string indent(2 * stack.size(), ' ');
+        if (shown[to]) {
+            out << indent << terminalText(report.packages[to].name) << " (repeated)\n";
+            continue;
+        }
+        shown[to] = 1;
+        out << indent << treeLine(report.packages[to]) << "\n";
+        stack.push_back({to});
+    }
+
+    if (report.problems.empty()) {
+        out << "\nNo problems found.\n";
+        return;
+    }
+    out << "\nProblems (" << report.problems.size() << "):\n";
+    using Kind = DependencyProblem::Kind;
+    for (const DependencyProblem& pr : report.problems) {
+        out << "  " << dependencyProblemText(pr.kind) << ": ";
+        switch (pr.kind) {
+        case Kind::Missing: {
+            const DependencyPackage& p = report.packages[pr.packages.front()];
+            out << terminalText(p.name) << ", required by " << nameList(report, p.requiredBy, ", ");
+            break;
+        }
+        case Kind::Unreadable:
+        case Kind::NotAPackage:
+            out << terminalText(report.packages[pr.packages.front()].name) << ": " << terminalText(oneLine(pr.message));
+            break;
+        case Kind::DuplicateUnit:
+            out << terminalText(pr.unit) << " in " << nameList(report, pr.packages, ", ");
+            break;
+        case Kind::Cycle:
+            out << nameList(report, pr.packages, " -> ") << " -> "
+                << terminalText(report.packages[pr.packages.front()].name);
+            break;
+        case Kind::MixedCompilers:
+            for (size_t k = 0; k < pr.packages.size(); ++k) {
+                const DependencyPackage& p = report.packages[pr.packages[k]];
+                out << (k ? ", " : "") << terminalText(p.name) << " (" << p.compiler->text << ")";
+            }
+            break;
+        }
+        out << "\n";
+    }
+}
+
+int runDeps(const std::vector<std::string>& args)
+{
+    enum class Form { Text, Json, Dot } form = Form::Text;
+    DependencySearch search;
+    std::string file;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--json" || a == "--dot") {
+            const Form wanted = a == "--json" ? Form::Json : Form::Dot;
+            if (form != Form::Text && form != wanted)
+                throw UsageError{"--json and --dot exclude each other"};
+            form = wanted;
+        } else if (a == "--path") {
+            if (i + 1 >= args.size())
+                throw UsageError{"--path needs a folder"};
+            search.extraFolders.push_back(args[++i]);
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            throw UsageError{"unknown option " + a};
+        } else if (file.empty()) {
+            file = a;
+        } else {
+            throw UsageError{"too many arguments"};
+        }
+    }
+    if (file.empty())
+        throw UsageError{"no file given"};
+    search.prefix = WinePrefix::fromEnvironment();
+
+    auto report = resolveDependencies(file, search);
+    if (!report)
+        throw Error(report.error());
+    std::ostream& out = std::cout;
+    if (form == Form::Json)
+        printJson(out, *report);
+    else if (form == Form::Dot)
+        out << dependencyDot(*report);
+    else
+        printText(out, *report);
+    return report->problems.empty() ? 0 : 2;
+}
+
+const CommandRegistrar reg({"deps", "deps [--json | --dot] [--path DIR]... FILE",
+                            "the packages a package needs, found as the loader finds them, and what stops them loading",
+                            runDeps});
+
+} // namespace
+} // namespace quillon::cli

@@ -1,0 +1,398 @@
+#include "deps/DependencyResolver.h"
+
+#include "platform/FileFacts.h"
+#include "settings/PackMan.h"
+#include "util/Error.h"
+#include "util/FileNameText.h"
+#include "util/PathText.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quillon {
+
+const char* dependencyStatusText(DependencyStatus status)
+{
+    switch (status) {
+    case DependencyStatus::Found:
+        return "found";
+    case DependencyStatus::Missing:
+        return "missing";
+    case DependencyStatus::Unreadable:
+        return "unreadable";
+    case DependencyStatus::NotAPackage:
+        return "not a package";
+    }
+    return "";
+}
+
+const char* dependencyProblemText(DependencyProblem::Kind kind)
+{
+    using Kind = DependencyProblem::Kind;
+    switch (kind) {
+    case Kind::Missing:
+        return "missing";
+    case Kind::Unreadable:
+        return "unreadable";
+    case Kind::NotAPackage:
+        return "not a package";
+    case Kind::DuplicateUnit:
+        return "duplicate unit";
+    case Kind::Cycle:
+        return "cycle";
+    case Kind::MixedCompilers:
+        return "mixed compilers";
+    }
+    return "";
+}
+
+std::string requiredFileName(const std::string& requiredName)
+{
+    // Delphi 3 stored the bare package name; the loader adds ".dpl".
+    if (ExtractFileExt(requiredName).empty())
+        return requiredName + ".dpl";
+    return requiredName;
+}
+
+namespace {
+
+bool isFolder(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+// An absolute, lexically clean form of a folder, so that the same folder
+// given twice is searched once.
+std::string absoluteFolder(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(folder.empty() ? std::string(".") : folder, ec);
+    if (ec)
+        return folder;
+    std::string text = p.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+std::string canonicalPath(const std::string& path)
+{
+    std::error_code ec;
+    auto p = std::filesystem::canonical(path, ec);
+    return ec ? path : p.string();
+}
+
+// The key under which a file name is looked up once: case-folded, as the
+// folder search matches names.
+std::string foldedKey(const QString& fileName)
+{
+    return fileName.toCaseFolded().toStdString();
+}
+
+bool sameUnitName(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+class Resolver {
+public:
+    Resolver(const DependencySearch& search, const DependencyCallbacks& callbacks)
+        : m_search(search), m_callbacks(callbacks)
+    {}
+
+    // Takes the root's facts and lets the root go before the walk.
+    DependencyReport run(std::shared_ptr<const LoadedPackage> root)
+    {
+        const std::string rootPath = root->fullPath();
+        m_report.root = rootPath;
+        DependencyPackage first;
+        first.name = readableFileName(BaseFileName(rootPath)).toStdString();
+        first.file = rootPath;
+        takeFacts(first, *root);
+        root.reset();
+        m_report.filesOpened = 1;
+        m_report.packages.push_back(std::move(first));
+        m_byPath.emplace(canonicalPath(rootPath), 0);
+        setPlaces(std::string(ExtractFilePath(rootPath)), m_report.packages[0].platform);
+        report();
+        walk();
+        if (!m_report.cancelled)
+            findProblems();
+        return std::move(m_report);
+    }
+
+private:
+    void setPlaces(const std::string& rootFolder, PackagePlatform platform)
+    {
+        std::unordered_set<std::string> seen;
+        auto add = [&](const std::string& folder) {
+            if (folder.empty())
+                return;
+            std::string f = absoluteFolder(folder);
+            if (seen.insert(f).second)
+                m_report.places.push_back(std::move(f));
+        };
+        add(rootFolder.empty() ? std::string(".") : rootFolder);
+        for (const std::string& f : m_search.extraFolders)
+            add(f);
+        if (m_search.prefix) {
+            const auto arch = platform == PackagePlatform::Win64 ? WinePrefix::Arch::Win64 : WinePrefix::Arch::Win32;
+            if (auto system = m_search.prefix->systemFolderFor(arch))
+                add(*system);
+            for (const std::string& f : idePackageFolders(*m_search.prefix))
+                add(f);
+        }
+    }
+
+    void takeFacts(DependencyPackage& p, const LoadedPackage& package)
+    {
+        p.status = DependencyStatus::Found;
+        p.compiler = package.compiler();
+        p.platform = package.platform();
+        p.required.reserve(package.requiredPackages().size());
+        for (const std::string& r : package.requiredPackages())
+            p.required.push_back(package.nameText(r).toStdString());
+        p.units.reserve(package.containedUnits().size());
+        for (const LoadedUnit& u : package.containedUnits())
+            p.units.push_back({package.nameText(u.name).toStdString(), u.flags});
+    }
+
+    // Reads a found file into p; the module is released on return.
+    void read(DependencyPackage& p)
+    {
+        LoadedPackage::Attempt a = LoadedPackage::attempt(p.file);
+        ++m_report.filesOpened;
+        if (a.package) {
+            takeFacts(p, *a.package);
+            return;
+        }
+        p.message = a.message;
+        // A file that is not even a module cannot be read; a module without
+        // the package entry points or without a package table is not a
+        // package.
+        const bool notModule =
+            a.failedStep == LoadedPackage::Step::Open && a.message.rfind("Invalid package file", 0) != 0;
+        p.status = notModule ? DependencyStatus::Unreadable : DependencyStatus::NotAPackage;
+    }
+
+    void report()
+    {
+        if (m_callbacks.progress)
+            m_callbacks.progress(m_report.filesOpened, m_report.packages.size());
+    }
+
+    std::optional<std::string> locate(const QString& fileName) const
+    {
+        for (const std::string& folder : m_report.places) {
+            const auto entry = findFolderEntry(folder, fileName);
+            if (!entry)
+                continue;
+            std::string path = folder == "/" ? "/" + *entry : folder + "/" + *entry;
+            if (isRegularFile(path))
+                return path;
+        }
+        return std::nullopt;
+    }
+
+    // The package a required name leads to, added (and read) when new; the
+    // second value tells whether it is new.
+    std::pair<size_t, bool> resolve(const std::string& name)
+    {
+        const QString fileName = QString::fromStdString(requiredFileName(name));
+        const std::string key = foldedKey(fileName);
+        if (auto it = m_byName.find(key); it != m_byName.end())
+            return {it->second, false};
+        const auto path = locate(fileName);
+        if (path) {
+            const std::string canonical = canonicalPath(*path);
+            if (auto it = m_byPath.find(canonical); it != m_byPath.end()) {
+                m_byName.emplace(key, it->second);
+                return {it->second, false};
+            }
+            m_byPath.emplace(canonical, m_report.packages.size());
+        }
+        const size_t index = m_report.packages.size();
+        m_byName.emplace(key, index);
+        DependencyPackage p;
+        p.name = name;
+        if (path) {
+            p.file = *path;
+            read(p);
+        }
+        m_report.packages.push_back(std::move(p));
+        if (path)
+            report();
+        return {index, true};
+    }
+
+    // Depth first from the root, without recursion (a chain may be long).
+    void walk()
+    {
+        struct Frame {
+            size_t index;
+            size_t next = 0;
+        };
+        std::vector<Frame> stack{{0}};
+        std::vector<char> onStack(1, 1);
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            const size_t from = top.index;
+            if (top.next >= m_report.packages[from].required.size()) {
+                onStack[from] = 0;
+                stack.pop_back();
+                continue;
+            }
+            const size_t at = top.next++;
+            if (m_callbacks.cancelled && m_callbacks.cancelled()) {
+                m_report.cancelled = true;
+                return;
+            }
+            const std::string name = m_report.packages[from].required[at];
+            const auto [to, added] = resolve(name);
+            onStack.resize(m_report.packages.size(), 0);
+            DependencyPackage& source = m_report.packages[from];
+            // A name required twice (or two names of one file) is one edge.
+            const bool repeatedEdge =
+                std::find(source.requiredIndex.begin(), source.requiredIndex.end(), to) != source.requiredIndex.end();
+            source.requiredIndex.push_back(to);
+            if (repeatedEdge)
+                continue;
+            m_report.packages[to].requiredBy.push_back(from);
+            if (added) {
+                if (m_report.packages[to].status == DependencyStatus::Found) {
+                    onStack[to] = 1;
+                    stack.push_back({to});
+                }
+            } else if (onStack[to]) {
+                // The edge closes a cycle: the walk's path from `to` on.
+                DependencyProblem cycle;
+                cycle.kind = DependencyProblem::Kind::Cycle;
+                size_t start = stack.size();
+                while (start > 0 && stack[start - 1].index != to)
+                    --start;
+                for (size_t i = start - 1; i < stack.size(); ++i)
+                    cycle.packages.push_back(stack[i].index);
+                m_cycles.push_back(std::move(cycle));
+            }
+        }
+    }
+
+    void findProblems()
+    {
+        using Kind = DependencyProblem::Kind;
+        std::vector<DependencyProblem>& out = m_report.problems;
+        const auto& packages = m_report.packages;
+        for (size_t i = 0; i < packages.size(); ++i) {
+            const DependencyPackage& p = packages[i];
+            if (p.status == DependencyStatus::Missing)
+                out.push_back({Kind::Missing, {i}, {}, {}});
+            else if (p.status == DependencyStatus::Unreadable)
+                out.push_back({Kind::Unreadable, {i}, {}, p.message});
+            else if (p.status == DependencyStatus::NotAPackage)
+                out.push_back({Kind::NotAPackage, {i}, {}, p.message});
+        }
+
+        // Duplicate units. Every package carries its own SysInit, and a weak
+        // unit (weak package units included) may be in many packages.
+        std::unordered_map<std::string, size_t> holders; // folded unit name -> problem
+        std::vector<DependencyProblem> duplicates;
+        for (size_t i = 0; i < packages.size(); ++i) {
+            for (const LoadedUnit& u : packages[i].units) {
+                if (u.flags & 0x04)
+                    continue;
+                const QString name = QString::fromStdString(u.name);
+                if (sameUnitName(name, "SysInit"))
+                    continue;
+                const std::string key = name.toCaseFolded().toStdString();
+                auto [it, added] = holders.try_emplace(key, duplicates.size());
+                if (added) {
+                    duplicates.push_back({Kind::DuplicateUnit, {i}, u.name, {}});
+                    continue;
+                }
+                std::vector<size_t>& in = duplicates[it->second].packages;
+                if (in.back() != i)
+                    in.push_back(i);
+            }
+        }
+        for (DependencyProblem& d : duplicates)
+            if (d.packages.size() > 1)
+                out.push_back(std::move(d));
+
+        for (DependencyProblem& c : m_cycles)
+            out.push_back(std::move(c));
+
+        DependencyProblem mixed{Kind::MixedCompilers, {}, {}, {}};
+        std::set<int> numbers;
+        for (size_t i = 0; i < packages.size(); ++i) {
+            if (packages[i].status != DependencyStatus::Found || !packages[i].compiler)
+                continue;
+            mixed.packages.push_back(i);
+            numbers.insert(packages[i].compiler->number);
+        }
+        if (numbers.size() > 1)
+            out.push_back(std::move(mixed));
+    }
+
+    const DependencySearch& m_search;
+    const DependencyCallbacks& m_callbacks;
+    DependencyReport m_report;
+    std::unordered_map<std::string, size_t> m_byName; // folded file name -> package
+    std::unordered_map<std::string, size_t> m_byPath; // canonical path -> package
+    std::vector<DependencyProblem> m_cycles;
+};
+
+} // namespace
+
+std::vector<std::string> idePackageFolders(const WinePrefix& prefix)
+{
+    std::vector<std::string> folders;
+    if (!prefix.exists())
+        return folders;
+    WinePathMapper mapper(prefix);
+    auto add = [&](const QString& windowsFolder) {
+        const auto path = mapper.unixPath(windowsFolder);
+        if (!path || !isFolder(*path))
+            return;
+        if (std::find(folders.begin(), folders.end(), *path) == folders.end())
+            folders.push_back(*path);
+    };
+    // A setting that cannot be read adds no folder; the check goes on with
+    // the other places.
+    try {
+        const QString output = ReadPackageDLLOutputDir(prefix);
+        if (!output.isEmpty())
+            add(output);
+    } catch (const Error&) {
+    }
+    QStringList names;
+    QStringList descriptions;
+    try {
+        ReadKnownPackages(prefix, names, descriptions);
+    } catch (const Error&) {
+    }
+    for (const QString& name : names) {
+        const auto cut = name.lastIndexOf(QLatin1Char('\\'));
+        if (cut > 0)
+            add(name.left(cut + 1));
+    }
+    return folders;
+}
+
+Result<DependencyReport> resolveDependencies(const std::string& rootFile, const DependencySearch& search,
+                                             const DependencyCallbacks& callbacks)
+{
+    auto root = LoadedPackage::create(rootFile);
+    if (!root)
+        return Failure{root.error()};
+    Resolver resolver(search, callbacks);
+    return resolver.run(std::move(*root));
+}
+
+} // namespace quillon
