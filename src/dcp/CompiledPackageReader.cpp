@@ -192,7 +192,8 @@ std::optional<std::string> readLaterForm(ByteStream& stream, int version, const 
         stream.seek(static_cast<int64_t>(record + fixed));
         if (auto why = readName("the unit name", areaEnd, false))
             return why;
-        const std::string unit = name;
+        // Moved out: the second name of a record is read into the same buffer.
+        const std::string unit = std::move(name);
         if (version >= 9) {
             if (auto why = readName("the second name of a unit record", areaEnd, true))
                 return why;
