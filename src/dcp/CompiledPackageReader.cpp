@@ -192,8 +192,9 @@ std::optional<std::string> readLaterForm(ByteStream& stream, int version, const 
         stream.seek(static_cast<int64_t>(record + fixed));
         if (auto why = readName("the unit name", areaEnd, false))
             return why;
-        // Moved out: the second name of a record is read into the same buffer.
-        const std::string unit = std::move(name);
+        // Taken out: the second name of a record is read into the same buffer.
+        std::string unit;
+        unit.swap(name);
         if (version >= 9) {
             if (auto why = readName("the second name of a unit record", areaEnd, true))
                 return why;

@@ -490,7 +490,7 @@ bool BorlandReader::qualifiedName(std::string* res, MangledName* collect)
 // `owner` is the rendered last owner segment.
 std::string specialMemberText(std::string_view code, const std::string& owner)
 {
-    const std::string className = owner.substr(0, owner.find('<'));
+    std::string className = owner.substr(0, owner.find('<'));
     if (code == "ctr")
         return className;
     if (code == "dtr")
