@@ -46,6 +46,9 @@ std::string listsAndEnd(const std::vector<std::string>& required, const std::vec
 {
     std::string out;
     for (const auto* list : {&required, &contained}) {
+        // No requires clause without a required package.
+        if (list == &required && list->empty())
+            continue;
         out += list == &required ? "\r\nrequires\r\n" : "\r\ncontains\r\n";
         for (size_t k = 0; k < list->size(); ++k)
             out += " " + (*list)[k] + (k + 1 < list->size() ? ",\r\n" : ";\r\n");
