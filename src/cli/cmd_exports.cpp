@@ -1,13 +1,17 @@
 // quillon-cli exports: every named export of a package, in name-table order,
 // as the Export page lists it. In the plain text, control characters in the
-// names are shown as \xNN (terminalText in cli/Json.h).
+// names are shown as \xNN (terminalText in cli/Json.h). The JSON rows carry
+// the declaration a mangled name stands for ("demangled", null for other
+// names); the plain text gets it as a fourth column with --demangle.
 
 #include "cli/Command.h"
 #include "cli/Json.h"
+#include "names/MangledName.h"
 #include "package/ExportText.h"
 #include "package/LoadedPackage.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,19 +37,28 @@ void appendHex8(std::string& out, uint32_t v)
 }
 
 // The Name column as UTF-8.
-std::string nameText(const ExportEntry& e)
+std::string nameText(const ExportEntry& e, NameEncoding encoding)
 {
-    return exportNameText(e).toStdString();
+    return exportNameText(e, encoding).toStdString();
 }
 
 // Appends the Name column for the terminal, control characters escaped
 // (terminalText); plain ASCII names (nearly all) go straight through.
-void appendName(std::string& out, const ExportEntry& e)
+void appendName(std::string& out, const ExportEntry& e, NameEncoding encoding)
 {
     if (e.nameState == ExportNameState::Ok && isPlainAscii(e.name))
         out.append(e.name);
     else
-        out += terminalText(nameText(e));
+        out += terminalText(nameText(e, encoding));
+}
+
+// A mangled name's declaration, as bytes of the name's encoding; nothing
+// for other names and damaged entries.
+std::optional<std::string> declarationOf(const ExportEntry& e)
+{
+    if (e.nameState != ExportNameState::Ok)
+        return std::nullopt;
+    return demangle(e.name);
 }
 
 bool needsJsonEscape(std::string_view s)
@@ -56,24 +69,36 @@ bool needsJsonEscape(std::string_view s)
     return false;
 }
 
-void appendJsonName(std::string& out, const ExportEntry& e)
+// Bytes of a name (or of its declaration) as a JSON string.
+void appendJsonBytes(std::string& out, std::string_view bytes, NameEncoding encoding)
 {
-    if (e.nameState == ExportNameState::Ok && !needsJsonEscape(e.name)) {
+    if (!needsJsonEscape(bytes)) {
         out += '"';
-        out.append(e.name);
+        out.append(bytes);
         out += '"';
     } else {
-        out += jsonString(nameText(e));
+        out += jsonString(nameBytesText(bytes, encoding).toStdString());
     }
+}
+
+void appendJsonName(std::string& out, const ExportEntry& e, NameEncoding encoding)
+{
+    if (e.nameState == ExportNameState::Ok)
+        appendJsonBytes(out, e.name, encoding);
+    else
+        out += jsonString(nameText(e, encoding));
 }
 
 int runExports(const std::vector<std::string>& args)
 {
     bool json = false;
+    bool demangled = false;
     std::vector<std::string> files;
     for (const std::string& a : args) {
         if (a == "--json")
             json = true;
+        else if (a == "--demangle")
+            demangled = true;
         else if (a.size() > 1 && a[0] == '-')
             throw UsageError{"unknown option '" + a + "'"};
         else
@@ -86,6 +111,7 @@ int runExports(const std::vector<std::string>& args)
     // readable before the export directory is read.
     const auto package = LoadedPackage::load(files[0]);
     const TPackageModuleInfo& module = package->module();
+    const NameEncoding encoding = package->nameEncoding();
 
     const uint32_t n = module.NumberOfNames;
     std::string out;
@@ -101,7 +127,12 @@ int runExports(const std::vector<std::string>& args)
             out += ", \"ordinal\": ";
             out += std::to_string(e.ordinal);
             out += ", \"name\": ";
-            appendJsonName(out, e);
+            appendJsonName(out, e, encoding);
+            out += ", \"demangled\": ";
+            if (const std::optional<std::string> d = declarationOf(e))
+                appendJsonBytes(out, *d, encoding);
+            else
+                out += "null";
             out += '}';
         } else {
             if (e.addressOk)
@@ -111,7 +142,12 @@ int runExports(const std::vector<std::string>& args)
             out += '\t';
             out += std::to_string(e.ordinal);
             out += '\t';
-            appendName(out, e);
+            appendName(out, e, encoding);
+            if (demangled) {
+                out += '\t';
+                if (const std::optional<std::string> d = declarationOf(e))
+                    out += isPlainAscii(*d) ? *d : terminalText(nameBytesText(*d, encoding));
+            }
             out += '\n';
         }
         if (out.size() > (1u << 20)) {
@@ -126,8 +162,8 @@ int runExports(const std::vector<std::string>& args)
     return 0;
 }
 
-CommandRegistrar reg({"exports", "exports [--json] FILE", "named exports in name-table order: address, ordinal, name",
-                      runExports});
+CommandRegistrar reg({"exports", "exports [--json] [--demangle] FILE",
+                      "named exports in name-table order: address, ordinal, name (and declaration)", runExports});
 
 } // namespace
 
