@@ -377,7 +377,10 @@ void ExportNameIndex::addMangledClasses(NameListing& out, std::string_view unitN
     const int id = unitId(unitName);
     if (id < 0)
         return;
+    // A class the Delphi 3 names already listed is not listed twice.
     std::unordered_set<std::string> seen;
+    for (const NameItem& item : out.items)
+        seen.insert(item.name);
     std::string cls;
     for (const Placed& p : m_placed[static_cast<size_t>(id)]) {
         const MangledName m = splitMangledName(m_names[p.index]);

@@ -139,6 +139,10 @@ private slots:
     void indexMatchesPlainWalk();
     void indexMatchesPlainWalkOnPackage();
 
+    void mangledListings_data();
+    void mangledListings();
+    void mangledMemberDetails();
+
     void damagedEntries();
     void cliClasses_data();
     void cliClasses();
@@ -626,6 +630,109 @@ void TestExportNames::indexMatchesPlainWalkOnPackage()
         QCOMPARE(FillClasses(table, "Unit002", nullptr).items.size(), size_t(4));
         QCOMPARE(FillMemberFunctions(table, "Unit002", "TClass002_01", nullptr).items.size(), size_t(5));
     }
+}
+
+void TestExportNames::mangledListings_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("units"); // contained units; none: a Delphi 3 package
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QStringList>("classes"); // any order
+    QTest::addColumn<QString>("cls");
+    QTest::addColumn<QStringList>("members"); // any order
+    const QStringList dotted{"@Demo@Net@Sockets@TSocket@Open$qqrv", "@Demo@Net@TNet@Run$qqrv",
+                             "@Demo@Net@Sockets@Resolve$qqrv"};
+    QTest::newRow("longest unit wins") << dotted << QStringList{"Demo.Net", "Demo.Net.Sockets"} << "Demo.Net.Sockets"
+                                       << QStringList{"TSocket"} << "TSocket" << QStringList{"Open()"};
+    QTest::newRow("shorter unit keeps its own") << dotted << QStringList{"Demo.Net.Sockets", "Demo.Net"} << "Demo.Net"
+                                                << QStringList{"TNet"} << "TNet" << QStringList{"Run()"};
+    QTest::newRow("type information or virtual table alone make a class")
+        << QStringList{"@$xp$11Forms@TForm", "@Forms@TApplication@", "@Forms@Application", "@Forms@TData@FField",
+                       "@Forms@ShowForm$qqrv", "@Vclx@@PackageUnload$qqrv", "@$xp$13Other@TOther"}
+        << QStringList{"Forms", "Vclx", "Other"} << "Forms" << QStringList{"TApplication", "TForm"} << "TData"
+        << QStringList{};
+    QTest::newRow("overloads, constructor, destructor, operator")
+        << QStringList{"@Forms@TApplication@ActivateHint$qqrrx12Types@TPoint", "@Forms@TApplication@ActivateHint$qqrv",
+                       "@Forms@TApplication@$bctr$qqrp18Classes@TComponent", "@Forms@TApplication@$bdtr$qqrv",
+                       "@Forms@TApplication@$beql$qqrrx18Forms@TApplication$o", "@Forms@TApplication@"}
+        << QStringList{"Forms"} << "forms" << QStringList{"TApplication"} << "TApplication"
+        << QStringList{"ActivateHint(const Types::TPoint&)", "ActivateHint()", "TApplication(Classes::TComponent*)",
+                       "~TApplication()", "operator==(const Forms::TApplication&)"};
+    QTest::newRow("nested class") << QStringList{"@Forms@TOuter@TInner@Run$qqrv", "@Forms@TOuter@"}
+                                  << QStringList{"Forms"} << "Forms" << QStringList{"TOuter", "TOuter.TInner"}
+                                  << "TOuter.TInner" << QStringList{"Run()"};
+    QTest::newRow("unit names are case-folded") << QStringList{"@Sysutils@TFoo@Bar$qqri"} << QStringList{"SysUtils"}
+                                                << "SysUtils" << QStringList{"TFoo"} << "TFoo"
+                                                << QStringList{"Bar(int)"};
+    QTest::newRow("unit not contained") << QStringList{"@Classes@TList@Add$qqrpv"} << QStringList{"Forms", "Cls"}
+                                        << "Forms" << QStringList{} << "TList" << QStringList{};
+    QTest::newRow("damaged signature keeps the member")
+        << QStringList{"@Forms@TForm@Show$qqrZ", "@Forms@TForm@Hide$qqr17System@AnsiStr"} << QStringList{"Forms"}
+        << "Forms" << QStringList{"TForm"} << "TForm" << QStringList{"Show()", "Hide()"};
+    QTest::newRow("Win64 names") << QStringList{"_ZN4Demo3Net7Sockets11TDemoSocket4SendEPvi",
+                                                "_ZTIN4Demo3Net7Sockets7TServerE", "_ZN4Demo3Net7Sockets4InitEv"}
+                                 << QStringList{"Demo.Net.Sockets"} << "Demo.Net.Sockets"
+                                 << QStringList{"TDemoSocket", "TServer"} << "TDemoSocket"
+                                 << QStringList{"Send(void*, int)"};
+    QTest::newRow("beside Delphi 3 names") << QStringList{"Forms..TForm", "Forms.TForm.Show@qqrv", "@Forms@TForm@Close$qqrv"}
+                                           << QStringList{"Forms"} << "Forms" << QStringList{"TForm"} << "TForm"
+                                           << QStringList{"Show()", "Close()"};
+    QTest::newRow("Delphi 3 package reads none as mangled")
+        << QStringList{"Forms..TForm", "Forms.TForm.Show@qqrv", "@Forms@TForm@Close$qqrv", "@Forms@TMangled@"}
+        << QStringList{} << "Forms" << QStringList{"TForm"} << "TForm" << QStringList{"Show()"};
+}
+
+void TestExportNames::mangledListings()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, units);
+    QFETCH(QString, unit);
+    QFETCH(QStringList, classes);
+    QFETCH(QString, cls);
+    QFETCH(QStringList, members);
+    ExportNameList table;
+    for (const QString& n : names)
+        table.add(n.toStdString());
+    std::vector<ContainedUnit> contained;
+    for (const QString& u : units)
+        contained.push_back({u.toStdString(), 0});
+    const ExportNameIndex index(table, contained);
+    QStringList shownClasses;
+    for (const NameItem& item : index.FillClasses(unit.toStdString(), nullptr).items)
+        shownClasses << item.text;
+    QStringList shownMembers;
+    for (const MemberItem& item : index.FillMemberFunctions(unit.toStdString(), cls.toStdString(), nullptr).items)
+        shownMembers << item.text;
+    shownClasses.sort();
+    classes.sort();
+    shownMembers.sort();
+    members.sort();
+    QCOMPARE(shownClasses, classes);
+    QCOMPARE(shownMembers, members);
+}
+
+void TestExportNames::mangledMemberDetails()
+{
+    // A UTF-8 package: the unit's name and the export's bytes are UTF-8.
+    const std::string unit = QStringLiteral("Demo.Gr\u00F6\u00DFe").toStdString();
+    const std::string name = QStringLiteral("@Demo@Gr\u00F6\u00DFe@TFoo@Bar$qqri").toStdString();
+    ExportNameList table;
+    table.add("Initialize");
+    table.add(name);
+    const ExportNameIndex index(table, {{unit, 0}}, NameEncoding::Utf8);
+    QCOMPARE(index.FillClasses(unit, nullptr).items.at(0).text, "TFoo");
+    const MemberListing members = index.FillMemberFunctions(unit, "TFoo", nullptr);
+    QCOMPARE(members.items.size(), size_t(1));
+    QCOMPARE(members.panelText, "Member Functions: 1");
+    const TPackageMethodInfo& info = members.items[0].info;
+    QCOMPARE(info.Ordinal, 2);
+    QCOMPARE(info.Suffix, "qqri");
+    QCOMPARE(quillon::memberDetailLines(info),
+             QStringList({"", QStringLiteral("*** Demo.Gr\u00F6\u00DFe.TFoo.Bar(int)"), "- Exp. Ord. :2",
+                          "- Address   :$1010", QStringLiteral("- Exp. Name :@Demo@Gr\u00F6\u00DFe@TFoo@Bar$qqri"),
+                          QStringLiteral("- Unit      :Demo.Gr\u00F6\u00DFe"), "- Class     :TFoo",
+                          "- Method    :Bar(int)",
+                          QStringLiteral("- Decl.     :__fastcall Demo::Gr\u00F6\u00DFe::TFoo::Bar(int)")}));
 }
 
 void TestExportNames::damagedEntries()
