@@ -10,6 +10,7 @@
 #include "package/ExportText.h"
 #include "package/LoadedPackage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -89,6 +90,48 @@ void appendJsonName(std::string& out, const ExportEntry& e, NameEncoding encodin
         out += jsonString(nameText(e, encoding));
 }
 
+struct RowFormat {
+    bool json = false;
+    bool demangled = false; // the plain text's fourth column
+    NameEncoding encoding = NameEncoding::Ansi;
+};
+
+// One row: a JSON object (after ",\n " but for the first) or a line of
+// tab-separated columns.
+void appendRow(std::string& out, const ExportEntry& e, uint32_t i, const RowFormat& f)
+{
+    if (f.json) {
+        out += i ? ",\n " : "";
+        out += "{\"address\": ";
+        out += e.addressOk ? std::to_string(e.address) : std::string("null");
+        out += ", \"ordinal\": ";
+        out += std::to_string(e.ordinal);
+        out += ", \"name\": ";
+        appendJsonName(out, e, f.encoding);
+        out += ", \"demangled\": ";
+        if (const std::optional<std::string> d = declarationOf(e))
+            appendJsonBytes(out, *d, f.encoding);
+        else
+            out += "null";
+        out += '}';
+        return;
+    }
+    if (e.addressOk)
+        appendHex8(out, e.address);
+    else
+        out += outsideAddressTableText().toStdString();
+    out += '\t';
+    out += std::to_string(e.ordinal);
+    out += '\t';
+    appendName(out, e, f.encoding);
+    if (f.demangled) {
+        out += '\t';
+        if (const std::optional<std::string> d = declarationOf(e))
+            out += isPlainAscii(*d) ? *d : terminalText(nameBytesText(*d, f.encoding));
+    }
+    out += '\n';
+}
+
 int runExports(const std::vector<std::string>& args)
 {
     bool json = false;
@@ -114,42 +157,13 @@ int runExports(const std::vector<std::string>& args)
     const NameEncoding encoding = package->nameEncoding();
 
     const uint32_t n = module.NumberOfNames;
+    const RowFormat format{json, demangled, encoding};
     std::string out;
-    out.reserve(size_t(n) * 64 + 16);
+    out.reserve(std::min<size_t>(size_t(n) * 64 + 16, (1u << 20) + 4096));
     if (json)
         out += '[';
     for (uint32_t i = 0; i < n; ++i) {
-        const ExportEntry e = module.exportEntry(i);
-        if (json) {
-            out += i ? ",\n " : "";
-            out += "{\"address\": ";
-            out += e.addressOk ? std::to_string(e.address) : std::string("null");
-            out += ", \"ordinal\": ";
-            out += std::to_string(e.ordinal);
-            out += ", \"name\": ";
-            appendJsonName(out, e, encoding);
-            out += ", \"demangled\": ";
-            if (const std::optional<std::string> d = declarationOf(e))
-                appendJsonBytes(out, *d, encoding);
-            else
-                out += "null";
-            out += '}';
-        } else {
-            if (e.addressOk)
-                appendHex8(out, e.address);
-            else
-                out += outsideAddressTableText().toStdString();
-            out += '\t';
-            out += std::to_string(e.ordinal);
-            out += '\t';
-            appendName(out, e, encoding);
-            if (demangled) {
-                out += '\t';
-                if (const std::optional<std::string> d = declarationOf(e))
-                    out += isPlainAscii(*d) ? *d : terminalText(nameBytesText(*d, encoding));
-            }
-            out += '\n';
-        }
+        appendRow(out, module.exportEntry(i), i, format);
         if (out.size() > (1u << 20)) {
             std::fwrite(out.data(), 1, out.size(), stdout);
             out.clear();
