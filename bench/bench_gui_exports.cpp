@@ -42,14 +42,12 @@ struct Loaded {
 Loaded* load(bool shuffled, bool mangled = false)
 {
     auto* x = new Loaded;
-    x->path =
-        QDir::temp()
-            .filePath(
-                QStringLiteral("quillon-bench-exports-%1-%2%3.dpl")
-                    .arg(QCoreApplication::applicationPid())
-                    .arg(shuffled)
-                    .arg(QLatin1String(mangled ? "-mangled" : "")))
-            .toStdString();
+    x->path = QDir::temp()
+                  .filePath(QStringLiteral("quillon-bench-exports-%1-%2%3.dpl")
+                                .arg(QCoreApplication::applicationPid())
+                                .arg(shuffled)
+                                .arg(QLatin1String(mangled ? "-mangled" : "")))
+                  .toStdString();
     test::BigPackageOptions options;
     options.mangled = mangled;
     test::BigPackage big = test::makeBigPackage(options);
@@ -184,7 +182,13 @@ void BM_SortByColumn(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ExportListing)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ListingPassWithIndex)->ArgName("mangled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListingPassWithIndex)
+    ->ArgName("mangled")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_SortAgain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SortByColumn)
     ->ArgNames({"column", "shuffled"})

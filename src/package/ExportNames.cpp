@@ -72,7 +72,7 @@ void addMember(MemberListing& out, const ExportNameTable& table, uint32_t i, std
     out.items.push_back(std::move(item));
 }
 
-// Segments [first, last) joined by ".", into out (cleared first).
+// The segments joined by ".", into out (cleared first).
 void joinSegments(std::string& out, std::span<const std::string_view> segments)
 {
     out.clear();
@@ -263,8 +263,8 @@ ExportNameIndex::ExportNameIndex(const ExportNameTable& table, const std::vector
         const MangledName m = splitMangledName(name);
         if (!m.isMangled())
             continue;
-        const size_t unitSegments =
-            unitSegmentCountWhere(m, [&](std::span<const std::string_view> seg) { return unitOf(seg) != m_unitIds.end(); });
+        const size_t unitSegments = unitSegmentCountWhere(
+            m, [&](std::span<const std::string_view> seg) { return unitOf(seg) != m_unitIds.end(); });
         if (unitSegments > 0)
             m_placed[unitOf(m.segments().first(unitSegments))->second].push_back(
                 Placed{i, static_cast<uint8_t>(unitSegments)});
@@ -392,8 +392,7 @@ void ExportNameIndex::addMangledClasses(NameListing& out, std::string_view unitN
     }
 }
 
-void ExportNameIndex::addMangledMembers(MemberListing& out, std::string_view unitName,
-                                        std::string_view className) const
+void ExportNameIndex::addMangledMembers(MemberListing& out, std::string_view unitName, std::string_view className) const
 {
     const int id = unitId(unitName);
     if (id < 0)

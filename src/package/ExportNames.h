@@ -53,19 +53,19 @@ class LoadedPackage;
 // The details of one listed member function. Texts are the bytes of the
 // export name, read under Encoding.
 struct TPackageMethodInfo {
-    int32_t Ordinal = 0;    // AddressOfNameOrdinals[i] + Base
-    uint32_t Address = 0;   // AddressOfFunctions[AddressOfNameOrdinals[i]], an RVA
-    std::string MethodName; // the member part M; for a mangled name the member
-                            // with its parameters, "SetCount(int)"
-    std::string ExportName; // the whole export name
-    std::string UnitName;   // the unit part, spelled as in the export name
-                            // (a mangled name's unit segments joined by ".")
-    std::string ClassName;  // the class part, equal to the chosen class
-    std::string Suffix;     // the tail after "@" (a mangled name's signature);
-                            // empty when there is none
+    int32_t Ordinal = 0;     // AddressOfNameOrdinals[i] + Base
+    uint32_t Address = 0;    // AddressOfFunctions[AddressOfNameOrdinals[i]], an RVA
+    std::string MethodName;  // the member part M; for a mangled name the member
+                             // with its parameters, "SetCount(int)"
+    std::string ExportName;  // the whole export name
+    std::string UnitName;    // the unit part, spelled as in the export name
+                             // (a mangled name's unit segments joined by ".")
+    std::string ClassName;   // the class part, equal to the chosen class
+    std::string Suffix;      // the tail after "@" (a mangled name's signature);
+                             // empty when there is none
     std::string Declaration; // a mangled name's full declaration; empty for
                              // Delphi 3 names and damaged signatures
-    bool AddressOk = true;  // false: the ordinal index lies outside the address table
+    bool AddressOk = true;   // false: the ordinal index lies outside the address table
     NameEncoding Encoding = NameEncoding::Ansi;
 };
 
@@ -145,8 +145,7 @@ struct ContainedUnit {
 // The pure units: contained units in list order, without those whose flags
 // hold "Main Unit" and without "SysInit" (ASCII letters ignoring case).
 // Uses no meter.
-NameListing FillPureUnits(const std::vector<ContainedUnit>& containedUnits,
-                          NameEncoding encoding = NameEncoding::Ansi);
+NameListing FillPureUnits(const std::vector<ContainedUnit>& containedUnits, NameEncoding encoding = NameEncoding::Ansi);
 
 // True when some export name begins with U + "." + C, byte for byte. A plain
 // prefix test: a class also passes when the only such names belong to
@@ -219,8 +218,8 @@ private:
     NameEncoding m_encoding;
     std::unordered_map<std::string, uint32_t> m_unitIds; // folded unit name -> id
     std::vector<std::vector<Placed>> m_placed;           // per unit id, name-table order
-    std::vector<std::string_view> m_names; // name-table order
-    std::vector<uint32_t> m_sorted;        // indices in byte order of the names
+    std::vector<std::string_view> m_names;               // name-table order
+    std::vector<uint32_t> m_sorted;                      // indices in byte order of the names
     std::vector<Split> m_splits;
 };
 

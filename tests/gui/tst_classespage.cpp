@@ -250,14 +250,17 @@ private slots:
             << 0
             << memo("Democtledits", "TDemoEdit", "SetLink(const System::DelphiInterface<Democtledits::IDemoLink>)", 10,
                     "$1017", "@Democtledits@TDemoEdit@SetLink$qqrx49System@%DelphiInterface$22Democtledits@IDemoLink%",
-                    "__fastcall Democtledits::TDemoEdit::SetLink(const System::DelphiInterface<Democtledits::IDemoLink>)")
-            << "@$xp$26Democtlbuttons@TDemoButton" << "type information for Democtlbuttons::TDemoButton";
+                    "__fastcall Democtledits::TDemoEdit::SetLink(const "
+                    "System::DelphiInterface<Democtledits::IDemoLink>)")
+            << "@$xp$26Democtlbuttons@TDemoButton"
+            << "type information for Democtlbuttons::TDemoButton";
         QTest::newRow("Delphi 7 runtime-style")
             << "DemoBase70.bpl" << QStringList{"DemoBaseUtils"} << 0 << QStringList{"TDemoList"}
             << QStringList{"Add(void*)", "Clear()", "TDemoList()"} << 0
             << memo("Demobaseutils", "TDemoList", "Add(void*)", 6, "$1011", "@Demobaseutils@TDemoList@Add$qqrpv",
                     "__fastcall Demobaseutils::TDemoList::Add(void*)")
-            << "Initialize" << "";
+            << "Initialize"
+            << "";
         QTest::newRow("XE2, dotted and UTF-8 units")
             << "DemoNet160.bpl" << QStringList{QStringLiteral("Demo.Net.Gr\u00F6\u00DFe"), "Demo.Net.Sockets"} << 1
             << QStringList{"TDemoSocket"}
@@ -268,14 +271,14 @@ private slots:
             << "@Demo@Net@Sockets@ResolveHost$qqrx20System@UnicodeString"
             << "__fastcall Demo::Net::Sockets::ResolveHost(const System::UnicodeString)";
         QTest::newRow("XE2 for Win64")
-            << "win64/DemoNet160.bpl"
-            << QStringList{QStringLiteral("Demo.Net.Gr\u00F6\u00DFe"), "Demo.Net.Sockets"} << 1
-            << QStringList{"TDemoSocket"}
+            << "win64/DemoNet160.bpl" << QStringList{QStringLiteral("Demo.Net.Gr\u00F6\u00DFe"), "Demo.Net.Sockets"}
+            << 1 << QStringList{"TDemoSocket"}
             << QStringList{"Connect(System::UnicodeString)", "Disconnect()", "Send(void*, int)"} << 0
             << memo("Demo.Net.Sockets", "TDemoSocket", "Connect(System::UnicodeString)", 4, "$1013",
                     "_ZN4Demo3Net7Sockets11TDemoSocket7ConnectEN6System13UnicodeStringE",
                     "Demo::Net::Sockets::TDemoSocket::Connect(System::UnicodeString)")
-            << "_ZTIN4Demo3Net7Sockets11TDemoSocketE" << "typeinfo for Demo::Net::Sockets::TDemoSocket";
+            << "_ZTIN4Demo3Net7Sockets11TDemoSocketE"
+            << "typeinfo for Demo::Net::Sockets::TDemoSocket";
     }
     void browsesMangledNames()
     {

@@ -647,13 +647,13 @@ void TestExportNames::mangledListings_data()
     QTest::newRow("shorter unit keeps its own") << dotted << QStringList{"Demo.Net.Sockets", "Demo.Net"} << "Demo.Net"
                                                 << QStringList{"TNet"} << "TNet" << QStringList{"Run()"};
     QTest::newRow("type information or virtual table alone make a class")
-        << QStringList{"@$xp$11Forms@TForm", "@Forms@TApplication@", "@Forms@Application", "@Forms@TData@FField",
+        << QStringList{"@$xp$11Forms@TForm",   "@Forms@TApplication@",      "@Forms@Application", "@Forms@TData@FField",
                        "@Forms@ShowForm$qqrv", "@Vclx@@PackageUnload$qqrv", "@$xp$13Other@TOther"}
         << QStringList{"Forms", "Vclx", "Other"} << "Forms" << QStringList{"TApplication", "TForm"} << "TData"
         << QStringList{};
     QTest::newRow("overloads, constructor, destructor, operator")
-        << QStringList{"@Forms@TApplication@ActivateHint$qqrrx12Types@TPoint", "@Forms@TApplication@ActivateHint$qqrv",
-                       "@Forms@TApplication@$bctr$qqrp18Classes@TComponent", "@Forms@TApplication@$bdtr$qqrv",
+        << QStringList{"@Forms@TApplication@ActivateHint$qqrrx12Types@TPoint",  "@Forms@TApplication@ActivateHint$qqrv",
+                       "@Forms@TApplication@$bctr$qqrp18Classes@TComponent",    "@Forms@TApplication@$bdtr$qqrv",
                        "@Forms@TApplication@$beql$qqrrx18Forms@TApplication$o", "@Forms@TApplication@"}
         << QStringList{"Forms"} << "forms" << QStringList{"TApplication"} << "TApplication"
         << QStringList{"ActivateHint(const Types::TPoint&)", "ActivateHint()", "TApplication(Classes::TComponent*)",
@@ -661,9 +661,9 @@ void TestExportNames::mangledListings_data()
     QTest::newRow("nested class") << QStringList{"@Forms@TOuter@TInner@Run$qqrv", "@Forms@TOuter@"}
                                   << QStringList{"Forms"} << "Forms" << QStringList{"TOuter", "TOuter.TInner"}
                                   << "TOuter.TInner" << QStringList{"Run()"};
-    QTest::newRow("unit names are case-folded") << QStringList{"@Sysutils@TFoo@Bar$qqri"} << QStringList{"SysUtils"}
-                                                << "SysUtils" << QStringList{"TFoo"} << "TFoo"
-                                                << QStringList{"Bar(int)"};
+    QTest::newRow("unit names are case-folded")
+        << QStringList{"@Sysutils@TFoo@Bar$qqri"} << QStringList{"SysUtils"} << "SysUtils" << QStringList{"TFoo"}
+        << "TFoo" << QStringList{"Bar(int)"};
     QTest::newRow("unit not contained") << QStringList{"@Classes@TList@Add$qqrpv"} << QStringList{"Forms", "Cls"}
                                         << "Forms" << QStringList{} << "TList" << QStringList{};
     QTest::newRow("damaged signature keeps the member")
@@ -674,9 +674,9 @@ void TestExportNames::mangledListings_data()
                                  << QStringList{"Demo.Net.Sockets"} << "Demo.Net.Sockets"
                                  << QStringList{"TDemoSocket", "TServer"} << "TDemoSocket"
                                  << QStringList{"Send(void*, int)"};
-    QTest::newRow("beside Delphi 3 names") << QStringList{"Forms..TForm", "Forms.TForm.Show@qqrv", "@Forms@TForm@Close$qqrv"}
-                                           << QStringList{"Forms"} << "Forms" << QStringList{"TForm"} << "TForm"
-                                           << QStringList{"Show()", "Close()"};
+    QTest::newRow("beside Delphi 3 names")
+        << QStringList{"Forms..TForm", "Forms.TForm.Show@qqrv", "@Forms@TForm@Close$qqrv"} << QStringList{"Forms"}
+        << "Forms" << QStringList{"TForm"} << "TForm" << QStringList{"Show()", "Close()"};
     QTest::newRow("Delphi 3 package reads none as mangled")
         << QStringList{"Forms..TForm", "Forms.TForm.Show@qqrv", "@Forms@TForm@Close$qqrv", "@Forms@TMangled@"}
         << QStringList{} << "Forms" << QStringList{"TForm"} << "TForm" << QStringList{"Show()"};
@@ -727,12 +727,12 @@ void TestExportNames::mangledMemberDetails()
     const TPackageMethodInfo& info = members.items[0].info;
     QCOMPARE(info.Ordinal, 2);
     QCOMPARE(info.Suffix, "qqri");
-    QCOMPARE(quillon::memberDetailLines(info),
-             QStringList({"", QStringLiteral("*** Demo.Gr\u00F6\u00DFe.TFoo.Bar(int)"), "- Exp. Ord. :2",
-                          "- Address   :$1010", QStringLiteral("- Exp. Name :@Demo@Gr\u00F6\u00DFe@TFoo@Bar$qqri"),
-                          QStringLiteral("- Unit      :Demo.Gr\u00F6\u00DFe"), "- Class     :TFoo",
-                          "- Method    :Bar(int)",
-                          QStringLiteral("- Decl.     :__fastcall Demo::Gr\u00F6\u00DFe::TFoo::Bar(int)")}));
+    QCOMPARE(
+        quillon::memberDetailLines(info),
+        QStringList({"", QStringLiteral("*** Demo.Gr\u00F6\u00DFe.TFoo.Bar(int)"), "- Exp. Ord. :2",
+                     "- Address   :$1010", QStringLiteral("- Exp. Name :@Demo@Gr\u00F6\u00DFe@TFoo@Bar$qqri"),
+                     QStringLiteral("- Unit      :Demo.Gr\u00F6\u00DFe"), "- Class     :TFoo", "- Method    :Bar(int)",
+                     QStringLiteral("- Decl.     :__fastcall Demo::Gr\u00F6\u00DFe::TFoo::Bar(int)")}));
 }
 
 void TestExportNames::damagedEntries()
@@ -811,7 +811,8 @@ void TestExportNames::cliClasses_data()
     const QString ctl = QStringLiteral(QUILLON_FIXTURES_DIR "/DemoCtl70.bpl");
     const QString net = QStringLiteral(QUILLON_FIXTURES_DIR "/DemoNet160.bpl");
     const QString net64 = QStringLiteral(QUILLON_FIXTURES_DIR "/win64/DemoNet160.bpl");
-    QTest::newRow("units") << QStringList{"classes", demo} << 0 << "DemoEdit\nDemoReg\n" << "";
+    QTest::newRow("units") << QStringList{"classes", demo} << 0 << "DemoEdit\nDemoReg\n"
+                           << "";
     QTest::newRow("units in Windows-1252") << QStringList{"classes", QStringLiteral(QUILLON_FIXTURES_DIR "/Umlaut.dpl")}
                                            << 0 << QStringLiteral("Gr\u00F6\u00DFe\n") << "";
     QTest::newRow("units json") << QStringList{"classes", "--json", demo} << 0 << "[\"DemoEdit\", \"DemoReg\"]\n"
@@ -819,7 +820,8 @@ void TestExportNames::cliClasses_data()
     // TDemoEditList is declared but has no members; the mangled-looking
     // "@Demoedit@TDemoEdit@Create$qqr..." of this Delphi 3 package is not
     // read as mangled.
-    QTest::newRow("classes") << QStringList{"classes", demo, "DemoEdit"} << 0 << "TDemoEdit\n" << "";
+    QTest::newRow("classes") << QStringList{"classes", demo, "DemoEdit"} << 0 << "TDemoEdit\n"
+                             << "";
     QTest::newRow("members") << QStringList{"classes", demo, "DemoReg", "TDemoEditor"} << 0
                              << "Edit\t11\t$00001018\tDemoReg.TDemoEditor.Edit@qqrv\tDemoReg\tTDemoEditor\tqqrv\n"
                                 "GetVerbCount\t12\t$0000101A\tDemoReg.TDemoEditor.GetVerbCount@qqrv\tDemoReg\t"
@@ -842,8 +844,10 @@ void TestExportNames::cliClasses_data()
     // Mangled names: the class of a constructor, methods and a virtual
     // table; a unit of plain routines lists no class; the unit name in the
     // export is case-folded.
-    QTest::newRow("mangled classes") << QStringList{"classes", ctl, "DemoCtlButtons"} << 0 << "TDemoButton\n" << "";
-    QTest::newRow("mangled unit without classes") << QStringList{"classes", ctl, "DemoCtlReg"} << 0 << "" << "";
+    QTest::newRow("mangled classes") << QStringList{"classes", ctl, "DemoCtlButtons"} << 0 << "TDemoButton\n"
+                                     << "";
+    QTest::newRow("mangled unit without classes") << QStringList{"classes", ctl, "DemoCtlReg"} << 0 << ""
+                                                  << "";
     QTest::newRow("mangled members, overload text and declaration")
         << QStringList{"classes", ctl, "democtlbuttons", "TDemoButton"} << 0
         << "SetCount(int)\t6\t$00001011\t@Democtlbuttons@TDemoButton@SetCount$qqri\tDemoctlbuttons\tTDemoButton\t"
@@ -852,8 +856,8 @@ void TestExportNames::cliClasses_data()
            "TComponent\tDemoctlbuttons\tTDemoButton\tqqrp18Classes@TComponent\t__fastcall Democtlbuttons::"
            "TDemoButton::TDemoButton(Classes::TComponent*)\n"
         << "";
-    QTest::newRow("dotted units in UTF-8") << QStringList{"classes", net} << 0
-                                           << QStringLiteral("Demo.Net.Gr\u00F6\u00DFe\nDemo.Net.Sockets\n") << "";
+    QTest::newRow("dotted units in UTF-8")
+        << QStringList{"classes", net} << 0 << QStringLiteral("Demo.Net.Gr\u00F6\u00DFe\nDemo.Net.Sockets\n") << "";
     QTest::newRow("dotted unit's classes") << QStringList{"classes", net, "Demo.Net.Sockets"} << 0 << "TDemoSocket\n"
                                            << "";
     QTest::newRow("dotted unit's members json")
@@ -871,14 +875,18 @@ void TestExportNames::cliClasses_data()
            "\"TDemoSocket\", \"suffix\": \"qqrpvi\", \"declaration\": \"__fastcall Demo::Net::Sockets::TDemoSocket::"
            "Send(void*, int)\"}]\n"
         << "";
-    QTest::newRow("Win64 classes") << QStringList{"classes", net64, "Demo.Net.Sockets"} << 0 << "TDemoSocket\n" << "";
+    QTest::newRow("Win64 classes") << QStringList{"classes", net64, "Demo.Net.Sockets"} << 0 << "TDemoSocket\n"
+                                   << "";
     QTest::newRow("no such class of a dotted unit")
         << QStringList{"classes", net, "Demo.Net.Sockets", "TDemoServer"} << 1 << ""
         << "Class 'TDemoServer' is not contained in unit 'Demo.Net.Sockets' of package 'DemoNet160.bpl'\n";
-    QTest::newRow("no file") << QStringList{"classes"} << 2 << "" << "";
-    QTest::newRow("too many") << QStringList{"classes", demo, "a", "b", "c"} << 2 << "" << "";
+    QTest::newRow("no file") << QStringList{"classes"} << 2 << ""
+                             << "";
+    QTest::newRow("too many") << QStringList{"classes", demo, "a", "b", "c"} << 2 << ""
+                              << "";
     QTest::newRow("not a package") << QStringList{"classes", QStringLiteral(QUILLON_FIXTURES_DIR "/Plain.dll")} << 1
-                                   << "" << "";
+                                   << ""
+                                   << "";
 }
 
 void TestExportNames::cliClasses()
