@@ -2,7 +2,9 @@
 // the export listing into the model with a view attached and the progress
 // dialog's meter on screen (target: 100 ms median), and sorting every row by
 // each column (target: 150 ms), from the linker's name order and from a
-// shuffled one.
+// shuffled one. The listing pass also on the same package with the mangled
+// names of a Delphi XE2 package (54,002 names), where the index splits every
+// name and places it in its unit.
 
 #include "gui/SortedListBox.h"
 #include "gui/TMeterForm.h"
@@ -37,15 +39,18 @@ struct Loaded {
 // The generated package, with its name table as the linker sorts it or, for
 // the worst case of the sorts, shuffled (name pointers and ordinals moved
 // together, so every name keeps its ordinal and address).
-Loaded* load(bool shuffled)
+Loaded* load(bool shuffled, bool mangled = false)
 {
     auto* x = new Loaded;
-    x->path =
-        QDir::temp()
-            .filePath(
-                QStringLiteral("quillon-bench-exports-%1-%2.dpl").arg(QCoreApplication::applicationPid()).arg(shuffled))
-            .toStdString();
-    test::BigPackage big = test::makeBigPackage();
+    x->path = QDir::temp()
+                  .filePath(QStringLiteral("quillon-bench-exports-%1-%2%3.dpl")
+                                .arg(QCoreApplication::applicationPid())
+                                .arg(shuffled)
+                                .arg(QLatin1String(mangled ? "-mangled" : "")))
+                  .toStdString();
+    test::BigPackageOptions options;
+    options.mangled = mangled;
+    test::BigPackage big = test::makeBigPackage(options);
     if (shuffled) {
         const test::PeLayout& L = big.file.layout;
         std::mt19937 rng(42);
@@ -70,6 +75,12 @@ Loaded* load(bool shuffled)
 Loaded& loaded()
 {
     static Loaded* l = load(false);
+    return *l;
+}
+
+Loaded& mangledLoaded()
+{
+    static Loaded* l = load(false, true);
     return *l;
 }
 
@@ -110,10 +121,12 @@ void BM_ExportListing(benchmark::State& state)
 
 // The whole pass as the window runs it: the export listing, the name index
 // for the Classes page, and the pure units (2,000 contained units) into
-// their sorted list box.
+// their sorted list box. Argument: the names are mangled (the index then
+// places them in the contained units).
 void BM_ListingPassWithIndex(benchmark::State& state)
 {
-    Loaded& l = loaded();
+    const bool mangled = state.range(0) != 0;
+    Loaded& l = mangled ? mangledLoaded() : loaded();
     std::vector<ContainedUnit> units;
     l.module.ReadPackageInfo([&](std::string_view name, int type, uint8_t flags) {
         if (type == NameTypeContainedUnit)
@@ -128,7 +141,7 @@ void BM_ListingPassWithIndex(benchmark::State& state)
         QCoreApplication::processEvents();
         state.ResumeTiming();
         FillExportList(page.model, *l.table, page.meterForm.ExpFuncMeter);
-        ExportNameIndex index(*l.table);
+        ExportNameIndex index(*l.table, mangled ? units : std::vector<ContainedUnit>{});
         for (const NameItem& item : FillPureUnits(units).items)
             unitList.add(item.text, QByteArray(item.name.data(), qsizetype(item.name.size())));
         benchmark::DoNotOptimize(index.count());
@@ -169,7 +182,13 @@ void BM_SortByColumn(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ExportListing)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ListingPassWithIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListingPassWithIndex)
+    ->ArgName("mangled")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_SortAgain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SortByColumn)
     ->ArgNames({"column", "shuffled"})
@@ -190,5 +209,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     std::remove(loaded().path.c_str());
     std::remove(shuffledLoaded().path.c_str());
+    std::remove(mangledLoaded().path.c_str());
     return 0;
 }

@@ -7,7 +7,14 @@
 // letter case (Member00000, member00001, ...): in byte order, which is the
 // name table's, all capitalised names come first, so the case-ignoring list
 // order differs from the order the names are met in.
+//
+// The same package with the mangled names of a Delphi XE2 package (54,002
+// names, units Vcl.UnitNNN): demangling every export, the index over them
+// (the split and unit match of every name) and the class and member
+// listings. QUILLON_BENCH_KEEP=1 keeps the generated files and prints
+// their paths (for timing the command-line tool on them).
 
+#include "names/MangledName.h"
 #include "package/ExportNames.h"
 #include "package/TPackageModuleInfo.h"
 #include "support/PeBuilder.h"
@@ -19,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -34,24 +42,38 @@ struct Loaded {
     std::vector<ContainedUnit> units;
 };
 
+Loaded* load(bool mangled)
+{
+    auto* x = new Loaded;
+    x->path = QDir::temp()
+                  .filePath(QStringLiteral("quillon-bench-names-%1%2.%3")
+                                .arg(QCoreApplication::applicationPid())
+                                .arg(QLatin1String(mangled ? "-mangled" : ""), QLatin1String(mangled ? "bpl" : "dpl")))
+                  .toStdString();
+    test::BigPackageOptions options;
+    options.mangled = mangled;
+    test::makeBigPackage(options).file.writeTo(x->path);
+    x->module.Open(x->path);
+    x->module.ReadPackageInfo([x](std::string_view name, int type, uint8_t flags) {
+        if (type == NameTypeContainedUnit)
+            x->units.push_back({std::string(name), unitFlagSetFromByte(flags)});
+    });
+    x->module.ReadExportDirectory();
+    x->table = std::make_unique<ModuleExportNames>(x->module);
+    x->index = mangled ? std::make_unique<ExportNameIndex>(*x->table, x->units, NameEncoding::Utf8)
+                       : std::make_unique<ExportNameIndex>(*x->table);
+    return x;
+}
+
 Loaded& loaded()
 {
-    static Loaded* l = [] {
-        auto* x = new Loaded;
-        x->path = QDir::temp()
-                      .filePath(QStringLiteral("quillon-bench-names-%1.dpl").arg(QCoreApplication::applicationPid()))
-                      .toStdString();
-        test::makeBigPackage().file.writeTo(x->path);
-        x->module.Open(x->path);
-        x->module.ReadPackageInfo([x](std::string_view name, int type, uint8_t flags) {
-            if (type == NameTypeContainedUnit)
-                x->units.push_back({std::string(name), unitFlagSetFromByte(flags)});
-        });
-        x->module.ReadExportDirectory();
-        x->table = std::make_unique<ModuleExportNames>(x->module);
-        x->index = std::make_unique<ExportNameIndex>(*x->table);
-        return x;
-    }();
+    static Loaded* l = load(false);
+    return *l;
+}
+
+Loaded& mangledLoaded()
+{
+    static Loaded* l = load(true);
     return *l;
 }
 
@@ -148,8 +170,51 @@ void BM_FillPureUnits(benchmark::State& state)
         benchmark::DoNotOptimize(FillPureUnits(l.units).items.size());
 }
 
+void BM_DemangleEveryExport(benchmark::State& state)
+{
+    Loaded& l = mangledLoaded();
+    size_t declared = 0;
+    for (auto _ : state) {
+        declared = 0;
+        for (uint32_t i = 0; i < l.table->count(); ++i)
+            declared += demangle(l.table->name(i)).has_value();
+        benchmark::DoNotOptimize(declared);
+    }
+    state.counters["names"] = l.table->count();
+    state.counters["declared"] = static_cast<double>(declared);
+}
+
+void BM_IndexBuildMangled(benchmark::State& state)
+{
+    Loaded& l = mangledLoaded();
+    for (auto _ : state) {
+        ExportNameIndex index(*l.table, l.units, NameEncoding::Utf8);
+        benchmark::DoNotOptimize(index.count());
+    }
+}
+
+void BM_FillClassesMangled(benchmark::State& state)
+{
+    Loaded& l = mangledLoaded();
+    NullMeter meter;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(l.index->FillClasses("Vcl.Unit150", &meter).items.size());
+}
+
+void BM_FillMemberFunctionsMangled(benchmark::State& state)
+{
+    Loaded& l = mangledLoaded();
+    NullMeter meter;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(l.index->FillMemberFunctions("Vcl.Unit150", "TClass150_07", &meter).items.size());
+}
+
 } // namespace
 
+BENCHMARK(BM_DemangleEveryExport)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IndexBuildMangled)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FillClassesMangled)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FillMemberFunctionsMangled)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FillClassesPlain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FillClassesIndexed)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -179,6 +244,11 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::remove(loaded().path.c_str());
+    if (std::getenv("QUILLON_BENCH_KEEP")) {
+        std::printf("kept %s\nkept %s\n", loaded().path.c_str(), mangledLoaded().path.c_str());
+    } else {
+        std::remove(loaded().path.c_str());
+        std::remove(mangledLoaded().path.c_str());
+    }
     return 0;
 }

@@ -1,13 +1,18 @@
 // quillon-cli classes: the Classes page's three lists. Without UNIT the pure
 // units, with UNIT the classes of that unit, with UNIT and CLASS the member
-// functions of that class with their details, each in the list's order.
+// functions of that class with their details, each in the list's order. A
+// UNIT the package does not contain, or a CLASS its unit does not list, is an
+// error rather than an empty list.
 
 #include "cli/Command.h"
 #include "cli/Json.h"
 #include "package/ExportNames.h"
 #include "package/ExportText.h"
 #include "package/LoadedPackage.h"
+#include "util/AsciiText.h"
 #include "util/Codepage.h"
+#include "util/Error.h"
+#include "util/PathText.h"
 
 #include <QString>
 
@@ -19,11 +24,25 @@ namespace quillon::cli {
 
 namespace {
 
-// A name given on the command line (the terminal's encoding) as the 8-bit
-// bytes the export names hold.
-std::string argumentToAnsi(const std::string& arg)
+// A name given on the command line (the terminal's encoding) as the bytes
+// the package's names hold.
+std::string argumentBytes(const std::string& arg, NameEncoding encoding)
 {
-    return toAnsi(QString::fromLocal8Bit(arg.data(), static_cast<qsizetype>(arg.size())));
+    const QString text = QString::fromLocal8Bit(arg.data(), static_cast<qsizetype>(arg.size()));
+    return encoding == NameEncoding::Utf8 ? text.toStdString() : toAnsi(text);
+}
+
+// The listed name a command-line name stands for: the one spelled the same,
+// else the first one equal ignoring ASCII case; nullptr when none is.
+const std::string* findName(const std::vector<const std::string*>& names, const std::string& wanted)
+{
+    for (const std::string* n : names)
+        if (*n == wanted)
+            return n;
+    for (const std::string* n : names)
+        if (sameAsciiIgnoringCase(*n, wanted))
+            return n;
+    return nullptr;
 }
 
 void printNames(const NameListing& listing, bool json)
@@ -48,8 +67,11 @@ std::string addressText(const TPackageMethodInfo& info)
     return info.AddressOk ? hex8(info.Address).toStdString() : outsideAddressTableText().toStdString();
 }
 
-void printMembers(const MemberListing& listing, bool json)
+void printMembers(const MemberListing& listing, NameEncoding encoding, bool json)
 {
+    const auto utf8 = [encoding](const std::string& bytes) { return nameBytesText(bytes, encoding).toStdString(); };
+    const auto jsonText = [&](const std::string& bytes) { return jsonString(utf8(bytes)); };
+    const auto termText = [&](const std::string& bytes) { return terminalText(utf8(bytes)); };
     std::string out;
     if (json)
         out += '[';
@@ -57,17 +79,23 @@ void printMembers(const MemberListing& listing, bool json)
         const TPackageMethodInfo& m = listing.items[k].info;
         if (json) {
             out += k ? ",\n " : "";
-            out += "{\"method\": " + jsonAnsi(m.MethodName);
+            out += "{\"method\": " + jsonText(m.MethodName);
             out += ", \"ordinal\": " + std::to_string(m.Ordinal);
             out += ", \"address\": " + (m.AddressOk ? std::to_string(m.Address) : std::string("null"));
-            out += ", \"exportName\": " + jsonAnsi(m.ExportName);
-            out += ", \"unit\": " + jsonAnsi(m.UnitName);
-            out += ", \"class\": " + jsonAnsi(m.ClassName);
-            out += ", \"suffix\": " + jsonAnsi(m.Suffix) + "}";
+            out += ", \"exportName\": " + jsonText(m.ExportName);
+            out += ", \"unit\": " + jsonText(m.UnitName);
+            out += ", \"class\": " + jsonText(m.ClassName);
+            out += ", \"suffix\": " + jsonText(m.Suffix);
+            out += ", \"declaration\": " + (m.Declaration.empty() ? std::string("null") : jsonText(m.Declaration));
+            out += '}';
         } else {
-            out += terminalAnsi(m.MethodName) + '\t' + std::to_string(m.Ordinal) + '\t' + addressText(m) + '\t' +
-                   terminalAnsi(m.ExportName) + '\t' + terminalAnsi(m.UnitName) + '\t' + terminalAnsi(m.ClassName) +
-                   '\t' + terminalAnsi(m.Suffix) + '\n';
+            out += termText(m.MethodName) + '\t' + std::to_string(m.Ordinal) + '\t' + addressText(m) + '\t' +
+                   termText(m.ExportName) + '\t' + termText(m.UnitName) + '\t' + termText(m.ClassName) + '\t' +
+                   termText(m.Suffix);
+            // A mangled member's declaration follows as one more column.
+            if (!m.Declaration.empty())
+                out += '\t' + termText(m.Declaration);
+            out += '\n';
         }
     }
     if (json)
@@ -97,17 +125,34 @@ int runClasses(const std::vector<std::string>& args)
     const auto package = LoadedPackage::load(positional[0]);
     const TPackageModuleInfo& module = package->module();
     const std::vector<ContainedUnit> units = containedUnitsOf(*package);
+    const NameEncoding encoding = package->nameEncoding();
 
     if (positional.size() == 1) {
-        printNames(FillPureUnits(units), json);
+        printNames(FillPureUnits(units, encoding), json);
     } else {
         const ModuleExportNames table(module);
-        const ExportNameIndex index(table);
-        const std::string unit = argumentToAnsi(positional[1]);
-        if (positional.size() == 2)
-            printNames(index.FillClasses(unit, nullptr), json);
-        else
-            printMembers(index.FillMemberFunctions(unit, argumentToAnsi(positional[2]), nullptr), json);
+        const ExportNameIndex index(table, readsMangledNames(*package) ? units : std::vector<ContainedUnit>{},
+                                    encoding);
+        const std::string packageName(ExtractFileName(package->fullPath()));
+        std::vector<const std::string*> unitNames;
+        for (const ContainedUnit& u : units)
+            unitNames.push_back(&u.name);
+        const std::string* unit = findName(unitNames, argumentBytes(positional[1], encoding));
+        if (!unit)
+            throw Error("Unit '" + positional[1] + "' is not contained in package '" + packageName + "'");
+        const NameListing classes = index.FillClasses(*unit, nullptr);
+        if (positional.size() == 2) {
+            printNames(classes, json);
+        } else {
+            std::vector<const std::string*> classNames;
+            for (const NameItem& c : classes.items)
+                classNames.push_back(&c.name);
+            const std::string* cls = findName(classNames, argumentBytes(positional[2], encoding));
+            if (!cls)
+                throw Error("Class '" + positional[2] + "' is not contained in unit '" +
+                            nameBytesText(*unit, encoding).toStdString() + "' of package '" + packageName + "'");
+            printMembers(index.FillMemberFunctions(*unit, *cls, nullptr), encoding, json);
+        }
     }
     std::fflush(stdout);
     return 0;

@@ -1,13 +1,18 @@
 // quillon-cli exports: every named export of a package, in name-table order,
 // as the Export page lists it. In the plain text, control characters in the
-// names are shown as \xNN (terminalText in cli/Json.h).
+// names are shown as \xNN (terminalText in cli/Json.h). The JSON rows carry
+// the declaration a mangled name stands for ("demangled", null for other
+// names); the plain text gets it as a fourth column with --demangle.
 
 #include "cli/Command.h"
 #include "cli/Json.h"
+#include "names/MangledName.h"
 #include "package/ExportText.h"
 #include "package/LoadedPackage.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,19 +38,28 @@ void appendHex8(std::string& out, uint32_t v)
 }
 
 // The Name column as UTF-8.
-std::string nameText(const ExportEntry& e)
+std::string nameText(const ExportEntry& e, NameEncoding encoding)
 {
-    return exportNameText(e).toStdString();
+    return exportNameText(e, encoding).toStdString();
 }
 
 // Appends the Name column for the terminal, control characters escaped
 // (terminalText); plain ASCII names (nearly all) go straight through.
-void appendName(std::string& out, const ExportEntry& e)
+void appendName(std::string& out, const ExportEntry& e, NameEncoding encoding)
 {
     if (e.nameState == ExportNameState::Ok && isPlainAscii(e.name))
         out.append(e.name);
     else
-        out += terminalText(nameText(e));
+        out += terminalText(nameText(e, encoding));
+}
+
+// A mangled name's declaration, as bytes of the name's encoding; nothing
+// for other names and damaged entries.
+std::optional<std::string> declarationOf(const ExportEntry& e)
+{
+    if (e.nameState != ExportNameState::Ok)
+        return std::nullopt;
+    return demangle(e.name);
 }
 
 bool needsJsonEscape(std::string_view s)
@@ -56,24 +70,78 @@ bool needsJsonEscape(std::string_view s)
     return false;
 }
 
-void appendJsonName(std::string& out, const ExportEntry& e)
+// Bytes of a name (or of its declaration) as a JSON string.
+void appendJsonBytes(std::string& out, std::string_view bytes, NameEncoding encoding)
 {
-    if (e.nameState == ExportNameState::Ok && !needsJsonEscape(e.name)) {
+    if (!needsJsonEscape(bytes)) {
         out += '"';
-        out.append(e.name);
+        out.append(bytes);
         out += '"';
     } else {
-        out += jsonString(nameText(e));
+        out += jsonString(nameBytesText(bytes, encoding).toStdString());
     }
+}
+
+void appendJsonName(std::string& out, const ExportEntry& e, NameEncoding encoding)
+{
+    if (e.nameState == ExportNameState::Ok)
+        appendJsonBytes(out, e.name, encoding);
+    else
+        out += jsonString(nameText(e, encoding));
+}
+
+struct RowFormat {
+    bool json = false;
+    bool demangled = false; // the plain text's fourth column
+    NameEncoding encoding = NameEncoding::Ansi;
+};
+
+// One row: a JSON object (after ",\n " but for the first) or a line of
+// tab-separated columns.
+void appendRow(std::string& out, const ExportEntry& e, uint32_t i, const RowFormat& f)
+{
+    if (f.json) {
+        out += i ? ",\n " : "";
+        out += "{\"address\": ";
+        out += e.addressOk ? std::to_string(e.address) : std::string("null");
+        out += ", \"ordinal\": ";
+        out += std::to_string(e.ordinal);
+        out += ", \"name\": ";
+        appendJsonName(out, e, f.encoding);
+        out += ", \"demangled\": ";
+        if (const std::optional<std::string> d = declarationOf(e))
+            appendJsonBytes(out, *d, f.encoding);
+        else
+            out += "null";
+        out += '}';
+        return;
+    }
+    if (e.addressOk)
+        appendHex8(out, e.address);
+    else
+        out += outsideAddressTableText().toStdString();
+    out += '\t';
+    out += std::to_string(e.ordinal);
+    out += '\t';
+    appendName(out, e, f.encoding);
+    if (f.demangled) {
+        out += '\t';
+        if (const std::optional<std::string> d = declarationOf(e))
+            out += isPlainAscii(*d) ? *d : terminalText(nameBytesText(*d, f.encoding));
+    }
+    out += '\n';
 }
 
 int runExports(const std::vector<std::string>& args)
 {
     bool json = false;
+    bool demangled = false;
     std::vector<std::string> files;
     for (const std::string& a : args) {
         if (a == "--json")
             json = true;
+        else if (a == "--demangle")
+            demangled = true;
         else if (a.size() > 1 && a[0] == '-')
             throw UsageError{"unknown option '" + a + "'"};
         else
@@ -86,34 +154,16 @@ int runExports(const std::vector<std::string>& args)
     // readable before the export directory is read.
     const auto package = LoadedPackage::load(files[0]);
     const TPackageModuleInfo& module = package->module();
+    const NameEncoding encoding = package->nameEncoding();
 
     const uint32_t n = module.NumberOfNames;
+    const RowFormat format{json, demangled, encoding};
     std::string out;
-    out.reserve(size_t(n) * 64 + 16);
+    out.reserve(std::min<size_t>(size_t(n) * 64 + 16, (1u << 20) + 4096));
     if (json)
         out += '[';
     for (uint32_t i = 0; i < n; ++i) {
-        const ExportEntry e = module.exportEntry(i);
-        if (json) {
-            out += i ? ",\n " : "";
-            out += "{\"address\": ";
-            out += e.addressOk ? std::to_string(e.address) : std::string("null");
-            out += ", \"ordinal\": ";
-            out += std::to_string(e.ordinal);
-            out += ", \"name\": ";
-            appendJsonName(out, e);
-            out += '}';
-        } else {
-            if (e.addressOk)
-                appendHex8(out, e.address);
-            else
-                out += outsideAddressTableText().toStdString();
-            out += '\t';
-            out += std::to_string(e.ordinal);
-            out += '\t';
-            appendName(out, e);
-            out += '\n';
-        }
+        appendRow(out, module.exportEntry(i), i, format);
         if (out.size() > (1u << 20)) {
             std::fwrite(out.data(), 1, out.size(), stdout);
             out.clear();
@@ -126,8 +176,8 @@ int runExports(const std::vector<std::string>& args)
     return 0;
 }
 
-CommandRegistrar reg({"exports", "exports [--json] FILE", "named exports in name-table order: address, ordinal, name",
-                      runExports});
+CommandRegistrar reg({"exports", "exports [--json] [--demangle] FILE",
+                      "named exports in name-table order: address, ordinal, name (and declaration)", runExports});
 
 } // namespace
 

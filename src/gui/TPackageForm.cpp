@@ -183,8 +183,9 @@ void TPackageForm::ShowNamesBtnClick()
     MeterForm->show();
     QApplication::processEvents();
     ClassesTabSheet->clearLists();
-    ExportTabSheet->fill(Package->module(), BaseAddress64, MeterForm->ExpFuncMeter);
-    ClassesTabSheet->fill(*ExportTabSheet->names(), containedUnitsOf(*Package));
+    ExportTabSheet->fill(Package->module(), BaseAddress64, MeterForm->ExpFuncMeter, Package->nameEncoding());
+    ClassesTabSheet->fill(*ExportTabSheet->names(), containedUnitsOf(*Package), Package->nameEncoding(),
+                          readsMangledNames(*Package));
     MeterForm->close();
 }
 

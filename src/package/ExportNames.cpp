@@ -1,6 +1,8 @@
 #include "package/ExportNames.h"
 
+#include "names/MangledName.h"
 #include "package/ExportText.h"
+#include "package/LoadedPackage.h"
 #include "package/SortedTextList.h"
 #include "util/AsciiText.h"
 #include "util/Codepage.h"
@@ -8,6 +10,7 @@
 #include "util/LocaleText.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace quillon {
 
@@ -57,19 +60,57 @@ TPackageMethodInfo makeMethodInfo(const ExportEntry& e, std::string_view exportN
 // matched: the member part after the "." at E2, the tail after the "@".
 // The item goes to the end; the listing sorts all of them at once.
 void addMember(MemberListing& out, const ExportNameTable& table, uint32_t i, std::string_view name,
-               std::string_view unitPart, std::string_view className, int e2)
+               std::string_view unitPart, std::string_view className, int e2,
+               NameEncoding encoding = NameEncoding::Ansi)
 {
     const TokenSpan method = extractTokenView(name, '.', '@', e2);
     const TokenSpan tail = extractTokenView(name, '@', '\0', method.endPos);
     MemberItem item;
-    item.text = fromAnsi(method.token) + QStringLiteral("()");
+    item.text = nameBytesText(method.token, encoding) + QStringLiteral("()");
     item.info = makeMethodInfo(table.entry(i), name, unitPart, className, method.token, tail.token);
+    item.info.Encoding = encoding;
     out.items.push_back(std::move(item));
+}
+
+// The segments joined by ".", into out (cleared first).
+void joinSegments(std::string& out, std::span<const std::string_view> segments)
+{
+    out.clear();
+    for (size_t k = 0; k < segments.size(); ++k) {
+        if (k)
+            out += '.';
+        out.append(segments[k]);
+    }
+}
+
+void appendFolded(std::string& out, std::string_view s)
+{
+    for (char c : s)
+        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether a name can be mangled at all: the split is only tried on these.
+bool mayBeMangled(std::string_view name)
+{
+    return name.starts_with('@') || name.starts_with("_Z");
+}
+
+// The kinds that make a class's member list.
+bool isMemberKind(MangledKind kind)
+{
+    return kind == MangledKind::Routine || kind == MangledKind::Constructor || kind == MangledKind::Destructor ||
+           kind == MangledKind::Operator;
+}
+
+// What names a class in its unit's class list.
+bool namesClass(MangledKind kind)
+{
+    return isMemberKind(kind) || kind == MangledKind::TypeInfo || kind == MangledKind::VirtualTable;
 }
 
 } // namespace
 
-NameListing FillPureUnits(const std::vector<ContainedUnit>& containedUnits)
+NameListing FillPureUnits(const std::vector<ContainedUnit>& containedUnits, NameEncoding encoding)
 {
     NameListing out;
     for (const ContainedUnit& u : containedUnits) {
@@ -77,7 +118,7 @@ NameListing FillPureUnits(const std::vector<ContainedUnit>& containedUnits)
             continue;
         if (sameAsciiIgnoringCase(u.name, "SysInit"))
             continue;
-        out.items.push_back(NameItem{fromAnsi(u.name), u.name});
+        out.items.push_back(NameItem{nameBytesText(u.name, encoding), u.name});
     }
     sortAsAdded(out.items);
     out.panelText = countText("Units: ", out.items.size());
@@ -146,29 +187,62 @@ MemberListing FillMemberFunctions(const ExportNameTable& table, std::string_view
 
 QStringList memberDetailLines(const TPackageMethodInfo& info)
 {
-    const QString method = fromAnsi(info.MethodName) + QStringLiteral("()");
-    const QString unit = fromAnsi(info.UnitName);
-    const QString cls = fromAnsi(info.ClassName);
+    const NameEncoding enc = info.Encoding;
+    const bool declared = !info.Declaration.empty();
+    // A declared member's name already carries its parameters.
+    const QString method = nameBytesText(info.MethodName, enc) + (declared ? QString() : QStringLiteral("()"));
+    const QString unit = nameBytesText(info.UnitName, enc);
+    const QString cls = nameBytesText(info.ClassName, enc);
     const QString address = info.AddressOk ? hex4(info.Address) : outsideAddressTableText();
-    return {
+    QStringList lines{
         QString(),
         QStringLiteral("*** ") + unit + u'.' + cls + u'.' + method,
         QStringLiteral("- Exp. Ord. :") + QString::number(info.Ordinal),
         QStringLiteral("- Address   :") + address,
-        QStringLiteral("- Exp. Name :") + fromAnsi(info.ExportName),
+        QStringLiteral("- Exp. Name :") + nameBytesText(info.ExportName, enc),
         QStringLiteral("- Unit      :") + unit,
         QStringLiteral("- Class     :") + cls,
         QStringLiteral("- Method    :") + method,
     };
+    if (declared)
+        lines.append(QStringLiteral("- Decl.     :") + nameBytesText(info.Declaration, enc));
+    return lines;
+}
+
+bool readsMangledNames(const LoadedPackage& package)
+{
+    if (const std::optional<CompilerVersion>& compiler = package.compiler())
+        return compiler->number >= 40;
+    return package.ownName().has_value();
 }
 
 // ---------------------------------------------------------------------------
 
-ExportNameIndex::ExportNameIndex(const ExportNameTable& table) : m_table(table)
+ExportNameIndex::ExportNameIndex(const ExportNameTable& table, const std::vector<ContainedUnit>& units,
+                                 NameEncoding encoding)
+    : m_table(table), m_encoding(encoding)
 {
     const uint32_t n = table.count();
     m_names.reserve(n);
     m_splits.reserve(n);
+    // Contained units by their case-folded names; the first of equal ones
+    // wins.
+    std::string key;
+    for (const ContainedUnit& u : units) {
+        key.clear();
+        appendFolded(key, u.name);
+        m_unitIds.try_emplace(key, static_cast<uint32_t>(m_unitIds.size()));
+    }
+    m_placed.resize(m_unitIds.size());
+    const auto unitOf = [this, &key](std::span<const std::string_view> segments) {
+        key.clear();
+        for (size_t k = 0; k < segments.size(); ++k) {
+            if (k)
+                key += '.';
+            appendFolded(key, segments[k]);
+        }
+        return m_unitIds.find(key);
+    };
     for (uint32_t i = 0; i < n; ++i) {
         const std::string_view name = table.name(i);
         m_names.push_back(name);
@@ -182,6 +256,18 @@ ExportNameIndex::ExportNameIndex(const ExportNameTable& table) : m_table(table)
         if (s.classLen)
             s.classStart = static_cast<uint32_t>(classPart.token.data() - name.data());
         m_splits.push_back(s);
+        // A mangled name goes to its unit's list; one of no contained unit
+        // is never listed.
+        if (m_unitIds.empty() || !mayBeMangled(name))
+            continue;
+        const MangledName m = splitMangledName(name);
+        if (!m.isMangled())
+            continue;
+        const size_t unitSegments = unitSegmentCountWhere(
+            m, [&](std::span<const std::string_view> seg) { return unitOf(seg) != m_unitIds.end(); });
+        if (unitSegments > 0)
+            m_placed[unitOf(m.segments().first(unitSegments))->second].push_back(
+                Placed{i, static_cast<uint8_t>(unitSegments)});
     }
     m_sorted.resize(n);
     for (uint32_t i = 0; i < n; ++i)
@@ -228,8 +314,9 @@ NameListing ExportNameIndex::FillClasses(std::string_view unitName, MeterSink* m
     for (uint32_t i : decls) {
         const std::string_view cls = extractTokenView(m_names[i].substr(prefix.size()), '\0', '@', 1).token;
         if (HasClassMembers(unitName, cls))
-            out.items.push_back(NameItem{fromAnsi(cls), std::string(cls)});
+            out.items.push_back(NameItem{nameBytesText(cls, m_encoding), std::string(cls)});
     }
+    addMangledClasses(out, unitName);
     sortAsAdded(out.items);
     // The meter sees the updates the walk would make: every name is an
     // update point, so every multiple of the step below N.
@@ -244,7 +331,7 @@ NameListing ExportNameIndex::FillClasses(std::string_view unitName, MeterSink* m
 MemberListing ExportNameIndex::FillMemberFunctions(std::string_view unitName, std::string_view className,
                                                    MeterSink* meter) const
 {
-    const QString unitText = fromAnsi(unitName);
+    const QString unitText = nameBytesText(unitName, m_encoding);
     const bool unitAscii = isAscii(unitName);
     const uint32_t n = count();
     MeterProtocol progress(meter, n);
@@ -264,15 +351,75 @@ MemberListing ExportNameIndex::FillMemberFunctions(std::string_view unitName, st
         if (unitPart != unitName) {
             if (unitAscii && s.unitAscii && !sameAsciiIgnoringCase(unitPart, unitName))
                 continue;
-            if (!sameTextIgnoringCase(fromAnsi(unitPart), unitText))
+            if (!sameTextIgnoringCase(nameBytesText(unitPart, m_encoding), unitText))
                 continue;
         }
-        addMember(out, m_table, i, name, unitPart, className, static_cast<int>(s.classStart + s.classLen + 1));
+        addMember(out, m_table, i, name, unitPart, className, static_cast<int>(s.classStart + s.classLen + 1),
+                  m_encoding);
     }
+    addMangledMembers(out, unitName, className);
     sortAsAdded(out.items);
     out.panelText = QStringLiteral("Member Functions: ") + QString::number(out.items.size());
     progress.finish();
     return out;
+}
+
+int ExportNameIndex::unitId(std::string_view unitName) const
+{
+    std::string key;
+    appendFolded(key, unitName);
+    const auto it = m_unitIds.find(key);
+    return it == m_unitIds.end() ? -1 : static_cast<int>(it->second);
+}
+
+void ExportNameIndex::addMangledClasses(NameListing& out, std::string_view unitName) const
+{
+    const int id = unitId(unitName);
+    if (id < 0)
+        return;
+    // A class the Delphi 3 names already listed is not listed twice.
+    std::unordered_set<std::string> seen;
+    for (const NameItem& item : out.items)
+        seen.insert(item.name);
+    std::string cls;
+    for (const Placed& p : m_placed[static_cast<size_t>(id)]) {
+        const MangledName m = splitMangledName(m_names[p.index]);
+        if (!namesClass(m.kind) || m.segmentCount <= p.unitSegments)
+            continue;
+        joinSegments(cls, m.segments().subspan(p.unitSegments));
+        if (seen.insert(cls).second)
+            out.items.push_back(NameItem{nameBytesText(cls, m_encoding), cls});
+    }
+}
+
+void ExportNameIndex::addMangledMembers(MemberListing& out, std::string_view unitName, std::string_view className) const
+{
+    const int id = unitId(unitName);
+    if (id < 0)
+        return;
+    std::string cls;
+    for (const Placed& p : m_placed[static_cast<size_t>(id)]) {
+        const std::string_view name = m_names[p.index];
+        const MangledName m = splitMangledName(name);
+        if (!isMemberKind(m.kind) || m.segmentCount <= p.unitSegments)
+            continue;
+        joinSegments(cls, m.segments().subspan(p.unitSegments));
+        if (cls != className)
+            continue;
+        TPackageMethodInfo info = makeMethodInfo(m_table.entry(p.index), name, {}, className, m.member, m.signature);
+        joinSegments(info.UnitName, m.segments().first(p.unitSegments));
+        info.Encoding = m_encoding;
+        MemberItem item;
+        if (std::optional<Declaration> d = demangleDeclaration(name)) {
+            info.MethodName = std::move(d->member);
+            info.Declaration = std::move(d->full);
+            item.text = nameBytesText(info.MethodName, m_encoding);
+        } else {
+            item.text = nameBytesText(info.MethodName, m_encoding) + QStringLiteral("()");
+        }
+        item.info = std::move(info);
+        out.items.push_back(std::move(item));
+    }
 }
 
 } // namespace quillon

@@ -8,6 +8,18 @@
 //                 second "." to the first "@" after it, so it may hold "."
 //   anything else (U.R[@tail], a name without ".") is not a class or a member
 //
+// Packages of Delphi 4 and later export mangled names (names/MangledName.h)
+// instead. ExportNameIndex reads those too, given the contained units: a
+// name's unit is the longest run of its leading segments that spells a
+// contained unit (ignoring case, as the compiler folds it), the segments
+// after it are the class. A class is listed for its unit when the exports
+// hold its type information, its virtual method table or at least one of
+// its members (methods, constructors, destructors, operators); a member is
+// shown with its parameters so that overloads differ. The names of a
+// Delphi 3 package are never read as mangled (readsMangledNames): its
+// listings follow the Delphi 3 rules alone, even for a name that looks
+// mangled.
+//
 // Every listing returns its items in the order the sorted list box shows
 // them after adding them one by one in name-table order (SortedTextList.h),
 // with the count panel's text, and drives a meter under MeterProtocol.h.
@@ -19,6 +31,7 @@
 //   - ExportNameIndex walks the table once per load and answers from what
 //     it kept, for big packages.
 
+#include "package/ExportText.h"
 #include "package/MeterProtocol.h"
 #include "package/PackageInfo.h"
 #include "package/TPackageModuleInfo.h"
@@ -30,21 +43,30 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quillon {
 
-// The details of one listed member function. Texts are the 8-bit bytes of
-// the export name.
+class LoadedPackage;
+
+// The details of one listed member function. Texts are the bytes of the
+// export name, read under Encoding.
 struct TPackageMethodInfo {
-    int32_t Ordinal = 0;    // AddressOfNameOrdinals[i] + Base
-    uint32_t Address = 0;   // AddressOfFunctions[AddressOfNameOrdinals[i]], an RVA
-    std::string MethodName; // the member part M
-    std::string ExportName; // the whole export name
-    std::string UnitName;   // the unit part, spelled as in the export name
-    std::string ClassName;  // the class part, equal to the chosen class
-    std::string Suffix;     // the tail after "@"; empty when there is none
-    bool AddressOk = true;  // false: the ordinal index lies outside the address table
+    int32_t Ordinal = 0;     // AddressOfNameOrdinals[i] + Base
+    uint32_t Address = 0;    // AddressOfFunctions[AddressOfNameOrdinals[i]], an RVA
+    std::string MethodName;  // the member part M; for a mangled name the member
+                             // with its parameters, "SetCount(int)"
+    std::string ExportName;  // the whole export name
+    std::string UnitName;    // the unit part, spelled as in the export name
+                             // (a mangled name's unit segments joined by ".")
+    std::string ClassName;   // the class part, equal to the chosen class
+    std::string Suffix;      // the tail after "@" (a mangled name's signature);
+                             // empty when there is none
+    std::string Declaration; // a mangled name's full declaration; empty for
+                             // Delphi 3 names and damaged signatures
+    bool AddressOk = true;   // false: the ordinal index lies outside the address table
+    NameEncoding Encoding = NameEncoding::Ansi;
 };
 
 // The export names in name-table order, with the entries they belong to.
@@ -92,7 +114,7 @@ private:
     std::vector<ExportEntry> m_entries;
 };
 
-// A list item: the text shown (the bytes in the ANSI code page) and the
+// A list item: the text shown (the bytes in the package's encoding) and the
 // bytes it came from, which the next listing is given.
 struct NameItem {
     QString text;
@@ -100,7 +122,7 @@ struct NameItem {
 };
 
 struct MemberItem {
-    QString text; // MethodName + "()"
+    QString text; // MethodName + "()"; a mangled name's MethodName as it is
     TPackageMethodInfo info;
 };
 
@@ -123,7 +145,7 @@ struct ContainedUnit {
 // The pure units: contained units in list order, without those whose flags
 // hold "Main Unit" and without "SysInit" (ASCII letters ignoring case).
 // Uses no meter.
-NameListing FillPureUnits(const std::vector<ContainedUnit>& containedUnits);
+NameListing FillPureUnits(const std::vector<ContainedUnit>& containedUnits, NameEncoding encoding = NameEncoding::Ansi);
 
 // True when some export name begins with U + "." + C, byte for byte. A plain
 // prefix test: a class also passes when the only such names belong to
@@ -144,15 +166,25 @@ MemberListing FillMemberFunctions(const ExportNameTable& table, std::string_view
                                   MeterSink* meter);
 
 // The eight lines one click on a member appends to the details memo, the
-// first of them empty.
+// first of them empty; a member with a declaration gets a ninth,
+// "- Decl.     :" and the declaration.
 QStringList memberDetailLines(const TPackageMethodInfo& info);
+
+// Whether a package's export names are read as mangled names: those of
+// Delphi 4 and later. The compiler version decides when it is known; else
+// the package information table's own-name entry, which Delphi 3 did not
+// write.
+bool readsMangledNames(const LoadedPackage& package);
 
 // The same listings from one walk of the name table. The index keeps views
 // of the names and a reference to the table: build it after the export
-// directory was read and drop it before the module is closed.
+// directory was read and drop it before the module is closed. The contained
+// units place mangled names: pass them for a package whose names are read
+// as mangled, none for a Delphi 3 package.
 class ExportNameIndex {
 public:
-    explicit ExportNameIndex(const ExportNameTable& table);
+    explicit ExportNameIndex(const ExportNameTable& table, const std::vector<ContainedUnit>& units = {},
+                             NameEncoding encoding = NameEncoding::Ansi);
 
     uint32_t count() const { return static_cast<uint32_t>(m_names.size()); }
     bool HasClassMembers(std::string_view unitName, std::string_view className) const;
@@ -169,11 +201,25 @@ private:
         bool unitAscii = true;
     };
 
+    // A mangled name placed in a contained unit: its index and how many
+    // leading segments spell the unit.
+    struct Placed {
+        uint32_t index = 0;
+        uint8_t unitSegments = 0;
+    };
+
     bool hasPrefix(std::string_view prefix) const;
+    // The contained unit a unit name stands for (ignoring ASCII case), or -1.
+    int unitId(std::string_view unitName) const;
+    void addMangledClasses(NameListing& out, std::string_view unitName) const;
+    void addMangledMembers(MemberListing& out, std::string_view unitName, std::string_view className) const;
 
     const ExportNameTable& m_table;
-    std::vector<std::string_view> m_names; // name-table order
-    std::vector<uint32_t> m_sorted;        // indices in byte order of the names
+    NameEncoding m_encoding;
+    std::unordered_map<std::string, uint32_t> m_unitIds; // folded unit name -> id
+    std::vector<std::vector<Placed>> m_placed;           // per unit id, name-table order
+    std::vector<std::string_view> m_names;               // name-table order
+    std::vector<uint32_t> m_sorted;                      // indices in byte order of the names
     std::vector<Split> m_splits;
 };
 

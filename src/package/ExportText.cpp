@@ -1,5 +1,6 @@
 #include "package/ExportText.h"
 
+#include "names/MangledName.h"
 #include "util/Codepage.h"
 
 namespace quillon {
@@ -9,6 +10,13 @@ namespace {
 constexpr size_t UnterminatedShown = 64;
 
 } // namespace
+
+QString nameBytesText(std::string_view bytes, NameEncoding encoding)
+{
+    if (encoding == NameEncoding::Utf8)
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return fromAnsi(bytes);
+}
 
 QString hex8(uint32_t value)
 {
@@ -48,11 +56,11 @@ QString exportOrdinalText(const ExportEntry& e)
     return QString::number(e.ordinal);
 }
 
-QString exportNameText(const ExportEntry& e)
+QString exportNameText(const ExportEntry& e, NameEncoding encoding)
 {
     switch (e.nameState) {
     case ExportNameState::Ok:
-        return fromAnsi(e.name);
+        return nameBytesText(e.name, encoding);
     case ExportNameState::OutsideImage:
         return QStringLiteral("<name at RVA %1 outside the image>").arg(hex8(e.nameRva));
     case ExportNameState::Unterminated: {
@@ -62,6 +70,14 @@ QString exportNameText(const ExportEntry& e)
     }
     }
     return {};
+}
+
+QString exportDeclarationText(const ExportEntry& e, NameEncoding encoding)
+{
+    if (e.nameState != ExportNameState::Ok)
+        return {};
+    const std::optional<std::string> declaration = demangle(e.name);
+    return declaration ? nameBytesText(*declaration, encoding) : QString();
 }
 
 QString exportCountPanelText(uint32_t numberOfNames)

@@ -13,9 +13,7 @@ const char* platformText(PackagePlatform platform)
 
 QString LoadedPackage::nameText(std::string_view bytes) const
 {
-    if (m_encoding == NameEncoding::Utf8)
-        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    return fromAnsi(bytes);
+    return nameBytesText(bytes, m_encoding);
 }
 
 LoadedPackage::Attempt LoadedPackage::attempt(const std::string& path)

@@ -36,9 +36,8 @@ enum class PackagePlatform : uint8_t { Win32, Win64 };
 // "Win32" or "Win64".
 const char* platformText(PackagePlatform platform);
 
-// How the names of the package information table are stored: in the 8-bit
-// code page up to Delphi 2007, in UTF-8 from Delphi 2009 on.
-enum class NameEncoding : uint8_t { Ansi, Utf8 };
+// How the names of the package information table are stored: NameEncoding
+// (package/ExportText.h).
 
 class LoadedPackage {
 public:

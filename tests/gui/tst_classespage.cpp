@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 using namespace quillon::gui;
 
@@ -65,9 +66,9 @@ private:
     void showPage(QWidget* page) { m_form->MainPageControl->setCurrentWidget(page); }
     // The window on screen and active, so that focus and clicks reach the
     // lists as they reach them for a user, on the listed Classes page.
-    void showClassesPage()
+    void showClassesPage(const QString& file = QStringLiteral("DemoPkg.dpl"))
     {
-        load(kFixtures + "/DemoPkg.dpl");
+        load(kFixtures + '/' + file);
         m_form->show();
         showPage(m_form->ClassesTabSheet);
         QApplication::setActiveWindow(m_form.get());
@@ -202,6 +203,119 @@ private slots:
         clickRow(m_form->ClassesTabSheet->ClassDefListBox, 0);
         QCOMPARE(m_form->ClassesTabSheet->ClassMemberListBox->count(), 4);
         QCOMPARE(m_form->ClassesTabSheet->ClassMemberListBox->selectedItems().size(), 0);
+    }
+
+    // Packages of Delphi 4 and later export mangled names: browsed by the
+    // unit, class and member they name, a member shown with its parameters
+    // and its memo block closed by the declaration. On the Export page the
+    // name stays as exported and the declaration is the name's tool tip.
+    void browsesMangledNames_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("units");
+        QTest::addColumn<int>("unitRow");
+        QTest::addColumn<QStringList>("classes");
+        QTest::addColumn<QStringList>("members");
+        QTest::addColumn<int>("memberRow");
+        QTest::addColumn<QStringList>("memo");
+        QTest::addColumn<QString>("exportName");
+        QTest::addColumn<QString>("toolTip");
+        const auto memo = [](const char* unit, const char* cls, const char* member, int ord, const char* address,
+                             const char* name, const char* decl) {
+            const QString m = QString::fromUtf8(member);
+            const QString u = QString::fromUtf8(unit);
+            return QStringList{"",
+                               "*** " + u + '.' + cls + '.' + m,
+                               QStringLiteral("- Exp. Ord. :%1").arg(ord),
+                               QStringLiteral("- Address   :") + address,
+                               QStringLiteral("- Exp. Name :") + name,
+                               "- Unit      :" + u,
+                               QStringLiteral("- Class     :") + cls,
+                               "- Method    :" + m,
+                               QStringLiteral("- Decl.     :") + QString::fromUtf8(decl)};
+        };
+        QTest::newRow("Delphi 7")
+            << "DemoCtl70.bpl" << QStringList{"DemoCtlButtons", "DemoCtlEdits", "DemoCtlReg"} << 0
+            << QStringList{"TDemoButton"} << QStringList{"SetCount(int)", "TDemoButton(Classes::TComponent*)"} << 1
+            << memo("Democtlbuttons", "TDemoButton", "TDemoButton(Classes::TComponent*)", 5, "$100F",
+                    "@Democtlbuttons@TDemoButton@$bctr$qqrp18Classes@TComponent",
+                    "__fastcall Democtlbuttons::TDemoButton::TDemoButton(Classes::TComponent*)")
+            << "@Democtledits@TDemoEdit@SetLink$qqrx49System@%DelphiInterface$22Democtledits@IDemoLink%"
+            << "__fastcall Democtledits::TDemoEdit::SetLink(const System::DelphiInterface<Democtledits::IDemoLink>)";
+        QTest::newRow("Delphi 7, a template parameter")
+            << "DemoCtl70.bpl" << QStringList{"DemoCtlButtons", "DemoCtlEdits", "DemoCtlReg"} << 1
+            << QStringList{"TDemoEdit"}
+            << QStringList{"SetLink(const System::DelphiInterface<Democtledits::IDemoLink>)",
+                           "SetText(const System::AnsiString)"}
+            << 0
+            << memo("Democtledits", "TDemoEdit", "SetLink(const System::DelphiInterface<Democtledits::IDemoLink>)", 10,
+                    "$1017", "@Democtledits@TDemoEdit@SetLink$qqrx49System@%DelphiInterface$22Democtledits@IDemoLink%",
+                    "__fastcall Democtledits::TDemoEdit::SetLink(const "
+                    "System::DelphiInterface<Democtledits::IDemoLink>)")
+            << "@$xp$26Democtlbuttons@TDemoButton"
+            << "type information for Democtlbuttons::TDemoButton";
+        QTest::newRow("Delphi 7 runtime-style")
+            << "DemoBase70.bpl" << QStringList{"DemoBaseUtils"} << 0 << QStringList{"TDemoList"}
+            << QStringList{"Add(void*)", "Clear()", "TDemoList()"} << 0
+            << memo("Demobaseutils", "TDemoList", "Add(void*)", 6, "$1011", "@Demobaseutils@TDemoList@Add$qqrpv",
+                    "__fastcall Demobaseutils::TDemoList::Add(void*)")
+            << "Initialize"
+            << "";
+        QTest::newRow("XE2, dotted and UTF-8 units")
+            << "DemoNet160.bpl" << QStringList{QStringLiteral("Demo.Net.Gr\u00F6\u00DFe"), "Demo.Net.Sockets"} << 1
+            << QStringList{"TDemoSocket"}
+            << QStringList{"Connect(const System::UnicodeString)", "Disconnect()", "Send(void*, int)"} << 2
+            << memo("Demo.Net.Sockets", "TDemoSocket", "Send(void*, int)", 7, "$1013",
+                    "@Demo@Net@Sockets@TDemoSocket@Send$qqrpvi",
+                    "__fastcall Demo::Net::Sockets::TDemoSocket::Send(void*, int)")
+            << "@Demo@Net@Sockets@ResolveHost$qqrx20System@UnicodeString"
+            << "__fastcall Demo::Net::Sockets::ResolveHost(const System::UnicodeString)";
+        QTest::newRow("XE2 for Win64")
+            << "win64/DemoNet160.bpl" << QStringList{QStringLiteral("Demo.Net.Gr\u00F6\u00DFe"), "Demo.Net.Sockets"}
+            << 1 << QStringList{"TDemoSocket"}
+            << QStringList{"Connect(System::UnicodeString)", "Disconnect()", "Send(void*, int)"} << 0
+            << memo("Demo.Net.Sockets", "TDemoSocket", "Connect(System::UnicodeString)", 4, "$1013",
+                    "_ZN4Demo3Net7Sockets11TDemoSocket7ConnectEN6System13UnicodeStringE",
+                    "Demo::Net::Sockets::TDemoSocket::Connect(System::UnicodeString)")
+            << "_ZTIN4Demo3Net7Sockets11TDemoSocketE"
+            << "typeinfo for Demo::Net::Sockets::TDemoSocket";
+    }
+    void browsesMangledNames()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, units);
+        QFETCH(int, unitRow);
+        QFETCH(QStringList, classes);
+        QFETCH(QStringList, members);
+        QFETCH(int, memberRow);
+        QFETCH(QStringList, memo);
+        QFETCH(QString, exportName);
+        QFETCH(QString, toolTip);
+        showClassesPage(file);
+        ClassesPage* page = m_form->ClassesTabSheet;
+        QCOMPARE(items(page->ClassUnitListBox), units);
+        clickRow(page->ClassUnitListBox, unitRow);
+        QCOMPARE(items(page->ClassDefListBox), classes);
+        QCOMPARE(page->ClassStatusBar->panelText(1), QStringLiteral("Classes: %1").arg(classes.size()));
+        clickRow(page->ClassDefListBox, 0);
+        QCOMPARE(items(page->ClassMemberListBox), members);
+        QCOMPARE(page->ClassStatusBar->panelText(2), QStringLiteral("Member Functions: %1").arg(members.size()));
+        clickRow(page->ClassMemberListBox, memberRow);
+        QCOMPARE(page->MethodMemo->toPlainText().split('\n'), memo);
+
+        // The Export page: the raw name in the cell, the declaration as the
+        // tool tip the view shows over it.
+        showPage(m_form->ExportTabSheet);
+        QTableView* view = m_form->ExportTabSheet->ExpFuncView;
+        const int row = column(view->model(), 2).indexOf(exportName);
+        QVERIFY(row >= 0);
+        const QModelIndex cell = view->model()->index(row, 2);
+        view->scrollTo(cell);
+        const QPoint at = view->visualRect(cell).center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QToolTip::hideText();
+        QApplication::sendEvent(view->viewport(), &help);
+        QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), toolTip);
     }
 
     // The keyboard focus entering a list makes a row current but selects

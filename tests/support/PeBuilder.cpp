@@ -535,7 +535,31 @@ BigPackage makeBigPackage(const BigPackageOptions& options)
     };
     char buf[160];
     std::vector<std::string> unitNames;
-    for (uint32_t u = 0; u < options.units; ++u) {
+    for (uint32_t u = 0; u < options.units && options.mangled; ++u) {
+        std::snprintf(buf, sizeof buf, "Vcl@Unit%03u", u);
+        const std::string unit = buf;
+        std::snprintf(buf, sizeof buf, "Vcl.Unit%03u", u);
+        unitNames.push_back(buf);
+        for (uint32_t c = 0; c < options.classesPerUnit; ++c) {
+            std::snprintf(buf, sizeof buf, "TClass%03u_%02u", u, c);
+            const std::string qualified = unit + "@" + buf;
+            b.addExport("@" + qualified + "@", ordinal++);
+            b.addExport("@$xp$" + std::to_string(qualified.size()) + qualified, ordinal++);
+            ++big.classes;
+            for (uint32_t m = 0; m < options.membersPerClass; ++m) {
+                std::snprintf(buf, sizeof buf, "@%s@Member%02u$%s", qualified.c_str(), m,
+                              tails[(u + c + m) % std::size(tails)]);
+                b.addExport(buf, ordinal++);
+                ++big.members;
+            }
+        }
+        for (uint32_t r = 0; r < options.routinesPerUnit; ++r) {
+            std::snprintf(buf, sizeof buf, "@%s@Routine%02u$%s", unit.c_str(), r, tails[(u + r) % std::size(tails)]);
+            b.addExport(buf, ordinal++);
+            ++big.routines;
+        }
+    }
+    for (uint32_t u = 0; u < options.units && !options.mangled; ++u) {
         std::snprintf(buf, sizeof buf, "Unit%03u", u);
         const std::string unit = buf;
         unitNames.push_back(unit);
@@ -561,7 +585,8 @@ BigPackage makeBigPackage(const BigPackageOptions& options)
 
     PackageTable info;
     info.flags = options.flags;
-    info.required = {"vcl30", "vclx30", "vcldb30"};
+    info.required = options.mangled ? std::vector<std::string>{"rtl160", "vcl160"}
+                                    : std::vector<std::string>{"vcl30", "vclx30", "vcldb30"};
     std::vector<PackageUnit> units;
     units.push_back({options.packageName, 0x01});
     units.push_back({"SysInit", 0x00});

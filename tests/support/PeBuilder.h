@@ -207,6 +207,11 @@ private:
 // The defaults give 200 units, 2,000 classes of 24 members, 10 routines per
 // unit: 52,002 named exports (50,000 of them class declarations and
 // members) and 2,000 contained units.
+// With mangled set, the names are those of a Delphi XE2 package instead
+// (units Vcl.UnitNNN, requiring rtl160): per class its virtual table
+// "@Vcl@UnitNNN@TClassNNN_CC@", its type information "@$xp$..." and its
+// members "@Vcl@UnitNNN@TClassNNN_CC@MemberMM$<signature>", per unit its
+// routines: 54,002 named exports with the defaults.
 struct BigPackageOptions {
     uint32_t units = 200;
     uint32_t classesPerUnit = 10;
@@ -216,6 +221,7 @@ struct BigPackageOptions {
     std::string packageName = "BigPkg";
     std::u16string description = u"Generated component library";
     uint32_t flags = 0x40000006;
+    bool mangled = false;
 };
 
 struct BigPackage {

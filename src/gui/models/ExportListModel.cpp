@@ -27,6 +27,17 @@ void ExportListModel::clear()
     endResetModel();
 }
 
+void ExportListModel::setNameEncoding(NameEncoding encoding)
+{
+    if (encoding == m_encoding)
+        return;
+    beginResetModel();
+    m_encoding = encoding;
+    for (auto& r : m_ranks)
+        r.clear();
+    endResetModel();
+}
+
 void ExportListModel::beginAppend(const ExportNameTable* table, uint32_t count)
 {
     if (m_table != table && !m_rows.empty())
@@ -66,7 +77,7 @@ int ExportListModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QString ExportListModel::columnText(const ExportEntry& e, int column)
+QString ExportListModel::columnText(const ExportEntry& e, int column) const
 {
     switch (column) {
     case AddrColumn:
@@ -74,7 +85,7 @@ QString ExportListModel::columnText(const ExportEntry& e, int column)
     case OrdColumn:
         return exportOrdinalText(e);
     case NameColumn:
-        return exportNameText(e);
+        return exportNameText(e, m_encoding);
     }
     return {};
 }
@@ -86,12 +97,23 @@ QString ExportListModel::cellText(int row, int column) const
     return columnText(m_table->entry(m_rows[static_cast<size_t>(row)]), column);
 }
 
+QString ExportListModel::declarationText(int row) const
+{
+    if (!m_table || row < 0 || row >= static_cast<int>(m_rows.size()))
+        return {};
+    return exportDeclarationText(m_table->entry(m_rows[static_cast<size_t>(row)]), m_encoding);
+}
+
 QVariant ExportListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.model() != this || index.row() >= rowCount() || index.column() >= ColumnCount)
         return {};
     if (role == Qt::DisplayRole)
         return cellText(index.row(), index.column());
+    if (role == Qt::ToolTipRole && index.column() == NameColumn) {
+        const QString declaration = declarationText(index.row());
+        return declaration.isEmpty() ? QVariant() : QVariant(declaration);
+    }
     if (role == Qt::TextAlignmentRole && index.column() == OrdColumn)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     return {};

@@ -4,8 +4,10 @@
 // asks for them, so 50,000 exports cost 50,000 integers, not item objects.
 //
 // Columns: "Addr" ("$" + 8 hexadecimal digits, the RVA), "Ord" (decimal,
-// right-aligned), "Name" (the ANSI code page). Damaged entries show the
-// texts of package/ExportText.h.
+// right-aligned), "Name" (the raw name in the package's encoding, the ANSI
+// code page by default). Damaged entries show the texts of
+// package/ExportText.h. A mangled name's declaration is the tool tip of its
+// Name cell: the column keeps the name the package exports, and sorts by it.
 //
 // Sorting is the list models' shared one (RowOrderModel.h). The first sort
 // by a column ranks its cells once; later sorts by it take linear time.
@@ -32,6 +34,8 @@ public:
 
     // Empties the list. Call it before the table's module is closed.
     void clear();
+    // How the names are read (kept over clear()); set it before appending.
+    void setNameEncoding(NameEncoding encoding);
 
     // Appending, as the export listing does it: begin with the table the
     // rows come from and how many will follow, append row indices, end.
@@ -44,6 +48,9 @@ public:
     uint32_t exportIndex(int row) const { return m_rows[static_cast<size_t>(row)]; }
     // The text of a cell (what DisplayRole gives).
     QString cellText(int row, int column) const;
+    // The declaration of a row's mangled name (the Name cell's tool tip);
+    // empty for other names.
+    QString declarationText(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -55,10 +62,11 @@ protected:
     void applyOrder(const std::vector<uint32_t>& order) override;
 
 private:
-    static QString columnText(const ExportEntry& e, int column);
+    QString columnText(const ExportEntry& e, int column) const;
     std::vector<uint32_t> columnRanks(int column) const;
 
     const ExportNameTable* m_table = nullptr;
+    NameEncoding m_encoding = NameEncoding::Ansi;
     std::vector<uint32_t> m_rows;
     int m_appendFirst = -1; // first row of an open append, -1 when none
     // Per column, the rank of every export's cell (empty until the first

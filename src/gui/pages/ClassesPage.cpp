@@ -115,10 +115,11 @@ void ClassesPage::clearLists()
     }
 }
 
-void ClassesPage::fill(const ExportNameTable& names, const std::vector<ContainedUnit>& units)
+void ClassesPage::fill(const ExportNameTable& names, const std::vector<ContainedUnit>& units, NameEncoding encoding,
+                       bool mangledNames)
 {
-    m_index = std::make_unique<ExportNameIndex>(names);
-    const NameListing pure = FillPureUnits(units);
+    m_index = std::make_unique<ExportNameIndex>(names, mangledNames ? units : std::vector<ContainedUnit>{}, encoding);
+    const NameListing pure = FillPureUnits(units, encoding);
     fillNames(ClassUnitListBox, pure);
     ClassStatusBar->setPanelText(0, pure.panelText);
     ClassStatusBar->setPanelText(1, QStringLiteral("Classes: -"));

@@ -27,9 +27,12 @@ public:
     // A reset: the memo and the three lists emptied, the name index gone.
     void reset();
     // The listing pass's part: the lists emptied, then the unit list filled
-    // with the pure units and the name index built over names.
+    // with the pure units and the name index built over names. Encoding
+    // reads every name; mangledNames: the package's names are read as
+    // mangled (readsMangledNames), placed in the units.
     void clearLists();
-    void fill(const ExportNameTable& names, const std::vector<ContainedUnit>& units);
+    void fill(const ExportNameTable& names, const std::vector<ContainedUnit>& units,
+              NameEncoding encoding = NameEncoding::Ansi, bool mangledNames = false);
 
     void ClassUnitListBoxClick();
     void ClassDefListBoxClick();

@@ -72,8 +72,9 @@ void ExportPage::clear()
     m_names.reset();
 }
 
-void ExportPage::fill(const TPackageModuleInfo& module, uint64_t baseAddress, MeterSink* meter)
+void ExportPage::fill(const TPackageModuleInfo& module, uint64_t baseAddress, MeterSink* meter, NameEncoding encoding)
 {
+    m_model->setNameEncoding(encoding);
     ExpFuncStatusBar->setPanelText(0, QStringLiteral("BaseAddress :") + hexAddress(baseAddress));
     ExpFuncStatusBar->setPanelText(1, QStringLiteral("ImageBase :") + hexAddress(module.ImageBase));
     m_names = std::make_unique<ModuleExportNames>(module);

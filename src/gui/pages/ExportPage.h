@@ -28,8 +28,9 @@ public:
     void clear();
     // The listing pass's part: the status panels, then every named export
     // of module under the meter protocol. The name table stays for the
-    // Classes page (names()).
-    void fill(const TPackageModuleInfo& module, uint64_t baseAddress, MeterSink* meter);
+    // Classes page (names()). Names read under encoding.
+    void fill(const TPackageModuleInfo& module, uint64_t baseAddress, MeterSink* meter,
+              NameEncoding encoding = NameEncoding::Ansi);
     const ExportNameTable* names() const { return m_names.get(); }
 
     ExportListModel* model() const { return m_model; }
