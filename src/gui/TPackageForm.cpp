@@ -6,6 +6,7 @@
 #include "gui/TNeatoMeter.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/ClassesPage.h"
+#include "gui/pages/DependenciesPage.h"
 #include "gui/pages/ExportPage.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SmartFindPage.h"
@@ -52,6 +53,8 @@ TPackageForm::TPackageForm(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
     MainPageControl->addTab(FindTabSheet, QStringLiteral("SmartFind"));
     SystemTabSheet = new SystemPage(*this, nullptr);
     MainPageControl->addTab(SystemTabSheet, QStringLiteral("System"));
+    DependenciesTabSheet = new DependenciesPage(*this, nullptr);
+    MainPageControl->addTab(DependenciesTabSheet, QStringLiteral("Dependencies"));
     AboutTabSheet = new AboutPage(*this, nullptr);
     MainPageControl->addTab(AboutTabSheet, QStringLiteral("About"));
 
@@ -111,6 +114,9 @@ void TPackageForm::MainPageControlChange()
     const QWidget* page = MainPageControl->currentWidget();
     if ((page == ExportTabSheet || page == ClassesTabSheet) && ListingPending && Package)
         ShowNamesBtnClick();
+    // The dependency check runs when its page comes to the front after a load.
+    if (page == DependenciesTabSheet)
+        DependenciesTabSheet->pageShown();
 }
 
 void TPackageForm::BackAboutBtnClick()
