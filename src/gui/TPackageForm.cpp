@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -58,6 +59,8 @@ TPackageForm::TPackageForm(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
     AboutTabSheet = new AboutPage(*this, nullptr);
     MainPageControl->addTab(AboutTabSheet, QStringLiteral("About"));
 
+    // Every page's tab stays in sight: the window is as wide as its tabs.
+    MainPageControl->tabBar()->setUsesScrollButtons(false);
     setActivePage(AboutTabSheet);
     connect(MainPageControl, &QTabWidget::currentChanged, this,
             [this] { guarded([this] { MainPageControlChange(); }); });

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -102,6 +103,7 @@ QList<QStandardItem*> treeRow(const DependencyReport& report, size_t index, bool
     row << new QStandardItem(QString::fromLatin1(dependencyStatusText(p.status)));
     row << new QStandardItem(p.compiler ? utf8(p.compiler->text) : QString());
     row << new QStandardItem(p.file.empty() ? QString() : readableFileName(p.file));
+    row[DependenciesPage::FileColumn]->setToolTip(row[DependenciesPage::FileColumn]->text());
     for (QStandardItem* item : row) {
         item->setEditable(false);
         if (repeated)
@@ -146,9 +148,12 @@ DependenciesPage::DependenciesPage(TPackageForm& form, QWidget* parent) : QWidge
     DependencyModel->setHorizontalHeaderLabels(
         {QStringLiteral("Name"), QStringLiteral("Status"), QStringLiteral("Compiler"), QStringLiteral("File")});
     DependencyTree->setModel(DependencyModel);
-    DependencyTree->setColumnWidth(NameColumn, 140);
-    DependencyTree->setColumnWidth(StatusColumn, 70);
-    DependencyTree->setColumnWidth(CompilerColumn, 70);
+    // Long paths keep both ends in sight; the whole path is the cell's tip.
+    DependencyTree->setTextElideMode(Qt::ElideMiddle);
+    const QFontMetrics fm = DependencyTree->fontMetrics();
+    DependencyTree->setColumnWidth(NameColumn, 180);
+    DependencyTree->setColumnWidth(StatusColumn, fm.horizontalAdvance(QStringLiteral("not a package")) + 12);
+    DependencyTree->setColumnWidth(CompilerColumn, fm.horizontalAdvance(QStringLiteral("Delphi XE8")) + 12);
     lay->addWidget(DependencyTree, 3);
 
     ProblemLabel = new QLabel(QStringLiteral("Problems:"), p);
@@ -303,7 +308,8 @@ void DependenciesPage::checkLoadedPackage()
         // The load has shown its own failure; the page says why it is empty.
         RootLabel->setText(readableFileName(m_form.PackageFileName));
         ProblemLabel->setText(QStringLiteral("The package cannot be checked:"));
-        ProblemList->addItem(oneLine(result.error()));
+        auto* item = new QListWidgetItem(oneLine(result.error()), ProblemList);
+        item->setToolTip(item->text());
         m_shownFor = package;
         return;
     }
@@ -350,8 +356,10 @@ void DependenciesPage::showReport()
     }
     DependencyTree->expandAll();
 
-    for (const DependencyProblem& problem : report.problems)
-        ProblemList->addItem(problemText(report, problem));
+    for (const DependencyProblem& problem : report.problems) {
+        auto* item = new QListWidgetItem(problemText(report, problem), ProblemList);
+        item->setToolTip(item->text());
+    }
     if (report.cancelled)
         ProblemLabel->setText(QStringLiteral("Check stopped: the tree is incomplete and no problems were looked for."));
     else if (report.problems.empty())
