@@ -6,6 +6,7 @@
 #include "gui/TNeatoMeter.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/ClassesPage.h"
+#include "gui/pages/DependenciesPage.h"
 #include "gui/pages/ExportPage.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SmartFindPage.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -52,9 +54,13 @@ TPackageForm::TPackageForm(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
     MainPageControl->addTab(FindTabSheet, QStringLiteral("SmartFind"));
     SystemTabSheet = new SystemPage(*this, nullptr);
     MainPageControl->addTab(SystemTabSheet, QStringLiteral("System"));
+    DependenciesTabSheet = new DependenciesPage(*this, nullptr);
+    MainPageControl->addTab(DependenciesTabSheet, QStringLiteral("Dependencies"));
     AboutTabSheet = new AboutPage(*this, nullptr);
     MainPageControl->addTab(AboutTabSheet, QStringLiteral("About"));
 
+    // Every page's tab stays in sight: the window is as wide as its tabs.
+    MainPageControl->tabBar()->setUsesScrollButtons(false);
     setActivePage(AboutTabSheet);
     connect(MainPageControl, &QTabWidget::currentChanged, this,
             [this] { guarded([this] { MainPageControlChange(); }); });
@@ -111,6 +117,9 @@ void TPackageForm::MainPageControlChange()
     const QWidget* page = MainPageControl->currentWidget();
     if ((page == ExportTabSheet || page == ClassesTabSheet) && ListingPending && Package)
         ShowNamesBtnClick();
+    // The dependency check runs when its page comes to the front after a load.
+    if (page == DependenciesTabSheet)
+        DependenciesTabSheet->pageShown();
 }
 
 void TPackageForm::BackAboutBtnClick()

@@ -1,6 +1,6 @@
 #pragma once
-// Quillon's one main window: a page control with six pages, each a class of
-// its own (gui/pages/). The window holds the loaded package's snapshot,
+// Quillon's one main window: a page control with seven pages, each a class
+// of its own (gui/pages/). The window holds the loaded package's snapshot,
 // which the pages show, runs the one load path and the listing pass that
 // fills the Export and Classes pages, and keeps every handler's name as a
 // forward to the page that owns it.
@@ -18,6 +18,7 @@ namespace quillon::gui {
 
 class AboutPage;
 class ClassesPage;
+class DependenciesPage;
 class Dialogs;
 class ExportPage;
 class GeneralInfoPage;
@@ -126,6 +127,7 @@ public:
     ClassesPage* ClassesTabSheet = nullptr;
     SmartFindPage* FindTabSheet = nullptr;
     SystemPage* SystemTabSheet = nullptr;
+    DependenciesPage* DependenciesTabSheet = nullptr;
     AboutPage* AboutTabSheet = nullptr;
 
     // The progress dialog of the listing pass, hidden until a pass runs.

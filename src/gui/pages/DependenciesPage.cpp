@@ -1,0 +1,468 @@
+// The Dependencies page: the tree, the problem list, the search folders and
+// the graph picture.
+
+#include "gui/pages/DependenciesPage.h"
+
+#include "deps/DependencyGraph.h"
+#include "gui/Dialogs.h"
+#include "gui/TMeterForm.h"
+#include "gui/TNeatoMeter.h"
+#include "gui/TPackageForm.h"
+#include "gui/pages/GeneralInfoPage.h"
+#include "gui/pages/SmartFindPage.h"
+#include "platform/WinePrefix.h"
+#include "util/Error.h"
+#include "util/FileNameText.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace quillon::gui {
+
+namespace {
+
+// How long dot may take over one graph.
+constexpr int kDotTimeoutMs = 30000;
+
+QString utf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString nameList(const DependencyReport& report, const std::vector<size_t>& indices, const QString& separator)
+{
+    QStringList names;
+    for (size_t i : indices)
+        names << utf8(report.packages[i].name);
+    return names.join(separator);
+}
+
+// The reader's messages part their lines with CR LF; one line here.
+QString oneLine(const std::string& message)
+{
+    QString text = utf8(message);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    return text.simplified();
+}
+
+// One problem as the list shows it: "kind: what, who".
+QString problemText(const DependencyReport& report, const DependencyProblem& problem)
+{
+    using Kind = DependencyProblem::Kind;
+    QString text = QString::fromLatin1(dependencyProblemText(problem.kind)) + QStringLiteral(": ");
+    switch (problem.kind) {
+    case Kind::Missing: {
+        const DependencyPackage& p = report.packages[problem.packages.front()];
+        return text + utf8(p.name) + QStringLiteral(", required by ") + nameList(report, p.requiredBy, ", ");
+    }
+    case Kind::Unreadable:
+    case Kind::NotAPackage:
+        return text + utf8(report.packages[problem.packages.front()].name) + QStringLiteral(": ") +
+               oneLine(problem.message);
+    case Kind::DuplicateUnit:
+        return text + utf8(problem.unit) + QStringLiteral(" in ") + nameList(report, problem.packages, ", ");
+    case Kind::Cycle:
+        return text + nameList(report, problem.packages, QStringLiteral(" -> ")) + QStringLiteral(" -> ") +
+               utf8(report.packages[problem.packages.front()].name);
+    case Kind::MixedCompilers: {
+        QStringList parts;
+        for (size_t i : problem.packages) {
+            const DependencyPackage& p = report.packages[i];
+            parts << utf8(p.name) + QStringLiteral(" (") + utf8(p.compiler ? p.compiler->text : std::string()) + ')';
+        }
+        return text + parts.join(QStringLiteral(", "));
+    }
+    }
+    return text;
+}
+
+// One tree row: name, status, compiler, file; the package's index on the
+// first cell. A repeated package is marked and greyed.
+QList<QStandardItem*> treeRow(const DependencyReport& report, size_t index, bool repeated)
+{
+    const DependencyPackage& p = report.packages[index];
+    QList<QStandardItem*> row;
+    row << new QStandardItem(repeated ? utf8(p.name) + QStringLiteral(" (repeated)") : utf8(p.name));
+    row << new QStandardItem(QString::fromLatin1(dependencyStatusText(p.status)));
+    row << new QStandardItem(p.compiler ? utf8(p.compiler->text) : QString());
+    row << new QStandardItem(p.file.empty() ? QString() : readableFileName(p.file));
+    row[DependenciesPage::FileColumn]->setToolTip(row[DependenciesPage::FileColumn]->text());
+    for (QStandardItem* item : row) {
+        item->setEditable(false);
+        if (repeated)
+            item->setForeground(QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+    }
+    if (p.status != DependencyStatus::Found)
+        row[DependenciesPage::StatusColumn]->setForeground(Qt::red);
+    row[0]->setData(static_cast<qulonglong>(index), DependenciesPage::PackageIndexRole);
+    return row;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+} // namespace
+
+DependenciesPage::DependenciesPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m_form(form)
+{
+    setObjectName(QStringLiteral("DependenciesTabSheet"));
+    QWidget* p = this;
+    auto* lay = new QVBoxLayout(p);
+    lay->setContentsMargins(4, 4, 4, 4);
+    lay->setSpacing(2);
+
+    RootLabel = new QLabel(QStringLiteral("No package loaded."), p);
+    RootLabel->setObjectName(QStringLiteral("RootLabel"));
+    RootLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lay->addWidget(RootLabel);
+
+    DependencyTree = new QTreeView(p);
+    DependencyTree->setObjectName(QStringLiteral("DependencyTree"));
+    DependencyTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DependencyTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DependencyTree->setUniformRowHeights(true);
+    DependencyTree->setExpandsOnDoubleClick(false);
+    DependencyTree->setIndentation(12);
+    DependencyModel = new QStandardItemModel(0, ColumnCount, DependencyTree);
+    DependencyModel->setHorizontalHeaderLabels(
+        {QStringLiteral("Name"), QStringLiteral("Status"), QStringLiteral("Compiler"), QStringLiteral("File")});
+    DependencyTree->setModel(DependencyModel);
+    // Long paths keep both ends in sight; the whole path is the cell's tip.
+    DependencyTree->setTextElideMode(Qt::ElideMiddle);
+    const QFontMetrics fm = DependencyTree->fontMetrics();
+    DependencyTree->setColumnWidth(NameColumn, 180);
+    DependencyTree->setColumnWidth(StatusColumn, fm.horizontalAdvance(QStringLiteral("not a package")) + 12);
+    DependencyTree->setColumnWidth(CompilerColumn, fm.horizontalAdvance(QStringLiteral("Delphi XE8")) + 12);
+    lay->addWidget(DependencyTree, 3);
+
+    ProblemLabel = new QLabel(QStringLiteral("Problems:"), p);
+    ProblemLabel->setObjectName(QStringLiteral("ProblemLabel"));
+    lay->addWidget(ProblemLabel);
+    ProblemList = new QListWidget(p);
+    ProblemList->setObjectName(QStringLiteral("ProblemList"));
+    ProblemList->setMinimumHeight(40);
+    lay->addWidget(ProblemList, 1);
+
+    // The extra folders, searched after the package's own folder, with the
+    // page's buttons beside them.
+    auto* bottom = new QHBoxLayout;
+    auto* folders = new QVBoxLayout;
+    folders->setSpacing(1);
+    folders->addWidget(new QLabel(QStringLiteral("Also search in:"), p));
+    SearchFolderList = new QListWidget(p);
+    SearchFolderList->setObjectName(QStringLiteral("SearchFolderList"));
+    SearchFolderList->setMinimumHeight(20);
+    SearchFolderList->setMaximumHeight(SearchFolderList->fontMetrics().height() * 3 + 8);
+    folders->addWidget(SearchFolderList);
+    bottom->addLayout(folders, 1);
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(1);
+    AddFolderBtn = button(p, "AddFolderBtn", QStringLiteral("Add Folder..."));
+    RemoveFolderBtn = button(p, "RemoveFolderBtn", QStringLiteral("Remove Folder"));
+    GraphBtn = button(p, "GraphBtn", QStringLiteral("Graph..."));
+    buttons->addWidget(AddFolderBtn);
+    buttons->addWidget(RemoveFolderBtn);
+    buttons->addWidget(GraphBtn);
+    bottom->addLayout(buttons);
+    lay->addLayout(bottom);
+
+    // The picture needs dot; without it the button says why it is off.
+    m_dotProgram = QStandardPaths::findExecutable(QStringLiteral("dot"));
+    if (m_dotProgram.isEmpty()) {
+        GraphBtn->setText(QStringLiteral("Graph (no dot)"));
+        GraphBtn->setToolTip(QStringLiteral("The graph picture needs Graphviz's dot program, which is not installed."));
+    } else {
+        GraphBtn->setToolTip(QStringLiteral("Shows the dependency graph as a picture (Graphviz)."));
+    }
+    updateButtons();
+
+    connect(AddFolderBtn, &QPushButton::clicked, this, [this] { m_form.guarded([this] { AddFolderBtnClick(); }); });
+    connect(RemoveFolderBtn, &QPushButton::clicked, this,
+            [this] { m_form.guarded([this] { RemoveFolderBtnClick(); }); });
+    connect(GraphBtn, &QPushButton::clicked, this, [this] { m_form.guarded([this] { GraphBtnClick(); }); });
+    connect(SearchFolderList, &QListWidget::itemSelectionChanged, this, [this] { updateButtons(); });
+    connect(DependencyTree, &QTreeView::doubleClicked, this,
+            [this] { m_form.guarded([this] { DependencyTreeDblClick(); }); });
+}
+
+DependenciesPage::~DependenciesPage() = default;
+
+void DependenciesPage::updateButtons()
+{
+    RemoveFolderBtn->setEnabled(!SearchFolderList->selectedItems().isEmpty());
+    GraphBtn->setEnabled(!m_dotProgram.isEmpty() && m_report.has_value());
+}
+
+std::vector<std::string> DependenciesPage::extraFolders() const
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < SearchFolderList->count(); ++i)
+        out.push_back(fileNameBytes(SearchFolderList->item(i)->text()));
+    return out;
+}
+
+void DependenciesPage::clearView()
+{
+    m_report.reset();
+    m_shownFor.reset();
+    DependencyModel->removeRows(0, DependencyModel->rowCount());
+    ProblemList->clear();
+    ProblemLabel->setText(QStringLiteral("Problems:"));
+    RootLabel->setText(QStringLiteral("No package loaded."));
+    if (GraphDialog)
+        GraphDialog->hide();
+    updateButtons();
+}
+
+void DependenciesPage::pageShown()
+{
+    if (!m_form.Package) {
+        clearView();
+        return;
+    }
+    if (m_shownFor.lock() == m_form.Package)
+        return;
+    checkLoadedPackage();
+}
+
+bool DependenciesPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // While a check runs with the progress dialog up, Escape stops it.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        m_stopRequested = true;
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DependenciesPage::checkLoadedPackage()
+{
+    clearView();
+    const std::shared_ptr<const LoadedPackage> package = m_form.Package;
+    if (!package)
+        return;
+    RootLabel->setText(QStringLiteral("Checking ") + readableFileName(m_form.PackageFileName) + QStringLiteral("..."));
+
+    DependencySearch search;
+    search.extraFolders = extraFolders();
+    // Nothing of the prefix is kept between checks.
+    search.prefix = WinePrefix::fromEnvironment();
+
+    // Small sets finish before the progress dialog would show. A larger one
+    // brings it up, modal so that nothing else of the window runs while the
+    // check lets events through, and Escape stops the check.
+    TMeterForm* meter = m_form.MeterForm;
+    const QString meterCaption = meter->Label1->text();
+    QElapsedTimer clock;
+    clock.start();
+    bool meterShown = false;
+    m_stopRequested = false;
+    DependencyCallbacks callbacks;
+    callbacks.progress = [&](size_t done, size_t known) {
+        if (!meterShown && clock.elapsed() >= meterDelay) {
+            meterShown = true;
+            meter->Label1->setText(QStringLiteral("Checking Packages..."));
+            meter->setWindowModality(Qt::ApplicationModal);
+            meter->show();
+            qApp->installEventFilter(this);
+        }
+        if (!meterShown)
+            return;
+        constexpr size_t kMax = static_cast<size_t>(std::numeric_limits<int>::max());
+        meter->ExpFuncMeter->setTotal(static_cast<int>(std::min(known, kMax)));
+        meter->ExpFuncMeter->setCompleted(static_cast<int>(std::min(done, kMax)));
+        QApplication::processEvents();
+    };
+    callbacks.cancelled = [this] { return m_stopRequested; };
+
+    Result<DependencyReport> result = resolveDependencies(m_form.PackageFileName, search, callbacks);
+
+    if (meterShown) {
+        qApp->removeEventFilter(this);
+        meter->close();
+        meter->setWindowModality(Qt::NonModal);
+        meter->Label1->setText(meterCaption);
+    }
+    if (!result.ok()) {
+        // The load has shown its own failure; the page says why it is empty.
+        RootLabel->setText(readableFileName(m_form.PackageFileName));
+        ProblemLabel->setText(QStringLiteral("The package cannot be checked:"));
+        auto* item = new QListWidgetItem(oneLine(result.error()), ProblemList);
+        item->setToolTip(item->text());
+        m_shownFor = package;
+        return;
+    }
+    m_report = std::move(*result);
+    // A stopped check is shown as far as it got and runs again the next time
+    // the page comes to the front.
+    if (!m_report->cancelled)
+        m_shownFor = package;
+    showReport();
+}
+
+void DependenciesPage::showReport()
+{
+    const DependencyReport& report = *m_report;
+    RootLabel->setText(readableFileName(report.root));
+
+    // Each package is expanded where the walk first meets it; later
+    // meetings are marked as repeated and have no children.
+    std::vector<char> shown(report.packages.size(), 0);
+    struct Frame {
+        size_t index;
+        QStandardItem* item;
+        size_t next = 0;
+    };
+    QList<QStandardItem*> rootRow = treeRow(report, 0, false);
+    DependencyModel->appendRow(rootRow);
+    shown[0] = 1;
+    std::vector<Frame> stack{{0, rootRow.front()}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        const DependencyPackage& p = report.packages[top.index];
+        if (top.next >= p.requiredIndex.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const size_t to = p.requiredIndex[top.next++];
+        const bool repeated = shown[to] != 0;
+        QList<QStandardItem*> row = treeRow(report, to, repeated);
+        top.item->appendRow(row);
+        if (!repeated) {
+            shown[to] = 1;
+            stack.push_back({to, row.front()});
+        }
+    }
+    DependencyTree->expandAll();
+
+    for (const DependencyProblem& problem : report.problems) {
+        auto* item = new QListWidgetItem(problemText(report, problem), ProblemList);
+        item->setToolTip(item->text());
+    }
+    if (report.cancelled)
+        ProblemLabel->setText(QStringLiteral("Check stopped: the tree is incomplete and no problems were looked for."));
+    else if (report.problems.empty())
+        ProblemLabel->setText(QStringLiteral("Problems: none found."));
+    else
+        ProblemLabel->setText(QStringLiteral("Problems (%1):").arg(report.problems.size()));
+    updateButtons();
+}
+
+void DependenciesPage::AddFolderBtnClick()
+{
+    const QString start = SearchFolderList->currentItem() ? SearchFolderList->currentItem()->text() : QString();
+    const auto chosen = m_form.dialogs().chooseFolder(&m_form, QStringLiteral("Add a Folder to Search"), start);
+    if (!chosen || chosen->isEmpty())
+        return;
+    if (!SearchFolderList->findItems(*chosen, Qt::MatchExactly).isEmpty())
+        return;
+    SearchFolderList->addItem(*chosen);
+    updateButtons();
+    if (m_form.Package)
+        checkLoadedPackage();
+}
+
+void DependenciesPage::RemoveFolderBtnClick()
+{
+    const auto selected = SearchFolderList->selectedItems();
+    if (selected.isEmpty())
+        return;
+    delete selected.first();
+    updateButtons();
+    if (m_form.Package)
+        checkLoadedPackage();
+}
+
+void DependenciesPage::DependencyTreeDblClick()
+{
+    const QModelIndex current = DependencyTree->currentIndex();
+    if (!m_report || !current.isValid())
+        return;
+    const QModelIndex first = current.siblingAtColumn(NameColumn);
+    const size_t index = first.data(PackageIndexRole).toULongLong();
+    if (index >= m_report->packages.size())
+        return;
+    const DependencyPackage& p = m_report->packages[index];
+    if (p.status == DependencyStatus::Found) {
+        // The same way as the other pages' "Load": General Info comes to the
+        // front and loads the file.
+        const std::string file = p.file;
+        m_form.setActivePage(m_form.GenInfoTabSheet);
+        m_form.LoadPackageFile(fileNameText(file));
+    } else if (p.status == DependencyStatus::Missing) {
+        // The search "Find Required" prepares, for the file the loader looks
+        // for: a later version's name keeps its own extension.
+        const QString fileName = utf8(requiredFileName(p.name));
+        const qsizetype dot = fileName.lastIndexOf('.');
+        m_form.FindTabSheet->prepareSearchFor(fileName.left(dot));
+        if (fileName.mid(dot).compare(QStringLiteral(".dpl"), Qt::CaseInsensitive) != 0)
+            m_form.FindTabSheet->PackSearchMaskEdit->setText(fileName);
+        m_form.setActivePage(m_form.FindTabSheet);
+    }
+}
+
+void DependenciesPage::GraphBtnClick()
+{
+    if (!m_report || m_dotProgram.isEmpty())
+        return;
+    const std::string dot = dependencyDot(*m_report);
+    QProcess process;
+    process.start(m_dotProgram, {QStringLiteral("-Tpng")});
+    if (!process.waitForStarted())
+        throw Error("The dot program could not be started: " + process.errorString().toStdString());
+    process.write(dot.data(), static_cast<qint64>(dot.size()));
+    process.closeWriteChannel();
+    if (!process.waitForFinished(kDotTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        throw Error("The dot program did not finish the graph in time.");
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw Error("The dot program failed: " + process.readAllStandardError().trimmed().toStdString());
+    QPixmap picture;
+    if (!picture.loadFromData(process.readAllStandardOutput(), "PNG"))
+        throw Error("The dot program gave no picture.");
+
+    if (!GraphDialog) {
+        GraphDialog = new QDialog(this);
+        GraphDialog->setObjectName(QStringLiteral("GraphDialog"));
+        auto* lay = new QVBoxLayout(GraphDialog);
+        lay->setContentsMargins(0, 0, 0, 0);
+        auto* scroll = new QScrollArea(GraphDialog);
+        GraphPicture = new QLabel(scroll);
+        GraphPicture->setObjectName(QStringLiteral("GraphPicture"));
+        GraphPicture->setAlignment(Qt::AlignCenter);
+        scroll->setWidget(GraphPicture);
+        scroll->setWidgetResizable(true);
+        scroll->setBackgroundRole(QPalette::Base);
+        lay->addWidget(scroll);
+    }
+    GraphDialog->setWindowTitle(QStringLiteral("Dependencies of ") + utf8(m_report->packages.front().name));
+    GraphPicture->setPixmap(picture);
+    GraphDialog->resize(picture.size().boundedTo(QSize(900, 700)).expandedTo(QSize(200, 150)) + QSize(24, 24));
+    GraphDialog->show();
+    GraphDialog->raise();
+}
+
+} // namespace quillon::gui

@@ -1,0 +1,85 @@
+#pragma once
+// The Dependencies page: the loaded package's whole dependency set as a
+// tree, the problems that would stop it from loading, the extra folders to
+// search, and the set's graph drawn by Graphviz's dot program. The check
+// itself is the core's (deps/DependencyResolver.h); the page runs it when it
+// is brought to the front after a load and shows what it found.
+
+#include "deps/DependencyResolver.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QDialog;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QStandardItemModel;
+class QTreeView;
+
+namespace quillon::gui {
+
+class TPackageForm;
+
+class DependenciesPage : public QWidget {
+    Q_OBJECT
+public:
+    // The tree's columns.
+    enum Column { NameColumn, StatusColumn, CompilerColumn, FileColumn, ColumnCount };
+    // The role of column 0 that holds the package's index in the report.
+    static constexpr int PackageIndexRole = Qt::UserRole + 1;
+
+    explicit DependenciesPage(TPackageForm& form, QWidget* parent);
+    ~DependenciesPage() override;
+
+    // The page came to the front: checks the loaded package unless the page
+    // already shows it; empties the page when nothing is loaded.
+    void pageShown();
+    // Checks the loaded package now, with the folders of the list.
+    void checkLoadedPackage();
+
+    // The last check's result; null before the first and after a failed one.
+    const DependencyReport* report() const { return m_report ? &*m_report : nullptr; }
+
+    void AddFolderBtnClick();
+    void RemoveFolderBtnClick();
+    void DependencyTreeDblClick();
+    void GraphBtnClick();
+
+    // How long a check runs before the progress dialog shows (ms); small
+    // sets finish before it and never show it.
+    int meterDelay = 300;
+
+    QLabel* RootLabel = nullptr;
+    QTreeView* DependencyTree = nullptr;
+    QStandardItemModel* DependencyModel = nullptr;
+    QLabel* ProblemLabel = nullptr;
+    QListWidget* ProblemList = nullptr;
+    QListWidget* SearchFolderList = nullptr;
+    QPushButton* AddFolderBtn = nullptr;
+    QPushButton* RemoveFolderBtn = nullptr;
+    QPushButton* GraphBtn = nullptr;
+    // Made at the first graph, then reused.
+    QDialog* GraphDialog = nullptr;
+    QLabel* GraphPicture = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void clearView();
+    void showReport();
+    void updateButtons();
+    std::vector<std::string> extraFolders() const;
+
+    TPackageForm& m_form;
+    // The package the page shows; compared with the window's snapshot.
+    std::weak_ptr<const LoadedPackage> m_shownFor;
+    std::optional<DependencyReport> m_report;
+    QString m_dotProgram; // empty when dot is not installed
+    bool m_stopRequested = false;
+};
+
+} // namespace quillon::gui
