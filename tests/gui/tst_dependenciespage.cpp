@@ -189,8 +189,8 @@ private slots:
                                                   "  rtl70.bpl | found | Delphi 7 | rtl70.bpl"}
                                    << QStringList{};
         QTest::newRow("Delphi 3 name, found ignoring case")
-            << "Dep30.dpl"
-            << QStringList{"Dep30 | found | Delphi 3 | Dep30.dpl", "  vcl30 | found |  | VCL30.DPL"} << QStringList{};
+            << "Dep30.dpl" << QStringList{"Dep30 | found | Delphi 3 | Dep30.dpl", "  vcl30 | found |  | VCL30.DPL"}
+            << QStringList{};
         QTest::newRow("whole family") << "DepApp70.bpl" << kFamilyTree
                                       << QStringList{
                                              "not a package: DepBroken70.bpl: Invalid package file '" + kFamily +
@@ -281,7 +281,8 @@ private slots:
         QCOMPARE(activePage(), QStringLiteral("GenInfoTabSheet"));
         QCOMPARE(QFileInfo(named<QLineEdit>(w(), "FileNameEdit")->text()).fileName(), QStringLiteral("DepCore70.bpl"));
         QCOMPARE(listLines(named<QListWidget>(w(), "ContainListBox")).first(), QStringLiteral("DepCore"));
-        QCOMPARE(QFileInfo(QString::fromStdString(m_form->PackageFileName)).fileName(), QStringLiteral("DepCore70.bpl"));
+        QCOMPARE(QFileInfo(QString::fromStdString(m_form->PackageFileName)).fileName(),
+                 QStringLiteral("DepCore70.bpl"));
         // The page follows the new package the next time it is shown.
         showDependencies();
         QCOMPARE(shownTree().first(), QStringLiteral("DepCore70 | found | Delphi 7 | DepCore70.bpl"));
