@@ -135,6 +135,7 @@ int runClasses(const std::vector<std::string>& args)
                                     encoding);
         const std::string packageName(ExtractFileName(package->fullPath()));
         std::vector<const std::string*> unitNames;
+        unitNames.reserve(units.size());
         for (const ContainedUnit& u : units)
             unitNames.push_back(&u.name);
         const std::string* unit = findName(unitNames, argumentBytes(positional[1], encoding));

@@ -217,6 +217,7 @@ void DependenciesPage::updateButtons()
 std::vector<std::string> DependenciesPage::extraFolders() const
 {
     std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(SearchFolderList->count()));
     for (int i = 0; i < SearchFolderList->count(); ++i)
         out.push_back(fileNameBytes(SearchFolderList->item(i)->text()));
     return out;
