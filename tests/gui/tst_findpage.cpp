@@ -550,6 +550,21 @@ private slots:
         QCOMPARE(reportRows(), 0);
         QCOMPARE(startBtn()->text(), QStringLiteral("Search!"));
     }
+
+    // Later packages name the required package's file (rtl70.bpl): the
+    // search is for that file, not for "rtl70.bpl.DPL".
+    void findRequiredLaterName()
+    {
+        named<QLineEdit>(w(), "FileNameEdit")->setText(kFixtures + "/DemoCtl70.bpl");
+        QTest::keyClick(named<QLineEdit>(w(), "FileNameEdit"), Qt::Key_Return);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
+        auto* required = named<QListWidget>(w(), "RequireListBox");
+        required->setCurrentRow(0);
+        const QString name = required->currentItem()->text();
+        QVERIFY(name.endsWith(QStringLiteral(".bpl")));
+        QTest::mouseClick(named<QPushButton>(w(), "FindReqDPLBtn"), Qt::LeftButton);
+        QCOMPARE(maskEdit()->text(), name);
+    }
 };
 
 QTEST_MAIN(TestFindPage)

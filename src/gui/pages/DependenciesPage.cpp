@@ -416,9 +416,10 @@ void DependenciesPage::DependencyTreeDblClick()
         // for: a later version's name keeps its own extension.
         const QString fileName = utf8(requiredFileName(p.name));
         const qsizetype dot = fileName.lastIndexOf('.');
-        m_form.FindTabSheet->prepareSearchFor(fileName.left(dot));
-        if (fileName.mid(dot).compare(QStringLiteral(".dpl"), Qt::CaseInsensitive) != 0)
-            m_form.FindTabSheet->PackSearchMaskEdit->setText(fileName);
+        // A Delphi 3 name goes as the name alone, so the search looks for
+        // "name.DPL" as Find Required does; a later file name as it is.
+        const bool delphi3 = fileName.mid(dot).compare(QStringLiteral(".dpl"), Qt::CaseInsensitive) == 0;
+        m_form.FindTabSheet->prepareSearchFor(delphi3 ? fileName.left(dot) : fileName);
         m_form.setActivePage(m_form.FindTabSheet);
     }
 }

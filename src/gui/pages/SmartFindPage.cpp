@@ -267,7 +267,11 @@ void SmartFindPage::prepareSearchFor(const QString& packageName)
         PackSearchFilterCombo->setCurrentIndex(0);
     }
     FindPackSYSTEMOnlyCheck->setChecked(false);
-    PackSearchMaskEdit->setText(packageName + QStringLiteral(".DPL"));
+    // Delphi 3 names a required package without extension (vcl30); later
+    // versions name its file (rtl70.bpl), which is searched as it is.
+    const bool fileName = packageName.endsWith(QStringLiteral(".bpl"), Qt::CaseInsensitive) ||
+                          packageName.endsWith(QStringLiteral(".dpl"), Qt::CaseInsensitive);
+    PackSearchMaskEdit->setText(fileName ? packageName : packageName + QStringLiteral(".DPL"));
 }
 
 void SmartFindPage::PackSearchFilterComboChange()
