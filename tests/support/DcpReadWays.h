@@ -1,0 +1,104 @@
+#pragma once
+// Helpers that the compiled package reader tests share: little-endian
+// words, the reader's results as lists, and a package read every way the
+// reader can take it (memory, file, small windows, a file shortened after
+// opening), which must all give the same.
+
+#include "dcp/CompiledPackageReader.h"
+#include "util/ByteStream.h"
+#include "util/Error.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quillon::test {
+
+inline QByteArray u32(uint32_t v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+inline void put32(QByteArray& b, int off, uint32_t v)
+{
+    b.replace(off, 4, u32(v));
+}
+
+inline QStringList toList(const DcpNameList& names)
+{
+    QStringList out;
+    for (std::string_view s : names)
+        out << QString::fromLatin1(s.data(), qsizetype(s.size()));
+    return out;
+}
+
+// A source over bytes that gives at most size() of them: with a larger
+// claimed size it stands for a file shortened after it was opened.
+inline ByteStream::Source sourceOver(const std::vector<char>& bytes)
+{
+    return [&bytes](int64_t off, char* into, size_t n) -> size_t {
+        if (off < 0 || off >= int64_t(bytes.size()))
+            return 0;
+        const size_t got = std::min(n, bytes.size() - size_t(off));
+        std::copy_n(bytes.data() + off, got, into);
+        return got;
+    };
+}
+
+// The bytes read every way the reader can take them, memory first: from a
+// file named DemoPkg.dcp in dir, and through windows of a few bytes (smaller
+// than most names), the last with a size claimed larger than the bytes.
+inline std::vector<std::pair<const char*, DcpContents>> readEveryWay(const QByteArray& bytes, const QTemporaryDir& dir,
+                                                                     const QString& own = QStringLiteral("DemoPkg"))
+{
+    // A copy of exactly the bytes, so that a read past them shows under the
+    // sanitizers.
+    const std::vector<char> exact(bytes.begin(), bytes.end());
+    std::vector<std::pair<const char*, DcpContents>> out;
+    out.emplace_back("memory", readDcpBytes(std::string_view(exact.data(), exact.size()), own));
+
+    const QString path = dir.filePath(own + QStringLiteral(".dcp"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    f.close();
+    // A refused file throws; its contents are then the refusal alone.
+    try {
+        out.emplace_back("file", ReadDCP(path.toStdString()));
+    } catch (const Error& e) {
+        DcpContents refused = out.front().second;
+        const std::string expected = (own + ".dcp").toStdString() +
+                                     " is not a compiled package that Quillon can read (" + refused.unreadable + ")";
+        if (refused.unreadable.empty() || e.what() != expected)
+            refused.unreadable = e.what(); // differs from the memory read
+        out.emplace_back("file", refused);
+    }
+
+    for (size_t chunk : {size_t(1), size_t(5)}) {
+        ByteStream s(int64_t(exact.size()), sourceOver(exact), chunk);
+        out.emplace_back(chunk == 1 ? "1-byte windows" : "5-byte windows", readDcpStream(s, own));
+    }
+    ByteStream shortened(int64_t(exact.size()) + 1000, sourceOver(exact), 5);
+    out.emplace_back("file shortened after opening", readDcpStream(shortened, own));
+    return out;
+}
+
+inline bool sameContents(const DcpContents& a, const DcpContents& b)
+{
+    return a.header == b.header && a.requiredPackages == b.requiredPackages && a.containedUnits == b.containedUnits &&
+           a.files == b.files && a.complete == b.complete && a.signature == b.signature && a.version == b.version &&
+           a.libraryFileName == b.libraryFileName && a.unreadable == b.unreadable;
+}
+
+} // namespace quillon::test
