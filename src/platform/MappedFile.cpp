@@ -18,17 +18,7 @@ Result<std::unique_ptr<MappedFile>> MappedFile::open(const std::string& path)
             return std::unique_ptr<MappedFile>(new MappedFile(std::move(bytes)));
         problem = *failed;
     }
-    switch (problem.kind) {
-    case ReadProblem::Folder:
-        return Failure{std::strerror(EISDIR)};
-    case ReadProblem::NotRegular:
-        return Failure{"The file is not a regular file"};
-    case ReadProblem::TooLarge:
-        return Failure{"The file is too large (more than 1 GiB)"};
-    case ReadProblem::System:
-        break;
-    }
-    return Failure{std::strerror(problem.errorNumber)};
+    return Failure{readProblemText(problem, "The file is too large (more than 1 GiB)")};
 }
 
 } // namespace quillon

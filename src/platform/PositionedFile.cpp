@@ -30,17 +30,7 @@ Result<std::unique_ptr<PositionedFile>> PositionedFile::open(const std::string& 
                 new PositionedFile(file->release(), static_cast<uint64_t>(st.st_size)));
         problem = *refused;
     }
-    switch (problem.kind) {
-    case ReadProblem::Folder:
-        return Failure{std::strerror(EISDIR)};
-    case ReadProblem::NotRegular:
-        return Failure{"The file is not a regular file"};
-    case ReadProblem::TooLarge:
-        return Failure{"The file is too large"};
-    case ReadProblem::System:
-        break;
-    }
-    return Failure{std::strerror(problem.errorNumber)};
+    return Failure{readProblemText(problem, "The file is too large")};
 }
 
 PositionedFile::~PositionedFile()

@@ -9,6 +9,21 @@
 
 namespace quillon {
 
+std::string readProblemText(const ReadProblem& problem, const char* tooLarge)
+{
+    switch (problem.kind) {
+    case ReadProblem::Folder:
+        return std::strerror(EISDIR);
+    case ReadProblem::NotRegular:
+        return "The file is not a regular file";
+    case ReadProblem::TooLarge:
+        return tooLarge;
+    case ReadProblem::System:
+        break;
+    }
+    return std::strerror(problem.errorNumber);
+}
+
 std::optional<ReadableFile> ReadableFile::open(const std::string& path, ReadProblem& problem)
 {
     // O_NONBLOCK: opening a FIFO would otherwise wait for a writer. It has no

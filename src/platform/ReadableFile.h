@@ -32,6 +32,11 @@ struct FileBytes {
     size_t size = 0;
 };
 
+// The reason as the package readers word it: the system's text ("No such
+// file or directory", "Is a directory"), "The file is not a regular file",
+// or tooLarge.
+std::string readProblemText(const ReadProblem& problem, const char* tooLarge);
+
 class ReadableFile {
 public:
     // Opens path for reading. Fails with System (ENOENT, EACCES, ...).
