@@ -12,7 +12,7 @@ _quillon_cli()
 
     local commands="classes deps dpk exports find info settings"
     if ((cword == 1)); then
-        COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W "$commands --help --version" -- "$cur")
         return
     fi
 
@@ -43,7 +43,7 @@ _quillon_cli()
         *) return ;;
     esac
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W "$options --help" -- "$cur")
         return
     fi
 
@@ -78,7 +78,7 @@ _quillon_cli()
                 local names
                 names=$("$1" classes "$file" "${given[@]:1}" 2>/dev/null) || return
                 local IFS=$'\n'
-                COMPREPLY=($(compgen -W "$names" -- "$cur"))
+                mapfile -t COMPREPLY < <(compgen -W "$names" -- "$cur")
             fi
             ;;
         find)

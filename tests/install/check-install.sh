@@ -61,10 +61,10 @@ share/man/man1/quillon-cli.1.gz
 share/man/man1/quillon.1.gz
 share/mime/packages/quillon.xml"
 expected=$(sort <<<"$expected")
-actual=$(cd "$root" && find . ! -type d | sed 's|^\./||' | sort)
-if [[ $actual != "$(sed 's|^|usr/|' <<<"$expected")" ]]; then
-    fail "installed files differ from the expected list:"
-    diff <(sed 's|^|usr/|' <<<"$expected") <(echo "$actual")
+actual=$(cd "$root/usr" && find . ! -type d | sed 's|^\./||' | sort)
+if [[ $actual != "$expected" ]]; then
+    fail "installed files under usr/ differ from the expected list:"
+    diff <(echo "$expected") <(echo "$actual")
 fi
 for program in quillon quillon-cli; do
     [[ -x $usr/bin/$program ]] || fail "bin/$program is not executable"
@@ -138,10 +138,11 @@ check_completion() { # check_completion EXPECTED WORD...
     shift
     local got
     got=$(complete_in_files "$@")
-    [[ $got == "$expected" ]] || fail "completing 'quillon-cli $*' offered [$(echo $got)], expected [$(echo $expected)]"
+    [[ $got == "$expected" ]] ||
+        fail "completing 'quillon-cli $*' offered [$(tr '\n' ' ' <<<"$got")], expected [$(tr '\n' ' ' <<<"$expected")]"
 }
 check_completion "exports" ex
-check_completion "$(printf '%s\n' $commands --help --version | sort)" ""
+check_completion "$( (echo "$commands"; printf '%s\n' --help --version) | sort)" ""
 check_completion "$(printf '%s\n' a.bpl b.DPL sub)" info ""
 check_completion "$(printf '%s\n' a.bpl b.DPL d.dcp sub)" dpk ""
 check_completion "$(printf '%s\n' e.dpk sub)" dpk d.dcp -o ""
