@@ -1,0 +1,92 @@
+# bash completion for quillon-cli                          -*- shell-script -*-
+#
+# Completes the commands, each command's options, package files for the
+# commands that read a package (*.dpl, *.bpl; dpk also *.dcp), folders for
+# `deps --path` and `find`, and for `classes` the units and classes of the
+# package named on the line (asked of quillon-cli itself).
+
+_quillon_cli()
+{
+    local cur prev words cword
+    _init_completion || return
+
+    local commands="classes deps dpk exports find info settings"
+    if ((cword == 1)); then
+        mapfile -t COMPREPLY < <(compgen -W "$commands --help --version" -- "$cur")
+        return
+    fi
+
+    local command=${words[1]}
+    # The option values first.
+    case $command,$prev in
+        deps,--path)
+            _filedir -d
+            return
+            ;;
+        dpk,-o)
+            _filedir dpk
+            return
+            ;;
+        dpk,--name)
+            return
+            ;;
+    esac
+
+    local options
+    case $command in
+        info | settings) options="--json" ;;
+        exports) options="--json --demangle" ;;
+        classes) options="--json" ;;
+        deps) options="--json --dot --path" ;;
+        dpk) options="-o --name" ;;
+        find) options="--json --system" ;;
+        *) return ;;
+    esac
+    if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$options --help" -- "$cur")
+        return
+    fi
+
+    # The arguments before this word that are not options (nor option
+    # values): FILE, UNIT, FOLDER and so on, in order.
+    local -a given=()
+    local i system=""
+    for ((i = 2; i < cword; i++)); do
+        case ${words[i]} in
+            --path | -o | --name) ((i++)) ;;
+            --system) system=1 ;;
+            -?*) ;;
+            *) given+=("${words[i]}") ;;
+        esac
+    done
+
+    case $command in
+        info | exports | deps)
+            ((${#given[@]} == 0)) && _filedir 'dpl|bpl'
+            ;;
+        dpk)
+            ((${#given[@]} == 0)) && _filedir 'dpl|bpl|dcp'
+            ;;
+        classes)
+            if ((${#given[@]} == 0)); then
+                _filedir 'dpl|bpl'
+            elif ((${#given[@]} <= 2)); then
+                # Units of the package, then classes of the unit.
+                local file=${given[0]}
+                __expand_tilde_by_ref file
+                [[ -f $file ]] || return
+                local names
+                names=$("$1" classes "$file" "${given[@]:1}" 2>/dev/null) || return
+                local IFS=$'\n'
+                mapfile -t COMPREPLY < <(compgen -W "$names" -- "$cur")
+            fi
+            ;;
+        find)
+            # FOLDER, then MASK (not completed); with --system only MASK.
+            ((${#given[@]} == 0)) && [[ -z $system ]] && _filedir -d
+            ;;
+    esac
+} &&
+    complete -F _quillon_cli quillon-cli
+
+# ex: filetype=sh
