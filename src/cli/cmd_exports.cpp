@@ -11,6 +11,7 @@
 #include "package/LoadedPackage.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -53,13 +54,12 @@ void appendName(std::string& out, const ExportEntry& e, NameEncoding encoding)
         out += terminalText(nameText(e, encoding));
 }
 
-// A mangled name's declaration, as bytes of the name's encoding; nothing
-// for other names and damaged entries.
-std::optional<std::string> declarationOf(const ExportEntry& e)
+// Appends a number in decimal.
+void appendNumber(std::string& out, uint32_t v)
 {
-    if (e.nameState != ExportNameState::Ok)
-        return std::nullopt;
-    return demangle(e.name);
+    char digits[16];
+    const auto r = std::to_chars(digits, digits + sizeof digits, v);
+    out.append(digits, r.ptr);
 }
 
 bool needsJsonEscape(std::string_view s)
@@ -90,6 +90,23 @@ void appendJsonName(std::string& out, const ExportEntry& e, NameEncoding encodin
         out += jsonString(nameText(e, encoding));
 }
 
+// Appends the declaration of a mangled name, as bytes of the name's
+// encoding; false (out unchanged) for other names and damaged entries. The
+// text goes straight into the row: nearly every declaration is plain ASCII
+// and stays where it lies.
+bool appendDeclarationOf(std::string& out, const ExportEntry& e)
+{
+    return e.nameState == ExportNameState::Ok && appendDeclaration(e.name, out);
+}
+
+// Removes and gives the end of `out` from `start` on.
+std::string takeTail(std::string& out, size_t start)
+{
+    std::string tail = out.substr(start);
+    out.resize(start);
+    return tail;
+}
+
 struct RowFormat {
     bool json = false;
     bool demangled = false; // the plain text's fourth column
@@ -101,18 +118,28 @@ struct RowFormat {
 void appendRow(std::string& out, const ExportEntry& e, uint32_t i, const RowFormat& f)
 {
     if (f.json) {
-        out += i ? ",\n " : "";
-        out += "{\"address\": ";
-        out += e.addressOk ? std::to_string(e.address) : std::string("null");
+        out += i ? ",\n {\"address\": " : "{\"address\": ";
+        if (e.addressOk)
+            appendNumber(out, e.address);
+        else
+            out += "null";
         out += ", \"ordinal\": ";
-        out += std::to_string(e.ordinal);
+        appendNumber(out, e.ordinal);
         out += ", \"name\": ";
         appendJsonName(out, e, f.encoding);
         out += ", \"demangled\": ";
-        if (const std::optional<std::string> d = declarationOf(e))
-            appendJsonBytes(out, *d, f.encoding);
-        else
+        const size_t start = out.size();
+        out += '"';
+        if (!appendDeclarationOf(out, e)) {
+            out.resize(start);
             out += "null";
+        } else if (needsJsonEscape(std::string_view(out).substr(start + 1))) {
+            const std::string bytes = takeTail(out, start + 1);
+            out.resize(start);
+            out += jsonString(nameBytesText(bytes, f.encoding).toStdString());
+        } else {
+            out += '"';
+        }
         out += '}';
         return;
     }
@@ -121,13 +148,14 @@ void appendRow(std::string& out, const ExportEntry& e, uint32_t i, const RowForm
     else
         out += outsideAddressTableText().toStdString();
     out += '\t';
-    out += std::to_string(e.ordinal);
+    appendNumber(out, e.ordinal);
     out += '\t';
     appendName(out, e, f.encoding);
     if (f.demangled) {
         out += '\t';
-        if (const std::optional<std::string> d = declarationOf(e))
-            out += isPlainAscii(*d) ? *d : terminalText(nameBytesText(*d, f.encoding));
+        const size_t start = out.size();
+        if (appendDeclarationOf(out, e) && !isPlainAscii(std::string_view(out).substr(start)))
+            out += terminalText(nameBytesText(takeTail(out, start), f.encoding));
     }
     out += '\n';
 }
