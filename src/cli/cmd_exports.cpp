@@ -186,13 +186,16 @@ int runExports(const std::vector<std::string>& args)
 
     const uint32_t n = module.NumberOfNames;
     const RowFormat format{json, demangled, encoding};
+    // The rows go out in chunks of about 64 KiB: one write each, from a
+    // buffer small enough to stay in the cache and to need few fresh pages.
+    constexpr size_t ChunkSize = size_t(64) << 10;
     std::string out;
-    out.reserve(std::min<size_t>(size_t(n) * 64 + 16, (1u << 20) + 4096));
+    out.reserve(ChunkSize + 4096);
     if (json)
         out += '[';
     for (uint32_t i = 0; i < n; ++i) {
         appendRow(out, module.exportEntry(i), i, format);
-        if (out.size() > (1u << 20)) {
+        if (out.size() >= ChunkSize) {
             std::fwrite(out.data(), 1, out.size(), stdout);
             out.clear();
         }

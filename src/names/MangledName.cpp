@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace quillon {
 
@@ -89,8 +90,8 @@ struct DeclaratorPart {
         Closure, // "(__closure *)"
         Array,   // "[n]"
     };
-    Kind kind = Pointer;
-    uint32_t dimension = 0; // of an Array
+    Kind kind;
+    uint32_t dimension; // of an Array
 };
 
 const char* frontText(DeclaratorPart::Kind kind)
@@ -127,11 +128,13 @@ bool closesParen(DeclaratorPart::Kind kind)
 }
 
 // The modifiers read so far of one type: declarator parts, outermost first,
-// and the qualifiers written in front of the type's name ("const ").
+// and the qualifiers written in front of the type's name ("const "). Only
+// the first partCount and qualifierCount entries are set (one is made for
+// every parameter, so the arrays are left unfilled).
 struct Declarator {
-    std::array<DeclaratorPart, MaxDepth + 1> parts{};
+    std::array<DeclaratorPart, MaxDepth + 1> parts;
     uint8_t partCount = 0;
-    std::array<bool, MaxDepth + 1> volatileQualifier{}; // else const
+    std::array<bool, MaxDepth + 1> volatileQualifier; // else const
     uint8_t qualifierCount = 0;
 
     bool add(DeclaratorPart::Kind kind, uint32_t dimension = 0)
@@ -196,12 +199,33 @@ struct Declarator {
     }
 };
 
+// Moves the end of `s` from `from` on to `to`, the text between them
+// following it. The end (a return type and a calling convention) is
+// nearly always short: it goes through a buffer on the stack, which is
+// much quicker than a general rotation.
+void moveEndForward(std::string& s, size_t to, size_t from)
+{
+    const size_t moved = s.size() - from;
+    if (moved == 0)
+        return;
+    char* const d = s.data();
+    std::array<char, 256> buffer;
+    if (moved > buffer.size()) {
+        std::rotate(d + to, d + from, d + s.size());
+        return;
+    }
+    std::memcpy(buffer.data(), d + from, moved);
+    std::memmove(d + to + moved, d + to, from - to);
+    std::memcpy(d + to, buffer.data(), moved);
+}
+
 class BorlandReader {
 public:
     // With `out`, the reading also appends the rendering to it.
     BorlandReader(std::string_view name, std::string* out) : m_s(name), m_end(name.size()), m_out(out) {}
 
-    // Reads the whole name into `split` and, when rendering, appends the
+    // Reads the whole name into `split` (which comes in empty) and, when
+    // rendering, appends the
     // declaration and sets `memberStart` to where its member text begins
     // (the end for names without one). False when the qualified name does
     // not parse, or, when rendering, the signature does not parse to the
@@ -212,13 +236,13 @@ public:
 private:
     // Where in the output a rendered text lies.
     struct Span {
-        size_t begin = 0;
-        size_t size = 0;
+        size_t begin;
+        size_t size;
     };
     // The parameters of the innermost function type, for back references
-    // ("t1" to "tz": the first 35).
+    // ("t1" to "tz": the first 35); only the first `count` texts are set.
     struct Params {
-        std::array<Span, 35> texts{};
+        std::array<Span, 35> texts;
         size_t count = 0;
     };
 
@@ -261,10 +285,14 @@ private:
     std::string_view identifier()
     {
         const size_t start = m_pos;
-        while (!atEnd() && peek() != '@' && peek() != '$' && peek() != '%')
-            ++m_pos;
-        return m_s.substr(start, m_pos - start);
+        const char* const data = m_s.data();
+        size_t pos = m_pos;
+        while (pos < m_end && !endsIdentifier(data[pos]))
+            ++pos;
+        m_pos = pos;
+        return m_s.substr(start, pos - start);
     }
+    static bool endsIdentifier(char c) { return c == '@' || c == '$' || c == '%'; }
     size_t outSize() const { return m_out ? m_out->size() : 0; }
 
     bool type(Declarator& decl);
@@ -519,8 +547,7 @@ bool BorlandReader::signature(const Declarator* decl, size_t textStart, size_t& 
     if (cc != CallingConvention::None)
         m_out->append(conventionText(cc)).append(1, ' ');
     shift = m_out->size() - front;
-    std::rotate(m_out->begin() + static_cast<std::ptrdiff_t>(textStart),
-                m_out->begin() + static_cast<std::ptrdiff_t>(front), m_out->end());
+    moveEndForward(*m_out, textStart, front);
     return true;
 }
 
@@ -654,7 +681,6 @@ void setConvention(MangledName& split, char code)
 
 bool BorlandReader::read(MangledName& out, size_t& memberStart)
 {
-    out = {};
     const size_t textStart = outSize();
     memberStart = textStart;
     if (!take('@'))
