@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,11 +63,28 @@ void appendNumber(std::string& out, uint32_t v)
     out.append(digits, r.ptr);
 }
 
+// Whether any byte of `s` is a control character, '"', '\\' or not ASCII:
+// eight bytes at a time, as every name and declaration of a table is
+// checked.
 bool needsJsonEscape(std::string_view s)
 {
-    for (unsigned char c : s)
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t highs = 0x8080808080808080u;
+    // A byte of v is zero: the classic test, exact for "any".
+    const auto hasZero = [](uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t v = 0;
+        std::memcpy(&v, s.data() + i, 8);
+        if ((v & highs) != 0 || ((v - ones * 0x20) & ~v & highs) != 0 || hasZero(v ^ (ones * '"')) ||
+            hasZero(v ^ (ones * '\\')))
+            return true;
+    }
+    for (; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80)
             return true;
+    }
     return false;
 }
 

@@ -292,7 +292,11 @@ private:
         m_pos = pos;
         return m_s.substr(start, pos - start);
     }
-    static bool endsIdentifier(char c) { return c == '@' || c == '$' || c == '%'; }
+    static bool endsIdentifier(char c)
+    {
+        // Letters, the most common bytes, lie above '@' and take one test.
+        return static_cast<unsigned char>(c) <= '@' && (c == '@' || c == '$' || c == '%');
+    }
     size_t outSize() const { return m_out ? m_out->size() : 0; }
 
     bool type(Declarator& decl);
