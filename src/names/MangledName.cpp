@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
 namespace quillon {
 
@@ -214,9 +213,9 @@ void moveEndForward(std::string& s, size_t to, size_t from)
         std::rotate(d + to, d + from, d + s.size());
         return;
     }
-    std::memcpy(buffer.data(), d + from, moved);
-    std::memmove(d + to + moved, d + to, from - to);
-    std::memcpy(d + to, buffer.data(), moved);
+    std::copy_n(d + from, moved, buffer.data());
+    std::copy_backward(d + to, d + from, d + from + moved);
+    std::copy_n(buffer.data(), moved, d + to);
 }
 
 class BorlandReader {
