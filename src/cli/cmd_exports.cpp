@@ -10,11 +10,9 @@
 #include "package/ExportText.h"
 #include "package/LoadedPackage.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
