@@ -2,8 +2,10 @@
 // every form (methods of two to four parameters, constructors, destructors,
 // operators, type information, virtual tables, compiler routines, dotted
 // units, templates, back references, closures) and a share of Win64 names.
-// Measured: the full declaration of every name, the split alone, and the
-// split with the unit match against the package's 200 units.
+// Measured: the full declaration of every name (as a string of its own,
+// with its member text, and appended to one reused string as the
+// command-line tool writes them), the split alone, and the split with the
+// unit match against the package's 200 units.
 
 #include "names/MangledName.h"
 
@@ -119,6 +121,20 @@ void BM_Demangle(benchmark::State& state)
     state.counters["failed"] = failed;
 }
 
+// Into one string that is cleared for each name: no allocation once it has
+// grown to the longest declaration.
+void BM_AppendDeclaration(benchmark::State& state)
+{
+    const std::vector<std::string>& list = names();
+    std::string text;
+    for (auto _ : state)
+        for (const std::string& n : list) {
+            text.clear();
+            benchmark::DoNotOptimize(appendDeclaration(n, text));
+        }
+    perName(state);
+}
+
 void BM_Split(benchmark::State& state)
 {
     const std::vector<std::string>& list = names();
@@ -155,6 +171,7 @@ void BM_SplitWithUnit(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Demangle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendDeclaration)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitWithUnit)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -9,7 +9,8 @@
 // order differs from the order the names are met in.
 //
 // The same package with the mangled names of a Delphi XE2 package (54,002
-// names, units Vcl.UnitNNN): demangling every export, the index over them
+// names, units Vcl.UnitNNN): demangling every export (each to a string of
+// its own, and all into one reused string), the index over them
 // (the split and unit match of every name) and the class and member
 // listings. QUILLON_BENCH_KEEP=1 keeps the generated files and prints
 // their paths (for timing the command-line tool on them).
@@ -184,6 +185,24 @@ void BM_DemangleEveryExport(benchmark::State& state)
     state.counters["declared"] = static_cast<double>(declared);
 }
 
+// As the command-line tool renders them: into one string, cleared for
+// each name.
+void BM_AppendEveryDeclaration(benchmark::State& state)
+{
+    Loaded& l = mangledLoaded();
+    std::string text;
+    size_t declared = 0;
+    for (auto _ : state) {
+        declared = 0;
+        for (uint32_t i = 0; i < l.table->count(); ++i) {
+            text.clear();
+            declared += appendDeclaration(l.table->name(i), text);
+        }
+        benchmark::DoNotOptimize(declared);
+    }
+    state.counters["declared"] = static_cast<double>(declared);
+}
+
 void BM_IndexBuildMangled(benchmark::State& state)
 {
     Loaded& l = mangledLoaded();
@@ -212,6 +231,7 @@ void BM_FillMemberFunctionsMangled(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_DemangleEveryExport)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AppendEveryDeclaration)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_IndexBuildMangled)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FillClassesMangled)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FillMemberFunctionsMangled)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

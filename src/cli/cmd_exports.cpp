@@ -10,9 +10,9 @@
 #include "package/ExportText.h"
 #include "package/LoadedPackage.h"
 
-#include <algorithm>
+#include <charconv>
 #include <cstdio>
-#include <optional>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,20 +53,36 @@ void appendName(std::string& out, const ExportEntry& e, NameEncoding encoding)
         out += terminalText(nameText(e, encoding));
 }
 
-// A mangled name's declaration, as bytes of the name's encoding; nothing
-// for other names and damaged entries.
-std::optional<std::string> declarationOf(const ExportEntry& e)
+// Appends a number in decimal.
+void appendNumber(std::string& out, uint32_t v)
 {
-    if (e.nameState != ExportNameState::Ok)
-        return std::nullopt;
-    return demangle(e.name);
+    char digits[16];
+    const auto r = std::to_chars(digits, digits + sizeof digits, v);
+    out.append(digits, r.ptr);
 }
 
+// Whether any byte of `s` is a control character, '"', '\\' or not ASCII:
+// eight bytes at a time, as every name and declaration of a table is
+// checked.
 bool needsJsonEscape(std::string_view s)
 {
-    for (unsigned char c : s)
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t highs = 0x8080808080808080u;
+    // A byte of v is zero: the classic test, exact for "any".
+    const auto hasZero = [](uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t v = 0;
+        std::memcpy(&v, s.data() + i, 8);
+        if ((v & highs) != 0 || ((v - ones * 0x20) & ~v & highs) != 0 || hasZero(v ^ (ones * '"')) ||
+            hasZero(v ^ (ones * '\\')))
+            return true;
+    }
+    for (; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80)
             return true;
+    }
     return false;
 }
 
@@ -90,6 +106,23 @@ void appendJsonName(std::string& out, const ExportEntry& e, NameEncoding encodin
         out += jsonString(nameText(e, encoding));
 }
 
+// Appends the declaration of a mangled name, as bytes of the name's
+// encoding; false (out unchanged) for other names and damaged entries. The
+// text goes straight into the row: nearly every declaration is plain ASCII
+// and stays where it lies.
+bool appendDeclarationOf(std::string& out, const ExportEntry& e)
+{
+    return e.nameState == ExportNameState::Ok && appendDeclaration(e.name, out);
+}
+
+// Removes and gives the end of `out` from `start` on.
+std::string takeTail(std::string& out, size_t start)
+{
+    std::string tail = out.substr(start);
+    out.resize(start);
+    return tail;
+}
+
 struct RowFormat {
     bool json = false;
     bool demangled = false; // the plain text's fourth column
@@ -101,18 +134,28 @@ struct RowFormat {
 void appendRow(std::string& out, const ExportEntry& e, uint32_t i, const RowFormat& f)
 {
     if (f.json) {
-        out += i ? ",\n " : "";
-        out += "{\"address\": ";
-        out += e.addressOk ? std::to_string(e.address) : std::string("null");
+        out += i ? ",\n {\"address\": " : "{\"address\": ";
+        if (e.addressOk)
+            appendNumber(out, e.address);
+        else
+            out += "null";
         out += ", \"ordinal\": ";
-        out += std::to_string(e.ordinal);
+        appendNumber(out, e.ordinal);
         out += ", \"name\": ";
         appendJsonName(out, e, f.encoding);
         out += ", \"demangled\": ";
-        if (const std::optional<std::string> d = declarationOf(e))
-            appendJsonBytes(out, *d, f.encoding);
-        else
+        const size_t start = out.size();
+        out += '"';
+        if (!appendDeclarationOf(out, e)) {
+            out.resize(start);
             out += "null";
+        } else if (needsJsonEscape(std::string_view(out).substr(start + 1))) {
+            const std::string bytes = takeTail(out, start + 1);
+            out.resize(start);
+            out += jsonString(nameBytesText(bytes, f.encoding).toStdString());
+        } else {
+            out += '"';
+        }
         out += '}';
         return;
     }
@@ -121,13 +164,14 @@ void appendRow(std::string& out, const ExportEntry& e, uint32_t i, const RowForm
     else
         out += outsideAddressTableText().toStdString();
     out += '\t';
-    out += std::to_string(e.ordinal);
+    appendNumber(out, e.ordinal);
     out += '\t';
     appendName(out, e, f.encoding);
     if (f.demangled) {
         out += '\t';
-        if (const std::optional<std::string> d = declarationOf(e))
-            out += isPlainAscii(*d) ? *d : terminalText(nameBytesText(*d, f.encoding));
+        const size_t start = out.size();
+        if (appendDeclarationOf(out, e) && !isPlainAscii(std::string_view(out).substr(start)))
+            out += terminalText(nameBytesText(takeTail(out, start), f.encoding));
     }
     out += '\n';
 }
@@ -158,13 +202,16 @@ int runExports(const std::vector<std::string>& args)
 
     const uint32_t n = module.NumberOfNames;
     const RowFormat format{json, demangled, encoding};
+    // The rows go out in chunks of about 64 KiB: one write each, from a
+    // buffer small enough to stay in the cache and to need few fresh pages.
+    constexpr size_t ChunkSize = size_t(64) << 10;
     std::string out;
-    out.reserve(std::min<size_t>(size_t(n) * 64 + 16, (1u << 20) + 4096));
+    out.reserve(ChunkSize + 4096);
     if (json)
         out += '[';
     for (uint32_t i = 0; i < n; ++i) {
         appendRow(out, module.exportEntry(i), i, format);
-        if (out.size() > (1u << 20)) {
+        if (out.size() >= ChunkSize) {
             std::fwrite(out.data(), 1, out.size(), stdout);
             out.clear();
         }

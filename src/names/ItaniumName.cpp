@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <span>
+#include <string>
 
 namespace quillon::mangled {
 
@@ -124,39 +126,54 @@ namespace {
 // on its own.
 constexpr size_t MaxItaniumLength = 4096;
 
-std::optional<std::string> itaniumDemangle(std::string_view name)
+// The NUL-terminated copy of the name that the demangler wants, kept by each
+// thread for its next name.
+std::string& terminatedName(std::string_view name)
 {
-    if (!name.starts_with("_Z") || name.size() > MaxItaniumLength || name.find('\0') != std::string_view::npos)
-        return std::nullopt;
-    const std::string terminated(name);
-    int status = 0;
-    const std::unique_ptr<char, decltype(&std::free)> text(
-        abi::__cxa_demangle(terminated.c_str(), nullptr, nullptr, &status), &std::free);
-    if (status != 0 || !text)
-        return std::nullopt;
-    return std::string(text.get());
+    thread_local std::string copy;
+    copy.assign(name);
+    return copy;
+}
+
+// Whether `text` starts with the segments joined by "::", then "::".
+bool startsWithOwner(std::string_view text, std::span<const std::string_view> segments)
+{
+    size_t pos = 0;
+    for (std::string_view seg : segments) {
+        if (text.substr(pos, seg.size()) != seg || text.substr(pos + seg.size(), 2) != "::")
+            return false;
+        pos += seg.size() + 2;
+    }
+    return true;
 }
 
 } // namespace
 
-std::optional<Declaration> itaniumDeclaration(std::string_view exportName)
+bool appendItaniumDeclaration(std::string_view exportName, std::string& out, size_t* memberStart)
 {
-    std::optional<std::string> text = itaniumDemangle(exportName);
-    if (!text)
-        return std::nullopt;
-    Declaration d;
-    d.full = std::move(*text);
+    if (!exportName.starts_with("_Z") || exportName.size() > MaxItaniumLength ||
+        exportName.find('\0') != std::string_view::npos)
+        return false;
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> text(
+        abi::__cxa_demangle(terminatedName(exportName).c_str(), nullptr, nullptr, &status), &std::free);
+    if (status != 0 || !text)
+        return false;
+    const size_t start = out.size();
+    out.append(text.get());
+    if (!memberStart)
+        return true;
+    *memberStart = out.size();
     // The member text is what follows the owner's qualified name.
     const MangledName split = splitMangledName(exportName);
     if (split.isMangled() && split.kind != MangledKind::TypeInfo && split.kind != MangledKind::VirtualTable &&
-        split.kind != MangledKind::Other) {
-        std::string prefix;
+        split.kind != MangledKind::Other && startsWithOwner(std::string_view(out).substr(start), split.segments())) {
+        size_t ownerSize = 0;
         for (std::string_view seg : split.segments())
-            prefix.append(seg).append("::");
-        if (d.full.starts_with(prefix))
-            d.member = d.full.substr(prefix.size());
+            ownerSize += seg.size() + 2;
+        *memberStart = start + ownerSize;
     }
-    return d;
+    return true;
 }
 
 } // namespace quillon::mangled

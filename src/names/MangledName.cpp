@@ -1,7 +1,8 @@
 #include "names/MangledName.h"
 #include "names/MangledNameParts.h"
 
-#include <vector>
+#include <algorithm>
+#include <charconv>
 
 namespace quillon {
 
@@ -15,15 +16,24 @@ constexpr int MaxDepth = 32;
 // ---------------------------------------------------------------------------
 // Borland scheme
 //
-// One recursive reader serves the split and the rendering: with `render`
-// off it only walks the bytes (no string is built), with it on every
-// reading function also writes its C++ text.
+// One recursive reader serves the split and the rendering: without an
+// output it only walks the bytes, with one every reading function also
+// appends its C++ text to it. The text goes straight into the caller's
+// string; nothing else is allocated, so a caller that reuses one string
+// renders a whole export table without a single allocation per name.
 //
 // Types are written the way C++ declarators nest: pointers, references and
-// arrays read outside-in from the name grow a declarator string ("*",
-// "(*)[4]") that the innermost base or named type finally wraps, so that a
-// pointer to an array or to a function comes out as "int (*)[4]" or
-// "void __fastcall (*)(int)".
+// arrays read outside-in from the name are kept as a list of declarator
+// parts, which the innermost base or named type finally writes around
+// itself, so that a pointer to an array or to a function comes out as
+// "int (*)[4]" or "void __fastcall (*)(int)". Each part adds text in front
+// of what the parts read before it give (a '*') and after it (an array's
+// "[4]", a closing parenthesis), so the text is the fronts of the parts,
+// last read first, then their backs, first read first.
+//
+// A function's return type comes last in the name but first in the text:
+// it is written after the parameters and then rotated to the front of the
+// function's text.
 
 const char* conventionText(CallingConvention c)
 {
@@ -64,20 +74,174 @@ const char* operatorText(std::string_view code)
     return nullptr;
 }
 
+// One part of a declarator: what a modifier adds around the declarator of
+// the type it modifies.
+struct DeclaratorPart {
+    enum Kind : uint8_t {
+        ConstAfter,    // a const pointer: "* const"
+        VolatileAfter, // "* volatile"
+        Pointer,
+        Reference,
+        RvalueReference,
+        PointerParen, // a pointer to a function or an array: "(*)"
+        ReferenceParen,
+        RvalueReferenceParen,
+        Closure, // "(__closure *)"
+        Array,   // "[n]"
+    };
+    Kind kind;
+    uint32_t dimension; // of an Array
+};
+
+const char* frontText(DeclaratorPart::Kind kind)
+{
+    switch (kind) {
+    case DeclaratorPart::ConstAfter:
+        return " const";
+    case DeclaratorPart::VolatileAfter:
+        return " volatile";
+    case DeclaratorPart::Pointer:
+        return "*";
+    case DeclaratorPart::Reference:
+        return "&";
+    case DeclaratorPart::RvalueReference:
+        return "&&";
+    case DeclaratorPart::PointerParen:
+        return "(*";
+    case DeclaratorPart::ReferenceParen:
+        return "(&";
+    case DeclaratorPart::RvalueReferenceParen:
+        return "(&&";
+    case DeclaratorPart::Closure:
+        return "(__closure *";
+    case DeclaratorPart::Array:
+        break;
+    }
+    return "";
+}
+
+bool closesParen(DeclaratorPart::Kind kind)
+{
+    return kind == DeclaratorPart::PointerParen || kind == DeclaratorPart::ReferenceParen ||
+           kind == DeclaratorPart::RvalueReferenceParen || kind == DeclaratorPart::Closure;
+}
+
+// The modifiers read so far of one type: declarator parts, outermost first,
+// and the qualifiers written in front of the type's name ("const "). Only
+// the first partCount and qualifierCount entries are set (one is made for
+// every parameter, so the arrays are left unfilled).
+struct Declarator {
+    std::array<DeclaratorPart, MaxDepth + 1> parts;
+    uint8_t partCount = 0;
+    std::array<bool, MaxDepth + 1> volatileQualifier; // else const
+    uint8_t qualifierCount = 0;
+
+    bool add(DeclaratorPart::Kind kind, uint32_t dimension = 0)
+    {
+        if (partCount == parts.size())
+            return false;
+        parts[partCount++] = DeclaratorPart{kind, dimension};
+        return true;
+    }
+    bool addQualifier(bool isVolatile)
+    {
+        if (qualifierCount == volatileQualifier.size())
+            return false;
+        volatileQualifier[qualifierCount++] = isVolatile;
+        return true;
+    }
+    // Whether the declarator's text starts with '(' (a type name joined to
+    // it takes a space first: "int (*)[4]").
+    bool startsWithParen() const
+    {
+        for (size_t k = partCount; k-- > 0;) {
+            const char* front = frontText(parts[k].kind);
+            if (*front)
+                return *front == '(';
+        }
+        return false; // only arrays: "[4]"
+    }
+    void appendQualifiers(std::string& out) const
+    {
+        for (size_t k = 0; k < qualifierCount; ++k)
+            out += volatileQualifier[k] ? "volatile " : "const ";
+    }
+    void append(std::string& out) const
+    {
+        for (size_t k = partCount; k-- > 0;)
+            out += frontText(parts[k].kind);
+        for (size_t k = 0; k < partCount; ++k) {
+            if (parts[k].kind == DeclaratorPart::Array) {
+                char digits[16];
+                const auto r = std::to_chars(digits, digits + sizeof digits, parts[k].dimension);
+                out += '[';
+                out.append(digits, r.ptr);
+                out += ']';
+            } else if (closesParen(parts[k].kind)) {
+                out += ')';
+            }
+        }
+    }
+    // The qualifiers, then the type's name already in `name`, then the
+    // declarator.
+    void appendAround(std::string& out, std::string_view name) const
+    {
+        appendQualifiers(out);
+        out.append(name);
+        appendJoined(out);
+    }
+    void appendJoined(std::string& out) const
+    {
+        if (startsWithParen())
+            out += ' ';
+        append(out);
+    }
+};
+
+// Moves the end of `s` from `from` on to `to`, the text between them
+// following it. The end (a return type and a calling convention) is
+// nearly always short: it goes through a buffer on the stack, which is
+// much quicker than a general rotation.
+void moveEndForward(std::string& s, size_t to, size_t from)
+{
+    const size_t moved = s.size() - from;
+    if (moved == 0)
+        return;
+    char* const d = s.data();
+    std::array<char, 256> buffer;
+    if (moved > buffer.size()) {
+        std::rotate(d + to, d + from, d + s.size());
+        return;
+    }
+    std::copy_n(d + from, moved, buffer.data());
+    std::copy_backward(d + to, d + from, d + from + moved);
+    std::copy_n(buffer.data(), moved, d + to);
+}
+
 class BorlandReader {
 public:
-    BorlandReader(std::string_view name, bool render) : m_s(name), m_end(name.size()), m_render(render) {}
+    // With `out`, the reading also appends the rendering to it.
+    BorlandReader(std::string_view name, std::string* out) : m_s(name), m_end(name.size()), m_out(out) {}
 
-    // Reads the whole name into `out` (the split) and, when rendering,
-    // `full` and `member`. False when the qualified name does not parse;
-    // `signatureOk` tells whether the rest parsed to the last byte too.
-    bool read(MangledName& out, std::string* full, std::string* member);
+    // Reads the whole name into `split` (which comes in empty) and, when
+    // rendering, appends the
+    // declaration and sets `memberStart` to where its member text begins
+    // (the end for names without one). False when the qualified name does
+    // not parse, or, when rendering, the signature does not parse to the
+    // last byte; the output then holds a part of a rendering, which the
+    // caller drops.
+    bool read(MangledName& split, size_t& memberStart);
 
 private:
-    // The rendered parameters of the innermost function type, for back
-    // references; only counted when not rendering.
+    // Where in the output a rendered text lies.
+    struct Span {
+        size_t begin;
+        size_t size;
+    };
+    // The parameters of the innermost function type, for back references
+    // ("t1" to "tz": the first 35); only the first `count` texts are set.
     struct Params {
-        std::vector<std::string> texts;
+        std::array<Span, 35> texts;
         size_t count = 0;
     };
 
@@ -120,36 +284,41 @@ private:
     std::string_view identifier()
     {
         const size_t start = m_pos;
-        while (!atEnd() && peek() != '@' && peek() != '$' && peek() != '%')
-            ++m_pos;
-        return m_s.substr(start, m_pos - start);
+        const char* const data = m_s.data();
+        size_t pos = m_pos;
+        while (pos < m_end && !endsIdentifier(data[pos]))
+            ++pos;
+        m_pos = pos;
+        return m_s.substr(start, pos - start);
     }
+    static bool endsIdentifier(char c)
+    {
+        // Letters, the most common bytes, lie above '@' and take one test.
+        return static_cast<unsigned char>(c) <= '@' && (c == '@' || c == '$' || c == '%');
+    }
+    size_t outSize() const { return m_out ? m_out->size() : 0; }
 
-    bool type(std::string* res, const std::string& decl, const std::string& quals);
-    bool function(std::string* res, const std::string& decl);
-    bool parameters(std::string* res);
-    bool templ(std::string* res);
-    bool qualifiedName(std::string* res, MangledName* collect);
-    bool segment(std::string* res);
-    bool signature(std::string* retText, std::string* params, CallingConvention& cc);
+    bool type(Declarator& decl);
+    bool freshType()
+    {
+        Declarator decl;
+        return type(decl);
+    }
+    bool signature(const Declarator* decl, size_t textStart, size_t& shift);
+    bool parameters();
+    bool templ();
+    bool qualifiedName(MangledName* collect);
+    bool segment();
 
     std::string_view m_s;
     size_t m_pos = 0;
     size_t m_end;
-    bool m_render;
+    std::string* m_out;
     int m_depth = 0;
     Params* m_params = nullptr;
 };
 
-// The declarator joined to a type name: "int*", "int[4]", "int (*)[4]".
-void appendDeclarator(std::string& res, const std::string& decl)
-{
-    if (!decl.empty() && decl.front() == '(')
-        res += ' ';
-    res += decl;
-}
-
-bool BorlandReader::type(std::string* res, const std::string& decl, const std::string& quals)
+bool BorlandReader::type(Declarator& decl)
 {
     const Depth depth(*this);
     if (!depth.ok() || atEnd())
@@ -166,36 +335,52 @@ bool BorlandReader::type(std::string* res, const std::string& decl, const std::s
     case 'x':
     case 'w': {
         ++m_pos;
-        const char* q = c == 'x' ? "const" : "volatile";
         const char next = afterQualifiers(0);
-        if (next == 'p' || next == 'r' || next == 'h') // a const pointer: "char* const"
-            return type(res, m_render ? " " + std::string(q) + decl : decl, quals);
-        return type(res, decl, m_render ? quals + q + " " : quals);
+        bool ok = true;
+        if (next == 'p' || next == 'r' || next == 'h') { // a const pointer: "char* const"
+            if (m_out)
+                ok = decl.add(c == 'x' ? DeclaratorPart::ConstAfter : DeclaratorPart::VolatileAfter);
+        } else if (m_out) {
+            ok = decl.addQualifier(c == 'w');
+        }
+        return ok && type(decl);
     }
     case 'p':
     case 'r':
     case 'h': {
         ++m_pos;
-        if (!m_render)
-            return type(res, decl, quals);
-        const char* sym = c == 'p' ? "*" : c == 'r' ? "&" : "&&";
-        const char next = afterQualifiers(0);
-        const bool wrap = next == 'q' || next == 'a';
-        return type(res, wrap ? "(" + (sym + decl) + ")" : sym + decl, quals);
+        if (m_out) {
+            const char next = afterQualifiers(0);
+            const bool wrap = next == 'q' || next == 'a';
+            using K = DeclaratorPart::Kind;
+            const K kind = c == 'p'   ? (wrap ? K::PointerParen : K::Pointer)
+                           : c == 'r' ? (wrap ? K::ReferenceParen : K::Reference)
+                                      : (wrap ? K::RvalueReferenceParen : K::RvalueReference);
+            if (!decl.add(kind))
+                return false;
+        }
+        return type(decl);
     }
     case 'y': // closure: a method pointer, always to a function type
         ++m_pos;
         if (peek() != 'q')
             return false;
-        return function(res, m_render ? "(__closure *" + decl + ")" : decl);
-    case 'q':
-        return function(res, decl);
+        if (m_out && !decl.add(DeclaratorPart::Closure))
+            return false;
+        [[fallthrough]];
+    case 'q': {
+        const Depth inner(*this);
+        size_t shift = 0;
+        return inner.ok() && signature(&decl, outSize(), shift);
+    }
     case 'a': {
         ++m_pos;
         size_t n = 0;
         if (!number(n) || !take('$'))
             return false;
-        return type(res, m_render ? decl + "[" + std::to_string(n) + "]" : decl, quals);
+        if (m_out && !decl.add(DeclaratorPart::Array, static_cast<uint32_t>(n)))
+            return false;
+        return type(decl);
     }
     case 't': {
         ++m_pos;
@@ -210,9 +395,11 @@ bool BorlandReader::type(std::string* res, const std::string& decl, const std::s
         ++m_pos;
         if (!m_params || index > m_params->count)
             return false;
-        if (m_render) {
-            *res = quals + m_params->texts[index - 1];
-            appendDeclarator(*res, decl);
+        if (m_out) {
+            const Span text = m_params->texts[index - 1];
+            decl.appendQualifiers(*m_out);
+            m_out->append(*m_out, text.begin, text.size);
+            decl.appendJoined(*m_out);
         }
         return true;
     }
@@ -226,15 +413,14 @@ bool BorlandReader::type(std::string* res, const std::string& decl, const std::s
             return false;
         const size_t outerEnd = m_end;
         m_end = m_pos + len;
-        std::string name;
-        const bool ok = qualifiedName(m_render ? &name : nullptr, nullptr) && atEnd();
+        if (m_out)
+            decl.appendQualifiers(*m_out);
+        const bool ok = qualifiedName(nullptr) && atEnd();
         m_end = outerEnd;
         if (!ok)
             return false;
-        if (m_render) {
-            *res = quals + name;
-            appendDeclarator(*res, decl);
-        }
+        if (m_out)
+            decl.appendJoined(*m_out);
         return true;
     }
 
@@ -304,38 +490,21 @@ bool BorlandReader::type(std::string* res, const std::string& decl, const std::s
     default:
         return false;
     }
-    if (m_render) {
-        *res = quals + base;
-        appendDeclarator(*res, decl);
-    }
+    if (m_out)
+        decl.appendAround(*m_out, base);
     return true;
 }
 
-// 'q' [convention] parameters ['$' return type]
-bool BorlandReader::function(std::string* res, const std::string& decl)
-{
-    const Depth depth(*this);
-    if (!depth.ok())
-        return false;
-    std::string ret, params;
-    CallingConvention cc = CallingConvention::None;
-    if (!signature(m_render ? &ret : nullptr, m_render ? &params : nullptr, cc))
-        return false;
-    if (m_render) {
-        res->clear();
-        if (!ret.empty())
-            *res += ret + ' ';
-        if (cc != CallingConvention::None)
-            *res += std::string(conventionText(cc)) + ' ';
-        *res += decl + "(" + params + ")";
-    }
-    return true;
-}
-
-bool BorlandReader::signature(std::string* retText, std::string* params, CallingConvention& cc)
+// 'q' [convention] parameters ['$' return type]. When rendering, writes
+// "[return type ][convention ]<what lies at textStart><declarator>(parameters)":
+// the text from textStart on (the qualified name of a routine, or nothing
+// for a function type) stays, what goes in front of it moves there. `shift`
+// gives by how much that text moved.
+bool BorlandReader::signature(const Declarator* decl, size_t textStart, size_t& shift)
 {
     if (!take('q'))
         return false;
+    CallingConvention cc = CallingConvention::None;
     if (peek() == 'q') {
         switch (peek(1)) {
         case 'r':
@@ -356,25 +525,38 @@ bool BorlandReader::signature(std::string* retText, std::string* params, Calling
         if (cc != CallingConvention::None)
             m_pos += 2;
     }
-    if (!parameters(params))
+    if (m_out) {
+        if (decl)
+            decl->append(*m_out);
+        *m_out += '(';
+    }
+    if (!parameters())
         return false;
+    if (m_out)
+        *m_out += ')';
+    const size_t front = outSize();
     if (take('$')) {
-        std::string ret;
         Params* outer = m_params;
         m_params = nullptr; // a return type refers to no parameter
-        const bool ok = type(m_render ? &ret : nullptr, {}, {});
+        const bool ok = freshType();
         m_params = outer;
         if (!ok)
             return false;
-        if (retText)
-            *retText = std::move(ret);
+        if (m_out)
+            *m_out += ' ';
     }
+    if (!m_out)
+        return true;
+    if (cc != CallingConvention::None)
+        m_out->append(conventionText(cc)).append(1, ' ');
+    shift = m_out->size() - front;
+    moveEndForward(*m_out, textStart, front);
     return true;
 }
 
 // Parameter types up to the end, a '$' (return type) or a '%' (the end of
 // the template argument holding this function type).
-bool BorlandReader::parameters(std::string* res)
+bool BorlandReader::parameters()
 {
     const auto listEnds = [this](size_t k) { return m_pos + k >= m_end || peek(k) == '$' || peek(k) == '%'; };
     if (peek() == 'v' && listEnds(1)) {
@@ -386,14 +568,12 @@ bool BorlandReader::parameters(std::string* res)
     m_params = &params;
     bool ok = true;
     while (ok && !listEnds(0)) {
-        std::string text;
-        ok = type(m_render ? &text : nullptr, {}, {});
-        if (ok && m_render) {
-            if (params.count > 0)
-                *res += ", ";
-            *res += text;
-            params.texts.push_back(std::move(text));
-        }
+        if (m_out && params.count > 0)
+            *m_out += ", ";
+        const size_t start = outSize();
+        ok = freshType();
+        if (ok && m_out && params.count < params.texts.size())
+            params.texts[params.count] = Span{start, outSize() - start};
         ++params.count;
     }
     m_params = outer;
@@ -402,7 +582,7 @@ bool BorlandReader::parameters(std::string* res)
 
 // '%' name '$' arguments '%'. The arguments are types, optionally parted
 // by '$'.
-bool BorlandReader::templ(std::string* res)
+bool BorlandReader::templ()
 {
     const Depth depth(*this);
     if (!depth.ok() || !take('%'))
@@ -410,60 +590,52 @@ bool BorlandReader::templ(std::string* res)
     const std::string_view name = identifier();
     if (name.empty())
         return false;
-    if (m_render)
-        *res = std::string(name) + "<";
+    if (m_out)
+        m_out->append(name).append(1, '<');
     bool first = true;
     if (take('$')) {
         while (!atEnd() && peek() != '%') {
             if (!first && take('$'))
                 continue;
-            std::string arg;
-            if (!type(m_render ? &arg : nullptr, {}, {}))
+            if (m_out && !first)
+                *m_out += ", ";
+            if (!freshType())
                 return false;
-            if (m_render) {
-                if (!first)
-                    *res += ", ";
-                *res += arg;
-            }
             first = false;
         }
     }
     if (!take('%'))
         return false;
-    if (m_render)
-        *res += ">";
+    if (m_out)
+        *m_out += '>';
     return true;
 }
 
-bool BorlandReader::segment(std::string* res)
+bool BorlandReader::segment()
 {
     if (peek() == '%')
-        return templ(res);
+        return templ();
     const std::string_view id = identifier();
     if (id.empty())
         return false;
-    if (m_render)
-        *res = std::string(id);
+    if (m_out)
+        m_out->append(id);
     return true;
 }
 
 // The '@'-separated segments up to m_end (a named type's bounded text).
-bool BorlandReader::qualifiedName(std::string* res, MangledName* collect)
+bool BorlandReader::qualifiedName(MangledName* collect)
 {
     for (bool first = true;; first = false) {
         const size_t start = m_pos;
-        std::string seg;
-        if (!segment(m_render ? &seg : nullptr))
+        if (m_out && !first)
+            *m_out += "::";
+        if (!segment())
             return false;
         if (collect) {
             if (collect->segmentCount == MangledName::MaxSegments)
                 return false;
             collect->segmentArray[collect->segmentCount++] = m_s.substr(start, m_pos - start);
-        }
-        if (m_render) {
-            if (!first)
-                *res += "::";
-            *res += seg;
         }
         if (atEnd())
             return true;
@@ -472,23 +644,48 @@ bool BorlandReader::qualifiedName(std::string* res, MangledName* collect)
     }
 }
 
-// The rendered member name of a constructor, destructor or operator;
-// `owner` is the rendered last owner segment.
-std::string specialMemberText(std::string_view code, const std::string& owner)
+// Appends the member name of a constructor, destructor or operator; the
+// last owner segment's rendering lies in `out` at `owner`.
+void appendSpecialMember(std::string& out, std::string_view code, size_t ownerBegin, size_t ownerSize)
 {
-    std::string className = owner.substr(0, owner.find('<'));
-    if (code == "ctr")
-        return className;
-    if (code == "dtr")
-        return "~" + className;
-    if (const char* op = operatorText(code))
-        return std::string("operator") + op;
-    return "operator $b" + std::string(code);
+    const bool ctr = code == "ctr";
+    if (ctr || code == "dtr") {
+        // The class name without template arguments.
+        const size_t angle = std::string_view(out).substr(ownerBegin, ownerSize).find('<');
+        if (!ctr)
+            out += '~';
+        out.append(out, ownerBegin, std::min(angle, ownerSize));
+    } else if (const char* op = operatorText(code)) {
+        out.append("operator").append(op);
+    } else {
+        out.append("operator $b").append(code);
+    }
 }
 
-bool BorlandReader::read(MangledName& out, std::string* full, std::string* member)
+void setConvention(MangledName& split, char code)
 {
-    out = {};
+    switch (code) {
+    case 'r':
+        split.convention = CallingConvention::Register;
+        break;
+    case 's':
+        split.convention = CallingConvention::Stdcall;
+        break;
+    case 'c':
+        split.convention = CallingConvention::Cdecl;
+        break;
+    case 'p':
+        split.convention = CallingConvention::Pascal;
+        break;
+    default:
+        break;
+    }
+}
+
+bool BorlandReader::read(MangledName& out, size_t& memberStart)
+{
+    const size_t textStart = outSize();
+    memberStart = textStart;
     if (!take('@'))
         return false;
 
@@ -496,37 +693,40 @@ bool BorlandReader::read(MangledName& out, std::string* full, std::string* membe
     if (m_s.substr(m_pos).starts_with("$xp$")) {
         m_pos += 4;
         const size_t typeStart = m_pos;
+        if (m_out)
+            *m_out += "type information for ";
+        const size_t typeText = outSize();
         size_t len = 0;
         // The usual form, a named type, also gives the segments.
         if (number(len) && len > 0 && len == m_end - m_pos) {
             MangledName probe;
-            std::string name;
-            if (qualifiedName(m_render ? &name : nullptr, &probe) && atEnd()) {
+            if (qualifiedName(&probe) && atEnd()) {
                 out = probe;
                 out.scheme = MangledScheme::Borland;
                 out.kind = MangledKind::TypeInfo;
-                if (full)
-                    *full = "type information for " + name;
+                memberStart = outSize();
                 return true;
             }
         }
         m_pos = typeStart;
-        std::string text;
-        if (!type(m_render ? &text : nullptr, {}, {}) || !atEnd())
+        if (m_out)
+            m_out->resize(typeText);
+        if (!freshType() || !atEnd())
             return false;
         out.scheme = MangledScheme::Borland;
         out.kind = MangledKind::TypeInfo;
-        if (full)
-            *full = "type information for " + text;
+        memberStart = outSize();
         return true;
     }
 
-    // The owner's segments, then the member.
-    std::string owner, lastOwner;
-    std::string memberText;
+    // The owner's segments, then the member; rendered as "Owner::Member".
+    size_t ownerBegin = 0, ownerSize = 0; // the last owner segment's text
     MangledKind kind = MangledKind::Data;
     for (;;) {
         const size_t start = m_pos;
+        if (m_out && out.segmentCount > 0)
+            *m_out += "::";
+        memberStart = outSize();
         if (peek() == '$') {
             // "$b..." constructor, destructor or operator
             if (out.segmentCount == 0 || peek(1) != 'b')
@@ -539,8 +739,8 @@ bool BorlandReader::read(MangledName& out, std::string* full, std::string* membe
             kind = code == "ctr"   ? MangledKind::Constructor
                    : code == "dtr" ? MangledKind::Destructor
                                    : MangledKind::Operator;
-            if (m_render)
-                memberText = specialMemberText(code, lastOwner);
+            if (m_out)
+                appendSpecialMember(*m_out, code, ownerBegin, ownerSize);
             break;
         }
         if (peek() == '@') {
@@ -553,88 +753,53 @@ bool BorlandReader::read(MangledName& out, std::string* full, std::string* membe
                 return false;
             out.member = m_s.substr(start, m_pos - start);
             kind = MangledKind::CompilerRoutine;
-            if (m_render)
-                memberText = std::string(out.member);
+            if (m_out)
+                m_out->append(out.member);
             break;
         }
-        std::string seg;
-        if (!segment(m_render ? &seg : nullptr))
+        if (!segment())
             return false;
         const std::string_view view = m_s.substr(start, m_pos - start);
         if (take('@')) {
             if (out.segmentCount == MangledName::MaxSegments)
                 return false;
             out.segmentArray[out.segmentCount++] = view;
-            if (m_render) {
-                if (!owner.empty())
-                    owner += "::";
-                owner += seg;
-                lastOwner = std::move(seg);
-            }
+            ownerBegin = memberStart;
+            ownerSize = outSize() - memberStart;
             if (atEnd()) {
                 // "@Forms@TApplication@": the class's virtual method table
                 out.scheme = MangledScheme::Borland;
                 out.kind = MangledKind::VirtualTable;
-                if (full)
-                    *full = "virtual method table for " + owner;
+                if (m_out)
+                    m_out->insert(textStart, "virtual method table for ");
+                memberStart = outSize();
                 return true;
             }
             continue;
         }
         out.member = view;
-        if (m_render)
-            memberText = std::move(seg);
         break;
     }
 
     out.scheme = MangledScheme::Borland;
     if (atEnd()) {
         out.kind = kind;
-    } else {
-        if (!take('$') || peek() != 'q')
-            return false;
-        out.kind = kind == MangledKind::Data ? MangledKind::Routine : kind;
-        out.signature = m_s.substr(m_pos);
-        if (peek(1) == 'q') {
-            switch (peek(2)) {
-            case 'r':
-                out.convention = CallingConvention::Register;
-                break;
-            case 's':
-                out.convention = CallingConvention::Stdcall;
-                break;
-            case 'c':
-                out.convention = CallingConvention::Cdecl;
-                break;
-            case 'p':
-                out.convention = CallingConvention::Pascal;
-                break;
-            default:
-                break;
-            }
-        }
+        return true;
     }
-    if (!full)
+    if (!take('$') || peek() != 'q')
+        return false;
+    out.kind = kind == MangledKind::Data ? MangledKind::Routine : kind;
+    out.signature = m_s.substr(m_pos);
+    if (peek(1) == 'q')
+        setConvention(out, peek(2));
+    if (!m_out)
         return true;
 
     // The rendering: the whole signature must parse.
-    std::string ret, params;
-    const std::string qualified = owner.empty() ? memberText : owner + "::" + memberText;
-    if (out.signature.empty()) {
-        *full = qualified;
-        *member = memberText;
-        return true;
-    }
-    CallingConvention cc = CallingConvention::None;
-    if (!signature(&ret, &params, cc) || !atEnd())
+    size_t shift = 0;
+    if (!signature(nullptr, textStart, shift) || !atEnd())
         return false;
-    full->clear();
-    if (!ret.empty())
-        *full += ret + ' ';
-    if (cc != CallingConvention::None)
-        *full += std::string(conventionText(cc)) + ' ';
-    *full += qualified + "(" + params + ")";
-    *member = memberText + "(" + params + ")";
+    memberStart += shift;
     return true;
 }
 
@@ -644,8 +809,9 @@ MangledName splitMangledName(std::string_view exportName)
 {
     MangledName out;
     if (exportName.starts_with("@")) {
-        BorlandReader reader(exportName, false);
-        if (!reader.read(out, nullptr, nullptr))
+        BorlandReader reader(exportName, nullptr);
+        size_t memberStart = 0;
+        if (!reader.read(out, memberStart))
             out = {};
     } else if (exportName.starts_with("_Z")) {
         if (!mangled::itaniumSplit(exportName, out))
@@ -654,27 +820,43 @@ MangledName splitMangledName(std::string_view exportName)
     return out;
 }
 
+bool appendDeclaration(std::string_view exportName, std::string& out, size_t* memberStart)
+{
+    const size_t oldSize = out.size();
+    size_t member = oldSize;
+    bool ok = false;
+    if (exportName.starts_with("@")) {
+        MangledName split;
+        BorlandReader reader(exportName, &out);
+        ok = reader.read(split, member);
+    } else if (exportName.starts_with("_Z")) {
+        ok = mangled::appendItaniumDeclaration(exportName, out, memberStart ? &member : nullptr);
+    }
+    if (!ok) {
+        out.resize(oldSize);
+        return false;
+    }
+    if (memberStart)
+        *memberStart = member;
+    return true;
+}
+
 std::optional<Declaration> demangleDeclaration(std::string_view exportName)
 {
-    if (exportName.starts_with("@")) {
-        Declaration d;
-        MangledName split;
-        BorlandReader reader(exportName, true);
-        if (!reader.read(split, &d.full, &d.member))
-            return std::nullopt;
-        return d;
-    }
-    if (exportName.starts_with("_Z"))
-        return mangled::itaniumDeclaration(exportName);
-    return std::nullopt;
+    Declaration d;
+    size_t memberStart = 0;
+    if (!appendDeclaration(exportName, d.full, &memberStart))
+        return std::nullopt;
+    d.member = d.full.substr(memberStart);
+    return d;
 }
 
 std::optional<std::string> demangle(std::string_view exportName)
 {
-    std::optional<Declaration> d = demangleDeclaration(exportName);
-    if (!d)
+    std::string text;
+    if (!appendDeclaration(exportName, text))
         return std::nullopt;
-    return std::move(d->full);
+    return text;
 }
 
 } // namespace quillon

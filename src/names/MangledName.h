@@ -108,11 +108,20 @@ struct MangledName {
 // not parse, gives scheme None. No allocation.
 MangledName splitMangledName(std::string_view exportName);
 
-// The full declaration in the usual C++ rendering, e.g.
-// "__fastcall Grids::TCustomGrid::InvalidateCol(int)"; nothing for a name
-// that is not mangled or does not parse to its last byte.
+// Appends the full declaration in the usual C++ rendering, e.g.
+// "__fastcall Grids::TCustomGrid::InvalidateCol(int)", to `out` and gives
+// true; for a name that is not mangled or does not parse to its last byte,
+// leaves `out` as it was and gives false. With memberStart, also gives
+// where in `out` the member with its parameters begins (the declaration
+// ends with it; out.size() when there is none). A caller that keeps one
+// string for many names, clearing it between them, renders Win32 names
+// without allocating.
+bool appendDeclaration(std::string_view exportName, std::string& out, size_t* memberStart = nullptr);
+
+// The same as a string of its own.
 std::optional<std::string> demangle(std::string_view exportName);
 
+// The declaration and its member text (a copy of the end of `full`).
 struct Declaration {
     std::string full;   // as demangle() gives it
     std::string member; // the member with its parameters: "ActivateHint(const Types::TPoint&)"

@@ -4,7 +4,7 @@
 
 #include "names/MangledName.h"
 
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,8 +19,10 @@ inline bool isDigit(char c)
 // name does not read.
 bool itaniumSplit(std::string_view s, MangledName& out);
 
-// The declaration of a "_Z" name as the C++ run-time renders it, its member
-// text cut after the owner's qualified name when the name splits.
-std::optional<Declaration> itaniumDeclaration(std::string_view exportName);
+// Appends the declaration of a "_Z" name as the C++ run-time renders it;
+// false when it does not render. With memberStart, also gives where its
+// member text begins: after the owner's qualified name when the name splits
+// and the text starts with that name, else at the end (no member text).
+bool appendItaniumDeclaration(std::string_view exportName, std::string& out, size_t* memberStart);
 
 } // namespace quillon::mangled

@@ -1,6 +1,7 @@
 // libFuzzer target for mangled export names: the input is one name. The
 // split's views stay inside the name, a Win32 name that renders also
-// splits, and the unit match never takes the type's own segment.
+// splits, the unit match never takes the type's own segment, and a
+// declaration appended to a reused string matches the one of its own.
 
 #include "FuzzTarget.h"
 
@@ -34,4 +35,13 @@ QUILLON_FUZZ_TARGET(fuzz_demangle)
     if (d && name.starts_with("@"))
         FUZZ_CHECK(m.isMangled() && !d->full.empty());
     FUZZ_CHECK(demangle(name).has_value() == d.has_value());
+
+    // Appended to a string already holding text: the same declaration after
+    // that text, or the string untouched.
+    std::string reused = "kept";
+    size_t memberStart = 0;
+    const bool appended = appendDeclaration(name, reused, &memberStart);
+    FUZZ_CHECK(appended == d.has_value());
+    FUZZ_CHECK(appended ? reused == "kept" + d->full && reused.compare(memberStart, std::string::npos, d->member) == 0
+                        : reused == "kept");
 }

@@ -217,6 +217,16 @@ private slots:
         QCOMPARE(text(d->full), full);
         QCOMPARE(text(d->member), member);
         QCOMPARE(demangle(n), std::optional<std::string>(d->full));
+
+        // Appended to a string that already holds text, as a caller that
+        // reuses one string has it: the text before stays, and the member
+        // text is the declaration's end.
+        std::string reused = "kept ";
+        size_t memberStart = 0;
+        QVERIFY(appendDeclaration(n, reused, &memberStart));
+        QCOMPARE(text(reused), QStringLiteral("kept ") + full);
+        QVERIFY(memberStart >= 5 && memberStart <= reused.size());
+        QCOMPARE(text(std::string_view(reused).substr(memberStart)), member);
     }
 
     // Names that are not mangled or do not parse give no declaration.
@@ -257,6 +267,12 @@ private slots:
         const std::string_view n(name.constData(), static_cast<size_t>(name.size()));
         QCOMPARE(demangle(n), std::nullopt);
         QVERIFY(!demangleDeclaration(n));
+        // A name that fails part way leaves none of its text behind.
+        std::string reused = "kept";
+        size_t memberStart = 99;
+        QVERIFY(!appendDeclaration(n, reused, &memberStart));
+        QCOMPARE(reused, std::string("kept"));
+        QCOMPARE(memberStart, size_t(99));
     }
 
     void split_data()
