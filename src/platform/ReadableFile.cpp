@@ -2,12 +2,35 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace quillon {
+
+void FileBlockFree::operator()(uint8_t* p) const noexcept
+{
+    std::free(p);
+}
+
+FileBlock allocateFileBlock(size_t n)
+{
+    constexpr size_t largePage = size_t(2) << 20;
+    if (n < largePage)
+        return FileBlock(static_cast<uint8_t*>(std::malloc(std::max<size_t>(n, 1))));
+    const size_t rounded = (n + largePage - 1) / largePage * largePage;
+    if (rounded < n)
+        return nullptr;
+    void* p = nullptr;
+    if (posix_memalign(&p, largePage, rounded) != 0)
+        return nullptr;
+    // Only advice: where the system has no large pages, nothing changes.
+    (void)madvise(p, rounded, MADV_HUGEPAGE);
+    return FileBlock(static_cast<uint8_t*>(p));
+}
 
 std::string readProblemText(const ReadProblem& problem, const char* tooLarge)
 {
@@ -120,7 +143,7 @@ struct BytesBuffer {
     uint8_t* data() { return b.data.get(); }
     bool grow(size_t n)
     {
-        std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[n]);
+        FileBlock bigger = allocateFileBlock(n);
         if (!bigger)
             return false;
         if (b.data && capacity)

@@ -27,8 +27,18 @@ struct ReadProblem {
 
 // Bytes read from a file, in a buffer that is not cleared before the read
 // fills it (a package can be large; clearing would cost as much again).
+// Large buffers are placed on 2 MiB boundaries and offered the system's
+// large pages: filling a fresh buffer of a few megabytes page by page costs
+// more than the copy from the file itself.
+struct FileBlockFree {
+    void operator()(uint8_t* p) const noexcept;
+};
+using FileBlock = std::unique_ptr<uint8_t[], FileBlockFree>;
+// A buffer of n bytes, or null when there is no memory for it.
+FileBlock allocateFileBlock(size_t n);
+
 struct FileBytes {
-    std::unique_ptr<uint8_t[]> data;
+    FileBlock data;
     size_t size = 0;
 };
 
