@@ -22,7 +22,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
@@ -121,6 +120,40 @@ void TPackageForm::setActivePage(QWidget* page)
     MainPageControl->setCurrentWidget(page);
 }
 
+namespace {
+
+// Lays out a widget and everything in it now, shown or not.
+void layOutNow(QWidget* w)
+{
+    if (QLayout* l = w->layout()) {
+        l->invalidate();
+        l->activate();
+    }
+    for (QObject* o : w->children())
+        if (auto* child = qobject_cast<QWidget*>(o); child && !child->isWindow())
+            layOutNow(child);
+}
+
+// The local file a drop brings: the first of its files; empty when it
+// brings none.
+QString droppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        // The path's own bytes, which toLocalFile() would not keep when
+        // they are not UTF-8.
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!bytes.isEmpty())
+            return fileNameText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    }
+    return {};
+}
+
+} // namespace
+
 void TPackageForm::openFile(const QString& fileName)
 {
     setActivePage(GenInfoTabSheet);
@@ -145,22 +178,6 @@ void TPackageForm::openAtStart(const QString& fileName)
     setActivePage(GenInfoTabSheet);
     QMetaObject::invokeMethod(
         this, [this, fileName] { openFile(fileName); }, Qt::QueuedConnection);
-}
-
-QString TPackageForm::droppedFile(const QMimeData* data)
-{
-    if (!data || !data->hasUrls())
-        return {};
-    for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        // The path's own bytes, which toLocalFile() would not keep when
-        // they are not UTF-8.
-        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-        if (!bytes.isEmpty())
-            return fileNameText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    }
-    return {};
 }
 
 bool TPackageForm::takeFileDrag(QEvent* event)
@@ -209,22 +226,6 @@ bool TPackageForm::eventFilter(QObject* watched, QEvent* event)
         return true;
     return QWidget::eventFilter(watched, event);
 }
-
-namespace {
-
-// Lays out a widget and everything in it now, shown or not.
-void layOutNow(QWidget* w)
-{
-    if (QLayout* l = w->layout()) {
-        l->invalidate();
-        l->activate();
-    }
-    for (QObject* o : w->children())
-        if (auto* child = qobject_cast<QWidget*>(o); child && !child->isWindow())
-            layOutNow(child);
-}
-
-} // namespace
 
 void TPackageForm::showEvent(QShowEvent* event)
 {

@@ -15,7 +15,6 @@ class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QKeyEvent;
-class QMimeData;
 class QShowEvent;
 class QTabWidget;
 
@@ -61,9 +60,6 @@ public:
     // The command line's file: the General Info page at once, the file
     // itself once the window is shown, so that an error box has its window.
     void openAtStart(const QString& fileName);
-    // The local file a drop brings: the first of its files; empty when it
-    // brings none.
-    static QString droppedFile(const QMimeData* data);
 
     // --- fields of the window
     bool ListingPending = true;
