@@ -1,14 +1,29 @@
 // Quillon: an inspector for Delphi 3 packages.
 
+#include "gui/StartupOptions.h"
 #include "gui/TPackageForm.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
+    using quillon::gui::StartupOptions;
+    // --help and --version answer before the application object exists:
+    // it needs a display, and they must work without one.
+    const StartupOptions options = quillon::gui::parseStartupOptions(quillon::gui::commandLineArguments(argc, argv));
+    if (options.action != StartupOptions::Action::Run) {
+        const QByteArray text = options.text.toLocal8Bit();
+        std::fputs(text.constData(), options.action == StartupOptions::Action::Error ? stderr : stdout);
+        return options.exitCode;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillon"));
     quillon::gui::TPackageForm form;
+    if (options.file)
+        form.openAtStart(*options.file);
     form.show();
     return QApplication::exec();
 }

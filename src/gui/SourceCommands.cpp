@@ -116,9 +116,9 @@ DpkCommandOutcome DpkCommands::DPKFromDPLBtnClick(const std::string& loadedFileN
     return DpkCommandOutcome::Written;
 }
 
-DpkCommandOutcome DpkCommands::DPKFromDCPBtnClick(const std::string& loadedFileName)
+DpkCommandOutcome DpkCommands::DPKFromDCPBtnClick(const std::string& loadedFileName, const std::string& dcpFileName)
 {
-    const auto dcp = ask(DCPOpenDialog, proposeDcpForDcp(loadedFileName));
+    const auto dcp = ask(DCPOpenDialog, dcpFileName.empty() ? proposeDcpForDcp(loadedFileName) : dcpFileName);
     if (!dcp)
         return DpkCommandOutcome::Cancelled;
     const auto target = ask(DPKSaveDialog, proposeDpkForDcp(*dcp));

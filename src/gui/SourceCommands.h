@@ -95,8 +95,10 @@ public:
     // reads its pages.
     DpkCommandOutcome DPKFromDPLBtnClick(const std::string& loadedFileName,
                                          const std::function<DplSourceInputs()>& inputs);
-    // "Extract from DCP"; works with or without a loaded package.
-    DpkCommandOutcome DPKFromDCPBtnClick(const std::string& loadedFileName);
+    // "Extract from DCP"; works with or without a loaded package. A
+    // dcpFileName that is not empty is what the open dialog proposes, in
+    // place of the name made from the loaded module's.
+    DpkCommandOutcome DPKFromDCPBtnClick(const std::string& loadedFileName, const std::string& dcpFileName = {});
     // "View".
     DpkCommandOutcome DPKViewBtnClick(const std::string& loadedFileName);
 

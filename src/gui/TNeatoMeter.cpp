@@ -49,13 +49,16 @@ void TNeatoMeter::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QRect outer = rect();
-    // One-pixel inset bevel: shadow on the top and left, light below and right.
-    p.setPen(palette().color(QPalette::Dark));
-    p.drawLine(outer.topLeft(), outer.topRight());
-    p.drawLine(outer.topLeft(), outer.bottomLeft());
-    p.setPen(palette().color(QPalette::Light));
-    p.drawLine(outer.bottomLeft(), outer.bottomRight());
-    p.drawLine(outer.topRight(), outer.bottomRight());
+    // One-pixel inset bevel: shadow on the top and left, light below and
+    // right. Filled, not stroked: a line one pixel wide covers only half of
+    // a scaled screen's pixels at the edge, and the widget paints all of
+    // its own.
+    const QColor dark = palette().color(QPalette::Dark);
+    const QColor light = palette().color(QPalette::Light);
+    p.fillRect(QRect(outer.left(), outer.top(), outer.width(), 1), dark);
+    p.fillRect(QRect(outer.left(), outer.top(), 1, outer.height()), dark);
+    p.fillRect(QRect(outer.left(), outer.bottom(), outer.width(), 1), light);
+    p.fillRect(QRect(outer.right(), outer.top(), 1, outer.height()), light);
 
     const QRect inner = outer.adjusted(1, 1, -1, -1);
     const int clamped = std::clamp(m_percent, 0, 100);

@@ -2,6 +2,7 @@
 
 #include "gui/Dialogs.h"
 #include "gui/FileNameLookup.h"
+#include "gui/TBrowseEdit.h"
 #include "gui/TMeterForm.h"
 #include "gui/TNeatoMeter.h"
 #include "gui/pages/AboutPage.h"
@@ -15,10 +16,18 @@
 #include "util/FileNameText.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
+
+#include <unistd.h>
 
 namespace quillon::gui {
 
@@ -65,10 +74,23 @@ TPackageForm::TPackageForm(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
     connect(MainPageControl, &QTabWidget::currentChanged, this,
             [this] { guarded([this] { MainPageControlChange(); }); });
 
-    // A small window of fixed size, as the IDE's own tool windows are: 451 x
-    // 354, or what the pages need at least with this system's fonts.
-    setFixedSize(minimumSizeHint().expandedTo(QSize(451, 354)));
+    // The window opens small, as the IDE's own tool windows are: 451 x 354,
+    // or what the pages need at least with this system's fonts. It never
+    // gets smaller than that; enlarged, the lists and views grow with it
+    // (see keepFixedSizes).
+    const QSize opening = minimumSizeHint().expandedTo(QSize(451, 354));
+    setMinimumSize(opening);
+    resize(opening);
     move(114, 60);
+
+    // A file dropped anywhere on the window loads; the text boxes, which
+    // take drops of their own, pass a file on to the window. The default
+    // package's box keeps its own drop: a file dropped there is its text.
+    setAcceptDrops(true);
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->acceptDrops() && w != SystemTabSheet->DefPackFilenameEdit &&
+            !SystemTabSheet->DefPackFilenameEdit->isAncestorOf(w))
+            w->installEventFilter(this);
 
     // The window's own creation: a failure is shown at once and start-up goes on.
     guarded([this] { FormCreate(); });
@@ -96,6 +118,138 @@ void TPackageForm::setActivePage(QWidget* page)
 {
     const QSignalBlocker block(MainPageControl);
     MainPageControl->setCurrentWidget(page);
+}
+
+namespace {
+
+// Lays out a widget and everything in it now, shown or not.
+void layOutNow(QWidget* w)
+{
+    if (QLayout* l = w->layout()) {
+        l->invalidate();
+        l->activate();
+    }
+    for (QObject* o : w->children())
+        if (auto* child = qobject_cast<QWidget*>(o); child && !child->isWindow())
+            layOutNow(child);
+}
+
+// The local file a drop brings: the first of its files; empty when it
+// brings none.
+QString droppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        // The path's own bytes, which toLocalFile() would not keep when
+        // they are not UTF-8.
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!bytes.isEmpty())
+            return fileNameText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    }
+    return {};
+}
+
+} // namespace
+
+void TPackageForm::openFile(const QString& fileName)
+{
+    setActivePage(GenInfoTabSheet);
+    if (fileName.endsWith(QStringLiteral(".dcp"), Qt::CaseInsensitive)) {
+        // Made absolute now: the package source commands change the
+        // current folder.
+        std::string bytes = fileNameBytes(fileName);
+        if (!bytes.empty() && bytes.front() != '/') {
+            std::string folder(4096, '\0');
+            if (::getcwd(folder.data(), folder.size()))
+                bytes = std::string(folder.c_str()) + '/' + bytes;
+        }
+        GenInfoTabSheet->proposeDcp(bytes);
+        return;
+    }
+    GenInfoTabSheet->FileNameEdit->setText(fileName);
+    guarded([this] { FileNameEditKeyDown(13); });
+}
+
+void TPackageForm::openAtStart(const QString& fileName)
+{
+    setActivePage(GenInfoTabSheet);
+    QMetaObject::invokeMethod(
+        this, [this, fileName] { openFile(fileName); }, Qt::QueuedConnection);
+}
+
+bool TPackageForm::takeFileDrag(QEvent* event)
+{
+    const auto type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QString file = droppedFile(drop->mimeData());
+    if (file.isEmpty())
+        return false;
+    // A copy: a source that offers to move the file must not delete it.
+    if (drop->possibleActions() & Qt::CopyAction)
+        drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    // The load runs after the drop has ended, so that an error box does
+    // not hold the file manager's drag.
+    if (type == QEvent::Drop)
+        QMetaObject::invokeMethod(
+            this, [this, file] { openFile(file); }, Qt::QueuedConnection);
+    return true;
+}
+
+void TPackageForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!takeFileDrag(event))
+        event->ignore();
+}
+
+void TPackageForm::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!takeFileDrag(event))
+        event->ignore();
+}
+
+void TPackageForm::dropEvent(QDropEvent* event)
+{
+    if (!takeFileDrag(event))
+        event->ignore();
+}
+
+bool TPackageForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Other drops (text into a text box) stay the box's own.
+    if (watched != this && takeFileDrag(event))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPackageForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_sizesKept) {
+        m_sizesKept = true;
+        keepFixedSizes();
+    }
+}
+
+void TPackageForm::keepFixedSizes()
+{
+    // The page in front is laid out at the opening size; the others have
+    // not been yet: they are, in the same room, so that each page can fix
+    // its controls at the size they have there.
+    const QRect room = MainPageControl->currentWidget()->geometry();
+    for (int i = 0; i < MainPageControl->count(); ++i) {
+        QWidget* page = MainPageControl->widget(i);
+        page->setGeometry(room);
+        layOutNow(page);
+    }
+    GenInfoTabSheet->keepFixedSizes();
+    FindTabSheet->keepFixedSizes();
+    SystemTabSheet->keepFixedSizes();
 }
 
 void TPackageForm::FormCreate()

@@ -11,7 +11,11 @@
 
 #include <memory>
 
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QKeyEvent;
+class QShowEvent;
 class QTabWidget;
 
 namespace quillon::gui {
@@ -47,6 +51,15 @@ public:
 
     // Selects a page without raising the page-change event.
     void setActivePage(QWidget* page);
+
+    // A file handed over from outside the window (the command line, a
+    // drop), on the General Info page: a compiled package (.dcp) is what
+    // the next "Extract from DCP" proposes; any other file loads as its
+    // name typed into the file name box and Enter do.
+    void openFile(const QString& fileName);
+    // The command line's file: the General Info page at once, the file
+    // itself once the window is shown, so that an error box has its window.
+    void openAtStart(const QString& fileName);
 
     // --- fields of the window
     bool ListingPending = true;
@@ -133,8 +146,23 @@ public:
     // The progress dialog of the listing pass, hidden until a pass runs.
     TMeterForm* MeterForm = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Fixes the size of the controls that keep theirs when the window
+    // grows, as the pages are laid out at the opening size.
+    void keepFixedSizes();
+    // A drag over the window or over one of its text boxes: a file is
+    // taken and loaded; true when the event was a file's.
+    bool takeFileDrag(QEvent* event);
+
     std::shared_ptr<Dialogs> m_dialogs;
+    bool m_sizesKept = false;
     // What a load left to report after its Open step: the failing step and
     // its message, shown by the step of LoadPackageFile that would have
     // shown what failed.

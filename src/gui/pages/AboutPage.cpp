@@ -79,6 +79,11 @@ AboutPage::AboutPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m_f
             [this] { m_form.guarded([this] { m_form.BackAboutBtnClick(); }); });
 }
 
+QSize AboutPage::minimumSizeHint() const
+{
+    return Panel1->size() + QSize(4, 4);
+}
+
 void AboutPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -17,6 +17,9 @@ class AboutPage : public QWidget {
 public:
     explicit AboutPage(TPackageForm& form, QWidget* parent);
 
+    // Room for the picture and its shadow, so that no window size cuts it.
+    QSize minimumSizeHint() const override;
+
     QFrame* Panel1 = nullptr;
     QFrame* Panel2 = nullptr;
     QLabel* Image1 = nullptr;

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace quillon::gui {
 
@@ -142,6 +143,7 @@ GeneralInfoPage::GeneralInfoPage(TPackageForm& form, QWidget* parent) : QWidget(
     headingRow->setColumnStretch(2, 1);
     flagsLay->addLayout(headingRow);
     auto* groupsRow = new QHBoxLayout;
+    m_flagGroupsRow = groupsRow;
     groupsRow->setSpacing(3);
     flagsLay->addLayout(groupsRow);
     GroupBox1 = group(flagsFrame, "GroupBox1", "Usage:");
@@ -172,6 +174,7 @@ GeneralInfoPage::GeneralInfoPage(TPackageForm& form, QWidget* parent) : QWidget(
 
     // Units, their flags, required packages and the package source buttons.
     auto* lower = new QHBoxLayout;
+    m_lowerRow = lower;
     lower->setSpacing(4);
     auto* unitsCol = new QVBoxLayout;
     unitsCol->setSpacing(1);
@@ -208,6 +211,7 @@ GeneralInfoPage::GeneralInfoPage(TPackageForm& form, QWidget* parent) : QWidget(
     GroupBox6 = new QGroupBox(QStringLiteral("Package Source (DPK):"), p);
     GroupBox6->setObjectName(QStringLiteral("GroupBox6"));
     auto* srcRow = new QHBoxLayout(GroupBox6);
+    m_sourceRow = srcRow;
     srcRow->setContentsMargins(3, 0, 3, 2);
     DPKViewBtn = button(GroupBox6, "DPKViewBtn", "View");
     DPKFromDPLBtn = button(GroupBox6, "DPKFromDPLBtn", "Extract from DPL");
@@ -288,6 +292,26 @@ void GeneralInfoPage::enableSourceCommands()
 {
     DPKViewBtn->setEnabled(true);
     DPKFromDPLBtn->setEnabled(true);
+}
+
+void GeneralInfoPage::keepFixedSizes()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{GroupBox1, BuildGroup, ModTypeGroup, GroupBox2, RequireListBox,
+                                                      FindReqDPLBtn, DPKViewBtn, DPKFromDPLBtn, DPKFromDCPBtn})
+        w->setFixedWidth(w->width());
+    // The rows keep their controls at the left; the room left over is empty.
+    m_flagGroupsRow->addStretch(1);
+    // Only the contained units' column grows; the required packages' column
+    // moves with the right edge.
+    m_lowerRow->setStretch(m_lowerRow->count() - 1, 0);
+    m_sourceRow->addStretch(1);
+}
+
+void GeneralInfoPage::proposeDcp(const std::string& bytes)
+{
+    m_dcpProposal = bytes;
+    DPKFromDCPBtn->setToolTip(QStringLiteral("Extracts the package source from %1").arg(readableFileName(bytes)));
+    DPKFromDCPBtn->setFocus();
 }
 
 void GeneralInfoPage::showFileName(const std::string& bytes)

@@ -13,6 +13,7 @@
 class QCheckBox;
 class QLabel;
 class QGroupBox;
+class QHBoxLayout;
 class QListWidget;
 class QLineEdit;
 class QPushButton;
@@ -41,6 +42,15 @@ public:
     void showDescription(const LoadedPackage& package);
     void showPackageInfo(const LoadedPackage& package);
     void enableSourceCommands();
+    // The compiled package that the next "Extract from DCP" proposes in
+    // its open dialog, instead of one named after the loaded module; that
+    // button gets the focus.
+    void proposeDcp(const std::string& bytes);
+    // Called once the page is laid out at the window's opening size: what
+    // keeps its size when the window grows is fixed at that size (the flag
+    // groups, the unit flags, the required packages' column, the source
+    // buttons), so the contained units' list takes the room.
+    void keepFixedSizes();
 
     // What the page shows: the description's bytes; the name LoadPackageFile
     // last put into FileNameEdit, as shown and as the file's own bytes
@@ -98,6 +108,10 @@ private:
     void placeCompilerEdit();
 
     TPackageForm& m_form;
+    QHBoxLayout* m_flagGroupsRow = nullptr;
+    QHBoxLayout* m_lowerRow = nullptr;
+    QHBoxLayout* m_sourceRow = nullptr;
+    std::string m_dcpProposal;
     std::string m_description;
     QString m_fileNameShown;
     std::string m_fileNameBytes;

@@ -11,6 +11,9 @@
 #include "util/FileNameText.h"
 
 #include <QFileInfo>
+#include <QPushButton>
+
+#include <utility>
 
 namespace quillon::gui {
 
@@ -102,7 +105,10 @@ void GeneralInfoPage::DPKFromDPLBtnClick()
 
 void GeneralInfoPage::DPKFromDCPBtnClick()
 {
-    commandsOf(m_form, m_source).DPKFromDCPBtnClick(m_form.PackageFileName);
+    // A compiled package handed over from outside is proposed once.
+    const std::string proposal = std::exchange(m_dcpProposal, std::string());
+    DPKFromDCPBtn->setToolTip(QString());
+    commandsOf(m_form, m_source).DPKFromDCPBtnClick(m_form.PackageFileName, proposal);
 }
 
 } // namespace quillon::gui

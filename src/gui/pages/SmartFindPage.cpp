@@ -43,6 +43,9 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace quillon::gui {
 
 namespace {
@@ -224,6 +227,20 @@ SmartFindPage::SmartFindPage(TPackageForm& form, QWidget* parent) : QWidget(pare
 }
 
 SmartFindPage::~SmartFindPage() = default;
+
+void SmartFindPage::keepFixedSizes()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{PackSearchMaskEdit, PackSearchFilterCombo, AutoClearReportCheck,
+                                                      FindPackSYSTEMOnlyCheck, FindPackStartStopBTN,
+                                                      FindPackLoadPackageBtn, FindPackClearReportBtn})
+        w->setFixedWidth(w->width());
+    auto* grid = static_cast<QGridLayout*>(layout());
+    grid->setColumnStretch(1, 0);
+    // The tree's part below the options and the report grow in the
+    // proportion they have now.
+    grid->setRowStretch(1, std::max(1, grid->cellRect(1, 0).height()));
+    grid->setRowStretch(2, std::max(1, grid->cellRect(2, 0).height()));
+}
 
 bool SmartFindPage::eventFilter(QObject* watched, QEvent* event)
 {

@@ -38,6 +38,10 @@ public:
     // "Find Required": the package library type, the whole disk, the mask
     // NAME.DPL; the search is not started.
     void prepareSearchFor(const QString& packageName);
+    // Called once the page is laid out at the window's opening size: the
+    // search options keep their size at the top right, the folder tree and
+    // the report share the room the window gains.
+    void keepFixedSizes();
 
     void PackSearchFilterComboChange();
     void PackSearchMaskEditKeyDown(int key);

@@ -194,6 +194,11 @@ SystemPage::SystemPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m
     }
 }
 
+void SystemPage::keepFixedSizes()
+{
+    DefPackFilenameEdit->setFixedWidth(DefPackFilenameEdit->width());
+}
+
 void SystemPage::FillSystemPage()
 {
     m_filling = true;

@@ -23,6 +23,10 @@ public:
     explicit SystemPage(TPackageForm& form, QWidget* parent);
 
     void FillSystemPage();
+    // Called once the page is laid out at the window's opening size: the
+    // default package's box keeps its width at the right, the list and
+    // the compiler paths take the room the window gains.
+    void keepFixedSizes();
     void KnownPackListViewChange();
     void LoadKnownPackBtnClick();
     void AddKnownPackBtnClick();
