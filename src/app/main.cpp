@@ -1,9 +1,10 @@
-// Quillon: an inspector for Delphi 3 packages.
+// Quillon: an inspector for Delphi packages.
 
 #include "gui/StartupOptions.h"
 #include "gui/TPackageForm.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -21,6 +22,11 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillon"));
+    // The installed desktop entry and icon name the window in task bars and
+    // docks; run from the build tree, the theme has no such icon and the
+    // window keeps the platform's default.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillon"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillon")));
     quillon::gui::TPackageForm form;
     if (options.file)
         form.openAtStart(*options.file);
