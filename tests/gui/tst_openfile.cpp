@@ -121,6 +121,9 @@ private slots:
                                    << "^quillon \\d+\\.\\d+\\.\\d+\n$";
         QTest::newRow("an unknown option") << QStringList{"quillon", "--bogus"} << Action::Error << QString()
                                            << "^quillon: .*'bogus'.*\nTry 'quillon --help'";
+        QTest::newRow("Qt's own options pass")
+            << QStringList{"quillon", "-style", "fusion", "-reverse", "Pkg.bpl"} << Action::Run << "Pkg.bpl"
+            << "^$";
         QTest::newRow("two files") << QStringList{"quillon", "a.bpl", "b.bpl"} << Action::Error << QString()
                                    << "^quillon: one file at most";
     }
