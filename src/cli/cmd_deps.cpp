@@ -86,29 +86,6 @@ std::string treeLine(const DependencyPackage& p)
     return line;
 }
 
-std::string nameList(const DependencyReport& report, const std::vector<size_t>& indices, const char* separator)
-{
-    std::string out;
-    for (size_t i = 0; i < indices.size(); ++i)
-        out += (i ? separator : "") + terminalText(report.packages[indices[i]].name);
-    return out;
-}
-
-// The reader's messages part their lines with CR LF; one line here.
-std::string oneLine(const std::string& message)
-{
-    std::string out;
-    for (size_t i = 0; i < message.size(); ++i) {
-        if (message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n') {
-            out += ' ';
-            ++i;
-        } else {
-            out += message[i];
-        }
-    }
-    return out;
-}
-
 void printText(std::ostream& out, const DependencyReport& report)
 {
     // Each package is expanded where the walk first meets it; later
@@ -145,35 +122,9 @@ void printText(std::ostream& out, const DependencyReport& report)
         return;
     }
     out << "\nProblems (" << report.problems.size() << "):\n";
-    using Kind = DependencyProblem::Kind;
-    for (const DependencyProblem& pr : report.problems) {
-        out << "  " << dependencyProblemText(pr.kind) << ": ";
-        switch (pr.kind) {
-        case Kind::Missing: {
-            const DependencyPackage& p = report.packages[pr.packages.front()];
-            out << terminalText(p.name) << ", required by " << nameList(report, p.requiredBy, ", ");
-            break;
-        }
-        case Kind::Unreadable:
-        case Kind::NotAPackage:
-            out << terminalText(report.packages[pr.packages.front()].name) << ": " << terminalText(oneLine(pr.message));
-            break;
-        case Kind::DuplicateUnit:
-            out << terminalText(pr.unit) << " in " << nameList(report, pr.packages, ", ");
-            break;
-        case Kind::Cycle:
-            out << nameList(report, pr.packages, " -> ") << " -> "
-                << terminalText(report.packages[pr.packages.front()].name);
-            break;
-        case Kind::MixedCompilers:
-            for (size_t k = 0; k < pr.packages.size(); ++k) {
-                const DependencyPackage& p = report.packages[pr.packages[k]];
-                out << (k ? ", " : "") << terminalText(p.name) << " (" << p.compiler->text << ")";
-            }
-            break;
-        }
-        out << "\n";
-    }
+    for (const DependencyProblem& pr : report.problems)
+        out << "  " << dependencyProblemLine(report, pr, [](const std::string& text) { return terminalText(text); })
+            << "\n";
 }
 
 int runDeps(const std::vector<std::string>& args)

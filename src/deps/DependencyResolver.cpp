@@ -52,6 +52,50 @@ const char* dependencyProblemText(DependencyProblem::Kind kind)
     return "";
 }
 
+std::string dependencyProblemLine(const DependencyReport& report, const DependencyProblem& problem,
+                                  const std::function<std::string(const std::string&)>& shown)
+{
+    auto names = [&](const std::vector<size_t>& indices, const char* separator) {
+        std::string out;
+        for (size_t i = 0; i < indices.size(); ++i)
+            out += (i ? separator : "") + shown(report.packages[indices[i]].name);
+        return out;
+    };
+    auto firstName = [&] {
+        return problem.packages.empty() ? std::string() : shown(report.packages[problem.packages.front()].name);
+    };
+    using Kind = DependencyProblem::Kind;
+    std::string line = std::string(dependencyProblemText(problem.kind)) + ": ";
+    switch (problem.kind) {
+    case Kind::Missing:
+        line += firstName();
+        if (!problem.packages.empty())
+            line += ", required by " + names(report.packages[problem.packages.front()].requiredBy, ", ");
+        break;
+    case Kind::Unreadable:
+    case Kind::NotAPackage: {
+        std::string message = problem.message;
+        for (size_t at = 0; (at = message.find("\r\n", at)) != std::string::npos;)
+            message.replace(at, 2, " ");
+        line += firstName() + ": " + shown(message);
+        break;
+    }
+    case Kind::DuplicateUnit:
+        line += shown(problem.unit) + " in " + names(problem.packages, ", ");
+        break;
+    case Kind::Cycle:
+        line += names(problem.packages, " -> ") + " -> " + firstName();
+        break;
+    case Kind::MixedCompilers:
+        for (size_t k = 0; k < problem.packages.size(); ++k) {
+            const DependencyPackage& p = report.packages[problem.packages[k]];
+            line += (k ? ", " : "") + shown(p.name) + " (" + (p.compiler ? p.compiler->text : std::string()) + ")";
+        }
+        break;
+    }
+    return line;
+}
+
 std::string requiredFileName(const std::string& requiredName)
 {
     // Delphi 3 stored the bare package name; the loader adds ".dpl".

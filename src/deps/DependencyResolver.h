@@ -87,6 +87,14 @@ struct DependencyReport {
     bool cancelled = false;          // the walk stopped early; no problems were computed
 };
 
+// One problem as a line of text: "kind: what, who" ("missing: vcl70,
+// required by App, Tools"). shown turns each package name, unit name and
+// reader's message into the form the line's reader sees (the terminal's
+// safe form, or the text unchanged); a message's CR LF line breaks become
+// spaces first.
+std::string dependencyProblemLine(const DependencyReport& report, const DependencyProblem& problem,
+                                  const std::function<std::string(const std::string&)>& shown);
+
 struct DependencySearch {
     std::vector<std::string> extraFolders; // searched after the root's folder
     // The prefix whose system folder and IDE settings are searched; none:

@@ -46,51 +46,12 @@ QString utf8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString nameList(const DependencyReport& report, const std::vector<size_t>& indices, const QString& separator)
-{
-    QStringList names;
-    for (size_t i : indices)
-        names << utf8(report.packages[i].name);
-    return names.join(separator);
-}
-
 // The reader's messages part their lines with CR LF; one line here.
 QString oneLine(const std::string& message)
 {
     QString text = utf8(message);
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     return text.simplified();
-}
-
-// One problem as the list shows it: "kind: what, who".
-QString problemText(const DependencyReport& report, const DependencyProblem& problem)
-{
-    using Kind = DependencyProblem::Kind;
-    QString text = QString::fromLatin1(dependencyProblemText(problem.kind)) + QStringLiteral(": ");
-    switch (problem.kind) {
-    case Kind::Missing: {
-        const DependencyPackage& p = report.packages[problem.packages.front()];
-        return text + utf8(p.name) + QStringLiteral(", required by ") + nameList(report, p.requiredBy, ", ");
-    }
-    case Kind::Unreadable:
-    case Kind::NotAPackage:
-        return text + utf8(report.packages[problem.packages.front()].name) + QStringLiteral(": ") +
-               oneLine(problem.message);
-    case Kind::DuplicateUnit:
-        return text + utf8(problem.unit) + QStringLiteral(" in ") + nameList(report, problem.packages, ", ");
-    case Kind::Cycle:
-        return text + nameList(report, problem.packages, QStringLiteral(" -> ")) + QStringLiteral(" -> ") +
-               utf8(report.packages[problem.packages.front()].name);
-    case Kind::MixedCompilers: {
-        QStringList parts;
-        for (size_t i : problem.packages) {
-            const DependencyPackage& p = report.packages[i];
-            parts << utf8(p.name) + QStringLiteral(" (") + utf8(p.compiler ? p.compiler->text : std::string()) + ')';
-        }
-        return text + parts.join(QStringLiteral(", "));
-    }
-    }
-    return text;
 }
 
 // One tree row: name, status, compiler, file; the package's index on the
@@ -358,7 +319,8 @@ void DependenciesPage::showReport()
     DependencyTree->expandAll();
 
     for (const DependencyProblem& problem : report.problems) {
-        auto* item = new QListWidgetItem(problemText(report, problem), ProblemList);
+        auto* item = new QListWidgetItem(
+            utf8(dependencyProblemLine(report, problem, [](const std::string& text) { return text; })), ProblemList);
         item->setToolTip(item->text());
     }
     if (report.cancelled)
