@@ -5,6 +5,7 @@
 #include "dpk/DpkWriter.h"
 #include "gui/SourceCommands.h"
 #include "platform/OpenWithProgram.h"
+#include "support/TestFiles.h"
 #include "util/Error.h"
 #include "util/SafeFile.h"
 
@@ -34,20 +35,10 @@ using namespace quillon::gui;
 
 namespace {
 
+using test::readAll;
+using test::writeAll;
+
 const QString Fixtures = QStringLiteral(QUILLON_FIXTURES_DIR);
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 // The lines from the package line on (the header holds the date and time).
 QByteArray body(const QByteArray& text)

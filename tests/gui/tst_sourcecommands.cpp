@@ -10,6 +10,7 @@
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
 #include "platform/OpenWithProgram.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,9 @@ using namespace quillon::gui;
 
 namespace {
 
+using test::readAll;
+using test::writeAll;
+
 const QString kFixtures = QStringLiteral(QUILLON_FIXTURES_DIR);
 
 QList<QByteArray> crlfLines(const QByteArray& bytes)
@@ -31,14 +35,6 @@ QList<QByteArray> crlfLines(const QByteArray& bytes)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "package/PackageInfo.h"
 #include "platform/PeImage.h"
 #include "platform/PositionedFile.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,20 +21,8 @@ using namespace quillon;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
+using test::readAll;
+using test::writeAll;
 
 // The type from the bytes in memory, the way the package reader finds it.
 PackageTypeSet typeInMemory(const QByteArray& bytes)
