@@ -42,16 +42,6 @@ std::string jsonString(std::string_view s)
     return out;
 }
 
-std::string ansiToUtf8(std::string_view ansiBytes)
-{
-    return fromAnsi(ansiBytes).toStdString();
-}
-
-std::string jsonAnsi(std::string_view ansiBytes)
-{
-    return jsonString(ansiToUtf8(ansiBytes));
-}
-
 namespace {
 
 // The length of the valid UTF-8 sequence at s[i], or 0 when none starts
@@ -129,11 +119,6 @@ std::string terminalText(std::string_view s)
         }
     }
     return out;
-}
-
-std::string terminalAnsi(std::string_view ansiBytes)
-{
-    return terminalText(ansiToUtf8(ansiBytes));
 }
 
 std::string terminalText(const QString& text)

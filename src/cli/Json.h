@@ -10,10 +10,6 @@ namespace quillon::cli {
 
 // A JSON string literal (with quotes) of UTF-8 text.
 std::string jsonString(std::string_view utf8);
-// A JSON string literal of 8-bit text in the ANSI code page.
-std::string jsonAnsi(std::string_view ansiBytes);
-// 8-bit ANSI text as UTF-8, unescaped.
-std::string ansiToUtf8(std::string_view ansiBytes);
 
 // UTF-8 text as the plain-text output shows it. Names, descriptions and
 // paths come from files and folders that anyone may have made, and a
@@ -26,8 +22,6 @@ std::string ansiToUtf8(std::string_view ansiBytes);
 // stays as it is: the plain text is for reading, --json gives the exact
 // text.
 std::string terminalText(std::string_view utf8);
-// The same for 8-bit text in the ANSI code page.
-std::string terminalAnsi(std::string_view ansiBytes);
 // The same for a QString.
 std::string terminalText(const QString& text);
 

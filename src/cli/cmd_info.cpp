@@ -41,7 +41,7 @@ int runInfo(const std::vector<std::string>& args)
     auto terminalName = [&](std::string_view bytes) { return terminalText(package->nameText(bytes)); };
     std::ostream& out = std::cout;
     if (json) {
-        out << "{\"file\": " << jsonString(path) << ", \"description\": " << jsonAnsi(package->description())
+        out << "{\"file\": " << jsonString(path) << ", \"description\": " << jsonString(package->descriptionText())
             << ", \"flags\": " << flags << ", \"type\": " << unsigned(packageTypeFromFlags(flags))
             << ", \"requires\": [";
         for (size_t i = 0; i < required.size(); ++i)
@@ -59,7 +59,7 @@ int runInfo(const std::vector<std::string>& args)
     }
     // Texts from the file (and its name) are escaped for the terminal.
     out << "File:        " << terminalText(path) << "\n";
-    out << "Description: " << terminalAnsi(package->description()) << "\n";
+    out << "Description: " << terminalText(package->descriptionText()) << "\n";
     out << "Flags:       $" << hexText(flags, 8);
     const char* sep = " (";
     for (const std::string& c : packageFlagCaptions(flags)) {

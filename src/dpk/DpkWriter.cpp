@@ -179,9 +179,8 @@ DplSourceInputs dplSourceInputs(const LoadedPackage& package, const OwnNameLooku
     DplSourceInputs in;
     in.sourceFileName = package.fileName();
     in.encoding = package.nameEncoding() == NameEncoding::Utf8 ? DpkText::Utf8 : DpkText::Ansi;
-    // The description is read as ANSI bytes; a UTF-8 text holds it as UTF-8.
-    in.description =
-        in.encoding == DpkText::Utf8 ? fromAnsi(package.description()).toUtf8().toStdString() : package.description();
+    // An ANSI text holds the ANSI bytes, a UTF-8 text every character.
+    in.description = in.encoding == DpkText::Utf8 ? package.descriptionText() : package.description();
 
     std::string mainUnit;
     for (const LoadedUnit& u : package.containedUnits())

@@ -27,7 +27,9 @@ LoadedPackage::Attempt LoadedPackage::attempt(const std::string& path)
             p->m_platform = image->isPe32Plus() ? PackagePlatform::Win64 : PackagePlatform::Win32;
         step = Step::Description;
         p->m_reached = step;
-        p->m_description = p->m_module.GetDescription();
+        TPackageModuleInfo::Description description = p->m_module.ReadDescription();
+        p->m_description = std::move(description.ansi);
+        p->m_descriptionUtf8 = std::move(description.utf8);
         step = Step::PackageInfo;
         p->m_reached = step;
         std::vector<std::string> required; // table order
@@ -86,6 +88,13 @@ std::shared_ptr<const LoadedPackage> LoadedPackage::load(const std::string& path
     if (!r)
         throw Error(r.error());
     return std::move(*r);
+}
+
+std::string LoadedPackage::descriptionText() const
+{
+    if (m_encoding == NameEncoding::Utf8 && m_descriptionUtf8)
+        return *m_descriptionUtf8;
+    return fromAnsi(m_description).toUtf8().toStdString();
 }
 
 std::vector<ContainedUnit> containedUnitsOf(const LoadedPackage& package)

@@ -77,6 +77,10 @@ public:
     const std::string& fileName() const { return m_module.FileName; }
     std::string fullPath() const { return m_module.ModuleFileName(); }
     const std::string& description() const { return m_description; } // ANSI bytes
+    // The description as the package's compiler reads it, in UTF-8: every
+    // character of the DESCRIPTION resource for a package whose names are
+    // UTF-8 (Delphi 2009 on), the ANSI bytes decoded otherwise.
+    std::string descriptionText() const;
     uint32_t flags() const { return m_flags; }
     PackageProducer producer() const { return producerOf(m_flags); }
     PackageConsumer consumer() const { return consumerOf(m_flags); }
@@ -112,6 +116,7 @@ private:
 
     TPackageModuleInfo m_module;
     std::string m_description;
+    std::optional<std::string> m_descriptionUtf8; // the resource's text exactly
     uint32_t m_flags = 0;
     std::vector<std::string> m_required;
     std::vector<LoadedUnit> m_units;

@@ -65,7 +65,7 @@ std::string loadFailure(const std::string& fileName, const std::string& reason)
 
 // DESCRIPTION: NUL-terminated UTF-16LE; an odd length or a missing NUL is
 // read up to what is there. nullopt when the image has no such resource.
-std::optional<std::string> descriptionResource(const PeImage& image)
+std::optional<std::u16string> descriptionResource(const PeImage& image)
 {
     const auto res = image.findResource(PeImage::RT_RCDATA, "DESCRIPTION");
     if (!res)
@@ -79,7 +79,13 @@ std::optional<std::string> descriptionResource(const PeImage& image)
             break;
         text.push_back(c);
     }
-    return utf16ToAnsi(text);
+    return text;
+}
+
+TPackageModuleInfo::Description fromResource(const std::u16string& text)
+{
+    const QString wide = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    return {utf16ToAnsi(text), wide.toUtf8().toStdString()};
 }
 
 } // namespace
@@ -152,7 +158,7 @@ std::string TPackageModuleInfo::ModuleFileName() const
     return m_fullPath;
 }
 
-std::string TPackageModuleInfo::GetDescription() const
+TPackageModuleInfo::Description TPackageModuleInfo::ReadDescription() const
 {
     if (!Handle)
         return {};
@@ -167,7 +173,7 @@ std::string TPackageModuleInfo::GetDescription() const
             if (auto img = PeImage::parse(ByteView((*f)->data(), (*f)->size()))) {
                 languageImage = true;
                 if (auto text = descriptionResource(*img))
-                    return *text;
+                    return fromResource(*text);
             }
         }
     }
@@ -177,12 +183,17 @@ std::string TPackageModuleInfo::GetDescription() const
         return {};
     if (!languageImage)
         if (auto text = descriptionResource(*m_image))
-            return *text;
+            return fromResource(*text);
     // Without a DESCRIPTION resource (the Delphi 3 linker writes none) the
     // text the linker left at the description directory entry.
     if (const auto text = m_image->directoryCString(PeImage::DirDescription))
-        return std::string(*text);
+        return {std::string(*text), std::nullopt};
     return {};
+}
+
+std::string TPackageModuleInfo::GetDescription() const
+{
+    return ReadDescription().ansi;
 }
 
 void TPackageModuleInfo::ReadPackageInfo(const InfoProc& infoProc)

@@ -62,6 +62,15 @@ public:
     // resource, the 8-bit text at the package's description directory
     // entry; empty when there is neither.
     std::string GetDescription() const;
+    // The same description twice: as ANSI bytes, and, when it comes from a
+    // DESCRIPTION resource (UTF-16), as that text exactly in UTF-8 (the
+    // compilers of Delphi 2009 and later keep every character; the ANSI
+    // form turns those outside the code page into "?").
+    struct Description {
+        std::string ansi;
+        std::optional<std::string> utf8; // none: the 8-bit directory text, or no description
+    };
+    Description ReadDescription() const;
     // Walks the package information table; throws "Cannot access package
     // information for package '%s'" when there is none.
     void ReadPackageInfo(const InfoProc& infoProc);

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -97,6 +98,30 @@ private slots:
         QTest::mouseClick(m_form->GenInfoTabSheet->DPKViewBtn, Qt::LeftButton);
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(QFileInfo(m_opened[0]).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
+    }
+
+    // Packages of Delphi 2009 on keep every character of their description:
+    // the box shows it, and the UTF-8 package source holds it as UTF-8.
+    void extractFromDplKeepsTheWholeDescription_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("Windows-1252 characters") << "DemoNet160.bpl" << QStringLiteral("Demo Net – Größe");
+        QTest::newRow("characters outside it") << "DemoUi290.bpl" << QStringLiteral("Demo UI Controls – Пульт Ω");
+    }
+    void extractFromDplKeepsTheWholeDescription()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, description);
+        load(kFixtures + "/" + file);
+        QCOMPARE(m_form->GenInfoTabSheet->DescriptionEdit->text(), description);
+        const QString target = m_dir.filePath(QFileInfo(file).completeBaseName() + ".dpk");
+        m_dialogs->fileAnswers.push_back(target);
+        QTest::mouseClick(m_form->GenInfoTabSheet->DPKFromDPLBtn, Qt::LeftButton);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
+        const QByteArray text = readAll(target);
+        QVERIFY(text.startsWith("\xEF\xBB\xBF"));
+        QVERIFY2(crlfLines(text).contains("{$DESCRIPTION '" + description.toUtf8() + "' }\r"), text.constData());
     }
 
     void existingFileIsReplacedOnlyAfterConfirmation()

@@ -394,26 +394,37 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("package") << "DemoPkg.dpl" << QByteArray("Demo Components");
-        QTest::newRow("none") << "OrdBase.dpl" << QByteArray();
+        QTest::addColumn<QString>("exact"); // the resource's text; null: none
+        QTest::newRow("package") << "DemoPkg.dpl" << QByteArray("Demo Components") << "Demo Components";
+        QTest::newRow("none") << "OrdBase.dpl" << QByteArray() << QString();
         // Windows-1252 bytes; the Greek capital omega has none and becomes "?".
         QTest::newRow("non-ASCII") << "Umlaut.dpl"
                                    << QByteArray("Pr\xFC"
                                                  "fkomponenten f\xFC"
                                                  "r Gr\xF6\xDF"
-                                                 "en \x96 5 \x80 ?");
+                                                 "en \x96 5 \x80 ?")
+                                   << QStringLiteral("Prüfkomponenten für Größen – 5 € Ω");
+        QTest::newRow("outside Windows-1252") << "DemoUi290.bpl" << QByteArray("Demo UI Controls \x96 ????? ?")
+                                              << QStringLiteral("Demo UI Controls – Пульт Ω");
         // Seven bytes without NUL: three characters and half of a fourth.
-        QTest::newRow("odd length, no NUL") << "Truncated.dpl" << QByteArray("Odd");
+        QTest::newRow("odd length, no NUL") << "Truncated.dpl" << QByteArray("Odd") << "Odd";
         // LangPkg.ENU beside the package wins (C.UTF-8 gives "ENU").
-        QTest::newRow("language file") << "LangPkg.dpl" << QByteArray("English description");
+        QTest::newRow("language file") << "LangPkg.dpl" << QByteArray("English description") << "English description";
+        // No DESCRIPTION resource: the 8-bit text of the description entry.
+        QTest::newRow("directory text") << "MD3PACK.DPL" << QByteArray("Md3 Components") << QString();
     }
     void description()
     {
         QFETCH(QString, file);
         QFETCH(QByteArray, text);
+        QFETCH(QString, exact);
         TPackageModuleInfo m;
         m.Open(fixture(file.toUtf8().constData()));
         QCOMPARE(QByteArray::fromStdString(m.GetDescription()), text);
+        const TPackageModuleInfo::Description both = m.ReadDescription();
+        QCOMPARE(QByteArray::fromStdString(both.ansi), text);
+        QCOMPARE(both.utf8.has_value(), !exact.isNull());
+        QCOMPARE(QString::fromStdString(both.utf8.value_or(std::string())), exact.isNull() ? QString("") : exact);
     }
 
     void descriptionLanguageFile()

@@ -328,7 +328,8 @@ void GeneralInfoPage::showFileName(const std::string& bytes)
 void GeneralInfoPage::showDescription(const LoadedPackage& package)
 {
     m_description = package.description();
-    DescriptionEdit->setText(fromAnsi(m_description));
+    m_descriptionText = package.descriptionText();
+    DescriptionEdit->setText(QString::fromStdString(m_descriptionText));
 }
 
 void GeneralInfoPage::showPackageInfo(const LoadedPackage& package)

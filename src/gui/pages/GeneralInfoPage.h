@@ -112,7 +112,8 @@ private:
     QHBoxLayout* m_lowerRow = nullptr;
     QHBoxLayout* m_sourceRow = nullptr;
     std::string m_dcpProposal;
-    std::string m_description;
+    std::string m_description;     // ANSI bytes
+    std::string m_descriptionText; // what the box shows, in UTF-8
     QString m_fileNameShown;
     std::string m_fileNameBytes;
     // The package source commands, made at their first use.

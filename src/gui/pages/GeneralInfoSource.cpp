@@ -98,7 +98,7 @@ void GeneralInfoPage::DPKFromDPLBtnClick()
         DplSourceInputs in = m_form.Package ? dplSourceInputs(*m_form.Package) : DplSourceInputs{};
         in.sourceFileName = m_form.PackageFileName;
         in.baseAddress = m_form.BaseAddress;
-        in.description = m_description;
+        in.description = in.encoding == DpkText::Utf8 ? m_descriptionText : m_description;
         return in;
     });
 }
