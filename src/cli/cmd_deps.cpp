@@ -90,32 +90,13 @@ void printText(std::ostream& out, const DependencyReport& report)
 {
     // Each package is expanded where the walk first meets it; later
     // meetings are marked as repeated.
-    std::vector<char> shown(report.packages.size(), 0);
-    struct Frame {
-        size_t index;
-        size_t next = 0;
-    };
-    out << treeLine(report.packages[0]) << "\n";
-    shown[0] = 1;
-    std::vector<Frame> stack{{0}};
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        const DependencyPackage& p = report.packages[top.index];
-        if (top.next >= p.requiredIndex.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const size_t at = top.next++;
-        const size_t to = p.requiredIndex[at];
-        const std::string indent(2 * stack.size(), ' ');
-        if (shown[to]) {
-            out << indent << terminalText(report.packages[to].name) << " (repeated)\n";
-            continue;
-        }
-        shown[to] = 1;
-        out << indent << treeLine(report.packages[to]) << "\n";
-        stack.push_back({to});
-    }
+    walkDependencyTree(report, [&](size_t index, size_t depth, bool repeated) {
+        const std::string indent(2 * depth, ' ');
+        if (repeated)
+            out << indent << terminalText(report.packages[index].name) << " (repeated)\n";
+        else
+            out << indent << treeLine(report.packages[index]) << "\n";
+    });
 
     if (report.problems.empty()) {
         out << "\nNo problems found.\n";

@@ -96,6 +96,36 @@ std::string dependencyProblemLine(const DependencyReport& report, const Dependen
     return line;
 }
 
+void walkDependencyTree(const DependencyReport& report,
+                        const std::function<void(size_t index, size_t depth, bool repeated)>& visit)
+{
+    if (report.packages.empty())
+        return;
+    std::vector<char> shown(report.packages.size(), 0);
+    struct Frame {
+        size_t index;
+        size_t next = 0;
+    };
+    visit(0, 0, false);
+    shown[0] = 1;
+    std::vector<Frame> stack{{0}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        const DependencyPackage& p = report.packages[top.index];
+        if (top.next >= p.requiredIndex.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const size_t to = p.requiredIndex[top.next++];
+        const bool repeated = shown[to] != 0;
+        visit(to, stack.size(), repeated);
+        if (!repeated) {
+            shown[to] = 1;
+            stack.push_back({to});
+        }
+    }
+}
+
 std::string requiredFileName(const std::string& requiredName)
 {
     // Delphi 3 stored the bare package name; the loader adds ".dpl".

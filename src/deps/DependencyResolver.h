@@ -95,6 +95,13 @@ struct DependencyReport {
 std::string dependencyProblemLine(const DependencyReport& report, const DependencyProblem& problem,
                                   const std::function<std::string(const std::string&)>& shown);
 
+// Walks the tree of report's packages as the text and the window show it:
+// depth first, each package's requirements in table order; a package is
+// expanded where the walk first meets it, and a later meeting is visited as
+// repeated, without its requirements. depth is 0 for the root.
+void walkDependencyTree(const DependencyReport& report,
+                        const std::function<void(size_t index, size_t depth, bool repeated)>& visit);
+
 struct DependencySearch {
     std::vector<std::string> extraFolders; // searched after the root's folder
     // The prefix whose system folder and IDE settings are searched; none:

@@ -290,32 +290,16 @@ void DependenciesPage::showReport()
 
     // Each package is expanded where the walk first meets it; later
     // meetings are marked as repeated and have no children.
-    std::vector<char> shown(report.packages.size(), 0);
-    struct Frame {
-        size_t index;
-        QStandardItem* item;
-        size_t next = 0;
-    };
-    QList<QStandardItem*> rootRow = treeRow(report, 0, false);
-    DependencyModel->appendRow(rootRow);
-    shown[0] = 1;
-    std::vector<Frame> stack{{0, rootRow.front()}};
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        const DependencyPackage& p = report.packages[top.index];
-        if (top.next >= p.requiredIndex.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const size_t to = p.requiredIndex[top.next++];
-        const bool repeated = shown[to] != 0;
-        QList<QStandardItem*> row = treeRow(report, to, repeated);
-        top.item->appendRow(row);
-        if (!repeated) {
-            shown[to] = 1;
-            stack.push_back({to, row.front()});
-        }
-    }
+    std::vector<QStandardItem*> parents; // the last row at each depth
+    walkDependencyTree(report, [&](size_t index, size_t depth, bool repeated) {
+        QList<QStandardItem*> row = treeRow(report, index, repeated);
+        if (depth == 0)
+            DependencyModel->appendRow(row);
+        else
+            parents[depth - 1]->appendRow(row);
+        parents.resize(depth);
+        parents.push_back(row.front());
+    });
     DependencyTree->expandAll();
 
     for (const DependencyProblem& problem : report.problems) {
