@@ -40,6 +40,22 @@ constexpr Product kProducts[] = {
     {290, "Delphi 12 Athens"},
 };
 
+// The top byte of a compiled unit's magic, by product.
+struct UnitFormat {
+    uint8_t formatByte;
+    int number;
+    const char* text;
+};
+
+constexpr UnitFormat kUnitFormats[] = {
+    {0x12, 100, "Delphi 2007"},        {0x14, 120, "Delphi 2009"},          {0x15, 140, "Delphi 2010"},
+    {0x16, 150, "Delphi XE"},          {0x17, 160, "Delphi XE2"},           {0x18, 170, "Delphi XE3"},
+    {0x19, 180, "Delphi XE4"},         {0x1A, 190, "Delphi XE5"},           {0x1B, 200, "Delphi XE6"},
+    {0x1C, 210, "Delphi XE7"},         {0x1D, 220, "Delphi XE8"},           {0x1E, 230, "Delphi 10 Seattle"},
+    {0x1F, 240, "Delphi 10.1 Berlin"}, {0x20, 250, "Delphi 10.2 Tokyo"},    {0x21, 260, "Delphi 10.3 Rio"},
+    {0x22, 270, "Delphi 10.4 Sydney"}, {0x23, 280, "Delphi 11 Alexandria"}, {0x24, 290, "Delphi 12 Athens"},
+};
+
 // Longer digit runs are no version number (and would not fit an int).
 constexpr size_t kMaxDigits = 6;
 
@@ -132,6 +148,14 @@ std::optional<CompilerVersion> compilerOf(const std::vector<std::string_view>& r
     if (!best)
         return std::nullopt;
     return CompilerVersion{*best, compilerText(*best)};
+}
+
+std::optional<CompilerVersion> compilerOfUnitFormat(uint8_t formatByte)
+{
+    for (const UnitFormat& f : kUnitFormats)
+        if (f.formatByte == formatByte)
+            return CompilerVersion{f.number, f.text};
+    return std::nullopt;
 }
 
 } // namespace quillon

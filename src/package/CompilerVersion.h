@@ -5,6 +5,7 @@
 // extension), and for a package that requires nothing (as the runtime
 // packages themselves) the library suffix of its own file name.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,5 +35,12 @@ std::optional<int> runtimeNumberOf(std::string_view requiredName);
 // when neither tells.
 std::optional<CompilerVersion> compilerOf(const std::vector<std::string_view>& required,
                                           std::optional<std::string_view> ownName, std::string_view fileName);
+
+// The product that wrote a compiled unit of Delphi 2007 or later, from the
+// top byte of the unit's 32-bit magic ($12 Delphi 2007 ... $24 Delphi 12
+// Athens); nullopt for a byte no such product writes. The number is the
+// package version number of that product (100 for Delphi 2007, which kept
+// the 2006 package names).
+std::optional<CompilerVersion> compilerOfUnitFormat(uint8_t formatByte);
 
 } // namespace quillon

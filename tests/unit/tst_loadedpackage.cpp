@@ -289,6 +289,36 @@ private slots:
         QCOMPARE(QString::fromStdString(compilerText(number)), text);
     }
 
+    // The top byte of a compiled unit's magic names the product; bytes
+    // around and between the known ones name none.
+    void unitFormats_data()
+    {
+        QTest::addColumn<int>("formatByte");
+        QTest::addColumn<int>("number"); // 0: none
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Delphi 2007 keeps the 2006 number") << 0x12 << 100 << "Delphi 2007";
+        QTest::newRow("none between 2007 and 2009") << 0x13 << 0 << "";
+        QTest::newRow("Delphi 2009") << 0x14 << 120 << "Delphi 2009";
+        QTest::newRow("Delphi 2010") << 0x15 << 140 << "Delphi 2010";
+        QTest::newRow("Delphi XE2") << 0x17 << 160 << "Delphi XE2";
+        QTest::newRow("Delphi XE7") << 0x1C << 210 << "Delphi XE7";
+        QTest::newRow("Delphi 10.3 Rio") << 0x21 << 260 << "Delphi 10.3 Rio";
+        QTest::newRow("Delphi 12 Athens") << 0x24 << 290 << "Delphi 12 Athens";
+        QTest::newRow("before the table") << 0x11 << 0 << "";
+        QTest::newRow("after the table") << 0x25 << 0 << "";
+        QTest::newRow("zero") << 0x00 << 0 << "";
+    }
+    void unitFormats()
+    {
+        QFETCH(int, formatByte);
+        QFETCH(int, number);
+        QFETCH(QString, text);
+        const auto c = compilerOfUnitFormat(uint8_t(formatByte));
+        QCOMPARE(c.has_value(), number != 0);
+        if (c)
+            QCOMPARE(*c, (CompilerVersion{number, text.toStdString()}));
+    }
+
     // Names are UTF-8 from Delphi 2009 on and 8-bit before: the same bytes
     // give different text.
     void nameEncoding_data()
