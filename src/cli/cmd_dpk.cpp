@@ -44,10 +44,11 @@ int runDpk(const std::vector<std::string>& args)
 
     std::string text;
     if (isCompiledPackage(*file)) {
-        // The package line: the name given, else the output's name, else the
-        // compiled package's own.
-        const std::string packageName = name ? *name : BaseFileName(out ? *out : *file);
-        text = buildDpkFromDcpContents(ReadDCP(*file), *file, packageName);
+        // The package line: the name given, else the name the file stores,
+        // else the output's name, else the compiled package file's.
+        const DcpContents contents = ReadDCP(*file);
+        const std::string packageName = name ? *name : dcpPackageName(contents, BaseFileName(out ? *out : *file));
+        text = buildDpkFromDcpContents(contents, *file, packageName);
     } else {
         if (name)
             throw UsageError{"--name applies to compiled packages (.dcp) only"};

@@ -1,12 +1,13 @@
 #include "dcp/CompiledPackageReader.h"
 
+#include "dcp/DcpChecks.h"
+#include "dcp/ExtendedDcpReader.h"
+
 #include "util/Codepage.h"
 #include "util/Error.h"
 #include "util/LocaleText.h"
 #include "util/PathText.h"
 #include "util/StringText.h"
-
-#include <QStringDecoder>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,8 @@
 #include <optional>
 
 namespace quillon {
+
+using namespace dcp_detail;
 
 namespace {
 
@@ -35,12 +38,14 @@ T field(const DcpHeader& h, size_t off)
 }
 
 // The forms a signature names.
-enum class DcpForm { First, Later, Unknown };
+enum class DcpForm { First, Later, Extended, Unknown };
 
 DcpForm formOf(std::string_view sig)
 {
     if (sig.size() < 4)
         return DcpForm::First;
+    if (sig == "PKX0")
+        return DcpForm::Extended;
     if (sig.substr(0, 3) == "PKX")
         return DcpForm::Unknown;
     if (sig.substr(0, 3) != "PKG")
@@ -48,17 +53,6 @@ DcpForm formOf(std::string_view sig)
     if (sig[3] >= '4' && sig[3] <= '9')
         return DcpForm::Later;
     return sig[3] >= '0' && sig[3] <= '3' ? DcpForm::First : DcpForm::Unknown;
-}
-
-std::string hexByte(uint8_t b)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    return {'0', 'x', digits[b >> 4], digits[b & 15]};
-}
-
-std::string decimal(uint64_t v)
-{
-    return std::to_string(v);
 }
 
 // A signature as it can be shown: printable ASCII as it is, any other byte
@@ -74,36 +68,6 @@ std::string signatureText(std::string_view sig)
             out += "\\x" + hexByte(b).substr(2);
     }
     return out;
-}
-
-// Why a name of a later form is not text, or nothing when it is.
-std::optional<std::string> notText(std::string_view name, bool utf8)
-{
-    for (char c : name) {
-        const auto b = static_cast<uint8_t>(c);
-        if (b < 0x20 || b == 0x7F)
-            return "the control byte " + hexByte(b);
-    }
-    if (utf8) {
-        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decode(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
-        if (decode.hasError())
-            return std::string("bytes that are not UTF-8");
-        return std::nullopt;
-    }
-    // The code page leaves the byte undefined when it gives U+FFFD for it.
-    for (char c : name) {
-        if (static_cast<uint8_t>(c) >= 0x80 && fromAnsi(std::string_view(&c, 1)) == QChar(QChar::ReplacementCharacter))
-            return "the byte " + hexByte(static_cast<uint8_t>(c)) + ", which code page " + ansiCodepageName() +
-                   " does not define";
-    }
-    return std::nullopt;
-}
-
-// [off, off + len) lies inside size bytes; no sum can overflow.
-bool fits(uint64_t off, uint64_t len, uint64_t size)
-{
-    return ByteView(nullptr, size).has(off, len);
 }
 
 // Reads a later form ("PKG4" to "PKG9") from the start of the stream into
@@ -219,6 +183,18 @@ uint8_t DcpContents::buildByte() const
     return header[29];
 }
 
+bool DcpContents::neverBuild() const
+{
+    if (version == DcpExtendedVersion)
+        return (field<uint32_t>(header, 24) & 1) != 0;
+    return buildByte() != 0;
+}
+
+bool DcpContents::utf8Names() const
+{
+    return version == 9 || (version == DcpExtendedVersion && unitFormat >= ExtendedUtf8Format);
+}
+
 int32_t ReadDCPRequires(ByteStream& stream, DcpHeader& header, DcpNameList& names)
 {
     header.fill(0);
@@ -298,7 +274,9 @@ DcpContents readDcpStream(ByteStream& stream, const QString& ownName)
     const DcpForm form = formOf(sig);
     if (sig.size() == 4 && (form != DcpForm::First || sig.substr(0, 3) == "PKG")) {
         out.signature = std::string(sig);
-        out.version = sig[3] >= '4' && sig[3] <= '9' ? sig[3] - '0' : 3;
+        out.version = form == DcpForm::Extended        ? DcpExtendedVersion
+                      : sig[3] >= '4' && sig[3] <= '9' ? sig[3] - '0'
+                                                       : 3;
     }
     const auto refuse = [&out](const std::string& why) {
         DcpContents refused;
@@ -310,6 +288,11 @@ DcpContents readDcpStream(ByteStream& stream, const QString& ownName)
     };
     if (form == DcpForm::Unknown)
         return refuse({});
+    if (form == DcpForm::Extended) {
+        if (const auto why = readExtendedForm(stream, out))
+            return refuse(*why);
+        return out;
+    }
     if (form == DcpForm::Later) {
         if (const auto why = readLaterForm(stream, out.version, ownName, out))
             return refuse(*why);

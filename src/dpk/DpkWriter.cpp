@@ -194,11 +194,11 @@ DplSourceInputs dplSourceInputs(const LoadedPackage& package, const OwnNameLooku
     in.packageName = std::move(name.name);
     in.libSuffix = std::move(name.libSuffix);
 
-    // Required files that are not found lose the package's own library
-    // suffix; a package without one (C++Builder names its packages without)
-    // gives the runtime packages' suffix, its compiler's version number.
+    // Required vendor packages that are not found lose their library
+    // suffix: the compiler's version number, which they all carry, else
+    // the package's own suffix.
     std::string suffix = in.libSuffix;
-    if (suffix.empty() && package.compiler() && package.compiler()->number >= 40)
+    if (package.compiler() && package.compiler()->number >= 40)
         suffix = std::to_string(package.compiler()->number);
     for (const std::string& required : package.requiredPackages())
         in.requiredPackages.push_back(requiredPackageName(required, suffix, lookup));
@@ -260,17 +260,23 @@ std::string buildDpkFromDcpContents(const DcpContents& contents, const std::stri
         listsAndEnd(text, contents.requiredPackages, contents.containedUnits);
         return text;
     }
-    // Later forms: names are UTF-8 in the newest one; the package's own
-    // library file gives the library suffix, and required names lose their
-    // extension and that suffix, so that they name packages.
-    const DpkText encoding = contents.version >= 9 ? DpkText::Utf8 : DpkText::Ansi;
+    // Later forms: names are UTF-8 from Delphi 2009 on; the package's own
+    // library file gives the library suffix. The counted forms store
+    // required packages as files, which lose their extension and that
+    // suffix so that they name packages; the extended form stores them as
+    // the requires clause names them.
+    const DpkText encoding = contents.utf8Names() ? DpkText::Utf8 : DpkText::Ansi;
     std::string text = BuildDPKHeader(dcpFileName, encoding);
     packageLine(text, textFromUtf8(packageName, encoding));
     directivesAndImageBase(text, contents.imageBase());
     const std::string libSuffix = libSuffixOfLibrary(contents.libraryFileName, packageName);
     if (!libSuffix.empty())
         line(text, "{$LIBSUFFIX '" + EscapeQuotes(libSuffix) + "'}");
-    buildLine(text, contents.buildByte() == 0);
+    buildLine(text, !contents.neverBuild());
+    if (contents.version == DcpExtendedVersion) {
+        listsAndEnd(text, contents.requiredPackages, contents.containedUnits);
+        return text;
+    }
     std::vector<std::string> required;
     for (std::string_view name : contents.requiredPackages)
         required.push_back(storedRequiredPackageName(name, libSuffix));
@@ -278,10 +284,15 @@ std::string buildDpkFromDcpContents(const DcpContents& contents, const std::stri
     return text;
 }
 
+std::string dcpPackageName(const DcpContents& contents, const std::string& fallback)
+{
+    return contents.packageName.empty() ? fallback : contents.packageName;
+}
+
 std::string BuildDPKFromDCP(const std::string& dcpFileName, const std::string& dpkFileName)
 {
     const DcpContents contents = ReadDCP(dcpFileName);
-    return buildDpkFromDcpContents(contents, dcpFileName, BaseFileName(dpkFileName));
+    return buildDpkFromDcpContents(contents, dcpFileName, dcpPackageName(contents, BaseFileName(dpkFileName)));
 }
 
 void writeDpkFile(const std::string& fileName, const std::string& text)

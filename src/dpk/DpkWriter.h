@@ -99,9 +99,15 @@ OwnNameLookup requiredPackageLookup(const LoadedPackage& package, const WinePref
 std::string buildDpkFromDcpContents(const DcpContents& contents, const std::string& dcpFileName,
                                     const std::string& packageName);
 
+// The name for the package line of a compiled package's source: the
+// package's own name where the file stores it (the extended form), else
+// fallback.
+std::string dcpPackageName(const DcpContents& contents, const std::string& fallback);
+
 // Reads the compiled package dcpFileName and returns the package source to
-// be saved as dpkFileName, whose name without folder and extension is the
-// package name. Writes nothing. Throws "Cannot open file %s".
+// be saved as dpkFileName. The package name is the one the file stores, or
+// else dpkFileName's name without folder and extension. Writes nothing.
+// Throws "Cannot open file %s".
 std::string BuildDPKFromDCP(const std::string& dcpFileName, const std::string& dpkFileName);
 
 // Stores a package source text as the complete content of fileName: the old

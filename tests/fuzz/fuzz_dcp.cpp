@@ -1,6 +1,7 @@
 // libFuzzer target for the compiled package reader: any bytes, walked by the
-// form their signature names, must end the walk without reading outside
-// them, and reading them through small windows must give the same.
+// form their signature names (the extended "PKX0" form among them), must end
+// the walk without reading outside them, and reading them through small
+// windows must give the same.
 
 #include "FuzzTarget.h"
 
@@ -21,7 +22,9 @@ bool sameContents(const quillon::DcpContents& a, const quillon::DcpContents& b)
     return a.header == b.header && a.signature == b.signature && a.version == b.version &&
            a.libraryFileName == b.libraryFileName && a.requiredPackages == b.requiredPackages &&
            a.containedUnits == b.containedUnits && a.files == b.files && a.complete == b.complete &&
-           a.unreadable == b.unreadable;
+           a.unreadable == b.unreadable && a.packageName == b.packageName && a.unitFormat == b.unitFormat &&
+           a.unitPlatform == b.unitPlatform && a.tableUnits == b.tableUnits &&
+           a.tableUnitEntries == b.tableUnitEntries && a.containedUnitFlags == b.containedUnitFlags;
 }
 
 bool hasControlByte(std::string_view name)
@@ -42,7 +45,7 @@ QUILLON_FUZZ_TARGET(fuzz_dcp)
     // Everything kept was read from the bytes: no list can hold more names
     // than there are bytes.
     FUZZ_CHECK(c.requiredPackages.size() + c.containedUnits.size() + c.files.size() <= size);
-    FUZZ_CHECK(c.version >= 3 && c.version <= 9);
+    FUZZ_CHECK((c.version >= 3 && c.version <= 9) || c.version == quillon::DcpExtendedVersion);
 
     // A refused file keeps nothing; a file of a later form keeps only text.
     if (!c.unreadable.empty())
@@ -53,6 +56,19 @@ QUILLON_FUZZ_TARGET(fuzz_dcp)
         for (std::string_view n : c.requiredPackages)
             FUZZ_CHECK(!n.empty() && !hasControlByte(n));
         for (std::string_view n : c.containedUnits)
+            FUZZ_CHECK(!n.empty() && !hasControlByte(n));
+    }
+    // The extended form: every contained unit is an entry of the unit table
+    // with its flags, and the table's entries are named and text.
+    if (c.version == quillon::DcpExtendedVersion && c.unreadable.empty()) {
+        FUZZ_CHECK(!c.packageName.empty() && !hasControlByte(c.packageName));
+        FUZZ_CHECK(c.tableUnitEntries.size() == c.tableUnits.size());
+        FUZZ_CHECK(c.containedUnitFlags.size() == c.containedUnits.size());
+        size_t implicitUnits = 0;
+        for (const quillon::DcpUnitEntry& e : c.tableUnitEntries)
+            implicitUnits += e.implicit ? 1 : 0;
+        FUZZ_CHECK(c.containedUnits.size() + implicitUnits == c.tableUnits.size());
+        for (std::string_view n : c.tableUnits)
             FUZZ_CHECK(!n.empty() && !hasControlByte(n));
     }
 

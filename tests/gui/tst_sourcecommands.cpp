@@ -161,6 +161,20 @@ private slots:
         QCOMPARE(got[7], QByteArray("package FromDcp;\r"));
     }
 
+    // A compiled package of Delphi 2007 on names its package itself: the
+    // package line is its name, whatever the source is saved as.
+    void extractFromExtendedDcp()
+    {
+        const QString target = m_dir.filePath("Saved.dpk");
+        m_dialogs->fileAnswers = {kFixtures + "/dpk/AcmeCtl.dcp", target};
+        QTest::mouseClick(m_form->GenInfoTabSheet->DPKFromDCPBtn, Qt::LeftButton);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
+        QCOMPARE(m_dialogs->fileRequests.at(1).fileName, QStringLiteral("AcmeCtl.DPK"));
+        const QList<QByteArray> got = crlfLines(readAll(target));
+        const QList<QByteArray> want = crlfLines(readAll(kFixtures + "/dpk/AcmeCtl-dcp.body.golden"));
+        QCOMPARE(got.mid(7), want);
+    }
+
     void failedWriteShowsMessageAndKeepsNothing()
     {
         load(kFixtures + "/DemoPkg.dpl");

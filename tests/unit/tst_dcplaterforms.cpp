@@ -139,13 +139,18 @@ void TestDcpLaterForms::refused_data()
     const QByteArray ctl = fixture("DemoCtl70.dcp");
     // DemoCtl70.dcp, 186 bytes: names 32..69 (DemoCtl70.bpl 32, rtl70 46,
     // vcl70 52, DemoBase70 58), area 69..170 (records at 69, 101, 136).
-    QTest::newRow("PKX0") << fixture("Other.dcp") << "signature PKX0";
+    // The extended form's reader refuses a counted form's layout.
+    QTest::newRow("PKX0 with a PKG7 layout")
+        << fixture("Other.dcp")
+        << "signature PKX0: the header counts 3 unit table entries, more than the table of 101 bytes can hold";
+    QTest::newRow("PKX and another digit") << QByteArray("PKX1") + ctl.mid(4) << "signature PKX1";
     QTest::newRow("control byte in a required name")
         << fixture("BadName.dcp") << "signature PKG7: the name at offset 38 holds the control byte 0x01";
     QTest::newRow("PKG and a letter") << QByteArray("PKGA") + ctl.mid(4) << "signature PKGA";
     QTest::newRow("PKX and a control byte, shown escaped")
         << QByteArray("PKX\x02", 4) + ctl.mid(4) << "signature PKX\\x02";
-    QTest::newRow("PKX0 alone") << QByteArray("PKX0") << "signature PKX0";
+    QTest::newRow("PKX0 alone") << QByteArray("PKX0")
+                                << "signature PKX0: the file ends inside the header, after 4 bytes";
     QTest::newRow("PKG and a zero byte") << QByteArray("PKG\0", 4) + ctl.mid(4) << "signature PKG\\x00";
 
     struct Cut {

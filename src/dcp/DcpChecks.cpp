@@ -1,0 +1,49 @@
+#include "dcp/DcpChecks.h"
+
+#include "util/ByteView.h"
+#include "util/Codepage.h"
+
+#include <QStringDecoder>
+
+namespace quillon::dcp_detail {
+
+std::string hexByte(uint8_t b)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    return {'0', 'x', digits[b >> 4], digits[b & 15]};
+}
+
+std::string decimal(uint64_t v)
+{
+    return std::to_string(v);
+}
+
+std::optional<std::string> notText(std::string_view name, bool utf8)
+{
+    for (char c : name) {
+        const auto b = static_cast<uint8_t>(c);
+        if (b < 0x20 || b == 0x7F)
+            return "the control byte " + hexByte(b);
+    }
+    if (utf8) {
+        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decode(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
+        if (decode.hasError())
+            return std::string("bytes that are not UTF-8");
+        return std::nullopt;
+    }
+    // The code page leaves the byte undefined when it gives U+FFFD for it.
+    for (char c : name) {
+        if (static_cast<uint8_t>(c) >= 0x80 && fromAnsi(std::string_view(&c, 1)) == QChar(QChar::ReplacementCharacter))
+            return "the byte " + hexByte(static_cast<uint8_t>(c)) + ", which code page " + ansiCodepageName() +
+                   " does not define";
+    }
+    return std::nullopt;
+}
+
+bool fits(uint64_t off, uint64_t len, uint64_t size)
+{
+    return ByteView(nullptr, size).has(off, len);
+}
+
+} // namespace quillon::dcp_detail

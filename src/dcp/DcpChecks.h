@@ -1,0 +1,26 @@
+#pragma once
+// The checks and texts that the readers of the counted and extended forms
+// share: whether a range lies inside the bytes, whether a name is text, and
+// how numbers appear in a reason.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillon::dcp_detail {
+
+// "0x1F".
+std::string hexByte(uint8_t b);
+
+// "1234".
+std::string decimal(uint64_t v);
+
+// Why a stored name is not text, or nothing when it is: no control byte,
+// and valid UTF-8 (utf8) or defined in the ANSI code page.
+std::optional<std::string> notText(std::string_view name, bool utf8);
+
+// [off, off + len) lies inside size bytes; no sum can overflow.
+bool fits(uint64_t off, uint64_t len, uint64_t size);
+
+} // namespace quillon::dcp_detail

@@ -1,0 +1,23 @@
+#pragma once
+// The reader of the extended compiled package form ("PKX0", Delphi 2007 on);
+// its layout is described in CompiledPackageReader.h.
+
+#include "dcp/CompiledPackageReader.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quillon::dcp_detail {
+
+// The first compiled-unit format whose names are UTF-8 (Delphi 2009).
+constexpr uint8_t ExtendedUtf8Format = 0x14;
+// The format of Delphi 2007, the oldest one the extended form holds.
+constexpr uint8_t ExtendedFirstFormat = 0x12;
+
+// Reads an extended form from the start of the stream into out (whose
+// header and signature are filled in here). Gives the reason when the file
+// is refused; out then holds parts of it and is to be dropped.
+std::optional<std::string> readExtendedForm(ByteStream& stream, DcpContents& out);
+
+} // namespace quillon::dcp_detail
