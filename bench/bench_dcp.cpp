@@ -7,7 +7,14 @@
 //               empty unit area;
 //   small:      the worked example alone, for the cost of one call;
 //   later form: a "PKG7" file of 2 million one-byte unit names in 26-byte
-//               records (52 MB), read by its counts.
+//               records (52 MB), read by its counts;
+//   extended:   "PKX0" files of 5,000 and 50,000 units (60-byte records,
+//               names "Bench.Unit12345", 64-byte unit images), whose
+//               package module's uses list names every unit, for the time
+//               per name;
+//   extended, big: a 300 MB "PKX0" file of 300 units whose compiled units
+//               are 1 MB each (holes but for their magic): the walk reads
+//               the table and the module's unit only.
 // Besides the time, every case is run once more in a child process, and the
 // child's peak resident set (getrusage, ru_maxrss) is reported as peak_MB,
 // next to start_MB, what the child had resident before it began.
@@ -27,6 +34,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace quillon;
 
@@ -35,6 +43,86 @@ namespace {
 constexpr uint64_t SparseSize = uint64_t(1536) << 20;
 constexpr uint32_t ManyNames = 32u << 20;
 constexpr uint32_t ManyUnits = 2u << 20;
+constexpr uint32_t ExtendedUnitsSmall = 5000;
+constexpr uint32_t ExtendedUnitsLarge = 50000;
+constexpr uint32_t BigUnits = 300;
+constexpr uint64_t BigUnitSize = uint64_t(1) << 20;
+
+void appendU32(std::string& out, uint32_t v)
+{
+    char b[4];
+    std::memcpy(b, &v, 4);
+    out.append(b, 4);
+}
+
+// Writes a "PKX0" file of units units (Delphi XE7 layout), each compiled
+// unit unitSize bytes long but the package module's, which holds the uses
+// list. Only the magic of each unit is written: the rest is a hole.
+void writeExtended(const std::string& path, uint32_t units, uint64_t unitSize)
+{
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < units; ++i)
+        names.push_back("Bench.Unit" + std::to_string(i));
+    const uint32_t moduleAt = units / 2; // the module's entry, amid the others
+    std::string nameArea = std::string("Bench.bpl\0vcl\0rtl\0", 18);
+    const uint32_t tableOffset = 32 + static_cast<uint32_t>(nameArea.size());
+    uint64_t tableLength = 0;
+    for (const std::string& n : names)
+        tableLength += 60 + n.size() + 2;
+    tableLength += 60 + 6 + 2; // ".Bench"
+    const uint64_t tableEnd = tableOffset + tableLength;
+
+    std::string uses;
+    const auto use = [&uses](const std::string& n, uint8_t first) {
+        uses += '\x65';
+        uses += static_cast<char>(n.size());
+        uses += n;
+        uses += static_cast<char>(first);
+        uses.append(2, '\0');
+        uses += '\x66';
+        uses += static_cast<char>(n.size());
+        uses += n;
+        appendU32(uses, 0x12345678);
+        uses += '\x63';
+    };
+    use("System", 0);
+    use("SysInit", 0);
+    for (uint32_t i = units; i-- > 0;) // the source's order differs from link order
+        use(names[i], 0);
+    use("Classes", 0); // not in the table: ends the clause
+    std::string module = std::string("\x00\x03\x00\x1C", 4) + std::string(4, '\0') + uses + std::string(1, '\0');
+
+    std::string table;
+    std::vector<uint64_t> offsets;
+    uint64_t at = tableEnd;
+    for (uint32_t i = 0; i <= units; ++i) {
+        offsets.push_back(at);
+        at += i == moduleAt ? module.size() : unitSize;
+    }
+    for (uint32_t i = 0; i <= units; ++i) {
+        appendU32(table, static_cast<uint32_t>(offsets[i]));
+        table.append(52, '\0');
+        appendU32(table, i == moduleAt ? 3 : 0);
+        table += i == moduleAt ? std::string(".Bench") : names[i < moduleAt ? i : i - 1];
+        table.append(2, '\0');
+    }
+    std::string header("PKX0", 4);
+    for (const uint32_t v : {2u, units + 1, static_cast<uint32_t>(tableLength), tableOffset, 0x50000000u, 0u, 9u})
+        appendU32(header, v);
+
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << header << nameArea << table;
+    for (uint32_t i = 0; i <= units; ++i) {
+        out.seekp(static_cast<std::streamoff>(offsets[i]));
+        if (i == moduleAt)
+            out << module;
+        else
+            out.write("\x00\x03\x00\x1C", 4);
+    }
+    out.close();
+    if (::truncate(path.c_str(), static_cast<off_t>(at)) != 0)
+        std::perror("truncate");
+}
 
 std::string fixturePath()
 {
@@ -53,6 +141,9 @@ struct Files {
     std::string sparse = tempPath("quillon-bench-sparse-");
     std::string manyNames = tempPath("quillon-bench-names-");
     std::string laterForm = tempPath("quillon-bench-pkg7-");
+    std::string extendedSmall = tempPath("quillon-bench-pkx5k-");
+    std::string extendedLarge = tempPath("quillon-bench-pkx50k-");
+    std::string extendedBig = tempPath("quillon-bench-pkx300m-");
 
     Files()
     {
@@ -86,12 +177,19 @@ struct Files {
             records += std::string(24, '\0') + std::string("a\0", 2);
         for (uint32_t i = 0; i < ManyUnits; i += 1 << 12)
             pkg7.write(records.data(), static_cast<std::streamsize>(records.size()));
+
+        writeExtended(extendedSmall, ExtendedUnitsSmall, 64);
+        writeExtended(extendedLarge, ExtendedUnitsLarge, 64);
+        writeExtended(extendedBig, BigUnits, BigUnitSize);
     }
     ~Files()
     {
         std::filesystem::remove(sparse);
         std::filesystem::remove(manyNames);
         std::filesystem::remove(laterForm);
+        std::filesystem::remove(extendedSmall);
+        std::filesystem::remove(extendedLarge);
+        std::filesystem::remove(extendedBig);
     }
 };
 
@@ -104,7 +202,22 @@ const Files& files()
 const std::string& fileFor(int64_t which)
 {
     const Files& f = files();
-    return which == 0 ? f.sparse : which == 1 ? f.manyNames : which == 2 ? f.small : f.laterForm;
+    switch (which) {
+    case 0:
+        return f.sparse;
+    case 1:
+        return f.manyNames;
+    case 2:
+        return f.small;
+    case 3:
+        return f.laterForm;
+    case 4:
+        return f.extendedSmall;
+    case 5:
+        return f.extendedLarge;
+    default:
+        return f.extendedBig;
+    }
 }
 
 size_t readOnly(const std::string& path)
@@ -115,7 +228,8 @@ size_t readOnly(const std::string& path)
 
 size_t readAndWrite(const std::string& path)
 {
-    return buildDpkFromDcpContents(ReadDCP(path), path, "Bench").size();
+    const DcpContents c = ReadDCP(path);
+    return buildDpkFromDcpContents(c, path, dcpPackageName(c, "Bench")).size();
 }
 
 long residentKiB()
@@ -167,19 +281,20 @@ void run(benchmark::State& state, size_t (*fn)(const std::string&))
     state.counters["items"] = double(n);
 }
 
-// Argument: 0 sparse, 1 many names, 2 small, 3 later form.
+// Argument: 0 sparse, 1 many names, 2 small, 3 later form, 4 and 5
+// extended with 5,000 and 50,000 units, 6 extended of 300 MB.
 void BM_ReadDcp(benchmark::State& state)
 {
     run(state, readOnly);
 }
-BENCHMARK(BM_ReadDcp)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_ReadDcp)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 // The same, with the package source text made from what was read.
 void BM_DcpToSource(benchmark::State& state)
 {
     run(state, readAndWrite);
 }
-BENCHMARK(BM_DcpToSource)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_DcpToSource)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 } // namespace
 

@@ -317,6 +317,7 @@ std::optional<std::string> readExtendedForm(ByteStream& stream, DcpContents& out
     // module and its compiled unit holds the uses list.
     // Folded name to its index in tableUnits.
     std::unordered_map<std::string, size_t> tableNames;
+    tableNames.reserve(entryCount);
     std::optional<uint64_t> moduleUnit;
     uint64_t moduleUnitEnd = fileSize;
     std::vector<uint32_t> targets;
