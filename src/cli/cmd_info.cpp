@@ -2,15 +2,146 @@
 
 #include "cli/Command.h"
 #include "cli/Json.h"
+#include "dcp/CompiledPackageReader.h"
+#include "package/CompilerVersion.h"
 #include "package/LoadedPackage.h"
 #include "package/PackageFacts.h"
 #include "util/AsciiText.h"
+#include "util/Codepage.h"
+#include "util/PathText.h"
+
+#include <QFileInfo>
 
 #include <cstdio>
 #include <iostream>
 
 namespace quillon::cli {
 namespace {
+
+bool isCompiledPackage(const std::string& fileName)
+{
+    return sameAsciiIgnoringCase(ExtractFileExt(fileName), ".dcp");
+}
+
+// The compiler of a compiled package: the extended form names it by its
+// compiled units' format, the others by the runtime packages they require.
+std::optional<CompilerVersion> compilerOfDcp(const DcpContents& c)
+{
+    if (c.version == DcpExtendedVersion)
+        return compilerOfUnitFormat(c.unitFormat);
+    std::vector<std::string_view> required(c.requiredPackages.begin(), c.requiredPackages.end());
+    return compilerOf(required, std::nullopt, {});
+}
+
+// The platform a compiled package of the extended form was built for;
+// nothing for the older forms, which do not say.
+std::optional<std::string> platformOfDcp(const DcpContents& c)
+{
+    if (c.version != DcpExtendedVersion)
+        return std::nullopt;
+    // Before XE2 the byte is 0: those compilers built only Win32.
+    if (c.unitPlatform == 0 || c.unitPlatform == 3)
+        return std::string("Win32");
+    return "platform byte $" + hexText(c.unitPlatform, 2);
+}
+
+// What a compiled package holds: its compiler, names, image base, build
+// rule, required packages and contained units (of the extended form with
+// their flags, and its implicit units marked).
+int printCompiledPackage(const std::string& file, bool json)
+{
+    const DcpContents c = ReadDCP(file);
+    const std::string path = QFileInfo(QString::fromUtf8(file)).absoluteFilePath().toStdString();
+    const std::optional<CompilerVersion> compiler = compilerOfDcp(c);
+    const std::optional<std::string> platform = platformOfDcp(c);
+    const bool extended = c.version == DcpExtendedVersion;
+    const auto text = [&c](std::string_view bytes) {
+        return c.utf8Names() ? std::string(bytes) : fromAnsi(bytes).toStdString();
+    };
+    const auto jsonOrNull = [](const std::optional<std::string>& v) {
+        return v ? jsonString(*v) : std::string("null");
+    };
+    // The first form has no signature of its own.
+    const std::optional<std::string> form =
+        c.signature.empty() ? std::nullopt : std::optional<std::string>(c.signature);
+    const std::optional<std::string> packageName =
+        c.packageName.empty() ? std::nullopt : std::optional<std::string>(text(c.packageName));
+    const std::optional<std::string> library =
+        c.libraryFileName.empty() ? std::nullopt : std::optional<std::string>(text(c.libraryFileName));
+    std::ostream& out = std::cout;
+    if (json) {
+        out << "{\"file\": " << jsonString(path) << ", \"form\": " << jsonOrNull(form)
+            << ", \"compiler\": " << jsonOrNull(compiler ? std::optional(compiler->text) : std::nullopt)
+            << ", \"platform\": " << jsonOrNull(platform) << ", \"packageName\": " << jsonOrNull(packageName)
+            << ", \"libraryFile\": " << jsonOrNull(library) << ", \"imageBase\": " << c.imageBase()
+            << ", \"neverBuild\": " << (c.neverBuild() ? "true" : "false") << ", \"requires\": [";
+        size_t i = 0;
+        for (std::string_view r : c.requiredPackages)
+            out << (i++ ? ", " : "") << jsonString(text(r));
+        out << "], \"contains\": [";
+        i = 0;
+        for (std::string_view u : c.containedUnits) {
+            out << (i ? ", " : "") << "{\"name\": " << jsonString(text(u))
+                << ", \"flags\": " << (extended ? std::to_string(c.containedUnitFlags[i]) : std::string("null"))
+                << ", \"implicit\": false}";
+            ++i;
+        }
+        size_t k = 0;
+        for (std::string_view u : c.tableUnits) {
+            const DcpUnitEntry& e = c.tableUnitEntries[k++];
+            if (e.implicit)
+                out << (i++ ? ", " : "") << "{\"name\": " << jsonString(text(u)) << ", \"flags\": " << e.flags
+                    << ", \"implicit\": true}";
+        }
+        out << "], \"files\": [";
+        i = 0;
+        for (std::string_view f : c.files)
+            out << (i++ ? ", " : "") << jsonString(text(f));
+        out << "]}\n";
+        return 0;
+    }
+    const auto shown = [&](const std::optional<std::string>& v, const char* none) {
+        return v ? terminalText(*v) : std::string(none);
+    };
+    out << "File:        " << terminalText(path) << "\n";
+    out << "Form:        " << shown(form, "no signature") << " (compiled package)\n";
+    out << "Compiler:    " << (compiler ? compiler->text : std::string("unknown")) << "\n";
+    out << "Platform:    " << shown(platform, "not stored") << "\n";
+    out << "Package:     " << shown(packageName, "(not stored)") << "\n";
+    out << "Library:     " << shown(library, "(not stored)") << "\n";
+    out << "Image base:  $" << hexText(c.imageBase(), 8) << "\n";
+    out << "Build:       "
+        << (c.neverBuild() ? "never built implicitly ({$IMPLICITBUILD OFF})"
+                           : "built implicitly when needed ({$IMPLICITBUILD ON})")
+        << "\n";
+    out << "Required packages (" << c.requiredPackages.size() << "):\n";
+    for (std::string_view r : c.requiredPackages)
+        out << "  " << terminalText(text(r)) << "\n";
+    size_t implicitCount = 0;
+    for (const DcpUnitEntry& e : c.tableUnitEntries)
+        implicitCount += e.implicit ? 1 : 0;
+    out << "Contained units (" << c.containedUnits.size() + implicitCount << "):\n";
+    size_t i = 0;
+    for (std::string_view u : c.containedUnits) {
+        out << "  " << terminalText(text(u));
+        if (extended)
+            out << "\t$" << hexText(c.containedUnitFlags[i], 4);
+        out << "\n";
+        ++i;
+    }
+    i = 0;
+    for (std::string_view u : c.tableUnits) {
+        const DcpUnitEntry& e = c.tableUnitEntries[i++];
+        if (e.implicit)
+            out << "  " << terminalText(text(u)) << "\t$" << hexText(e.flags, 4) << "\timplicit\n";
+    }
+    if (!c.files.empty()) {
+        out << "Files (" << c.files.size() << "):\n";
+        for (std::string_view f : c.files)
+            out << "  " << terminalText(text(f)) << "\n";
+    }
+    return 0;
+}
 
 int runInfo(const std::vector<std::string>& args)
 {
@@ -29,6 +160,8 @@ int runInfo(const std::vector<std::string>& args)
     if (file.empty())
         throw UsageError{"no file given"};
 
+    if (isCompiledPackage(file))
+        return printCompiledPackage(file, json);
     const auto package = LoadedPackage::load(file);
     const std::string path = package->fullPath();
     const uint32_t flags = package->flags();
@@ -94,7 +227,9 @@ int runInfo(const std::vector<std::string>& args)
 
 const CommandRegistrar
     reg({"info", "info [--json] FILE",
-         "description, flags, compiler, platform, required packages and contained units of a package", runInfo});
+         "description, flags, compiler, platform, required packages and contained units of a package; "
+         "of a compiled package (.dcp) its compiler, names, image base, build rule, required packages and units",
+         runInfo});
 
 } // namespace
 } // namespace quillon::cli
