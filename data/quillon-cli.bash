@@ -1,7 +1,7 @@
 # bash completion for quillon-cli                          -*- shell-script -*-
 #
 # Completes the commands, each command's options, package files for the
-# commands that read a package (*.dpl, *.bpl; dpk also *.dcp), folders for
+# commands that read a package (*.dpl, *.bpl; dpk and info also *.dcp), folders for
 # `deps --path` and `find`, and for `classes` the units and classes of the
 # package named on the line (asked of quillon-cli itself).
 
@@ -61,10 +61,10 @@ _quillon_cli()
     done
 
     case $command in
-        info | exports | deps)
+        exports | deps)
             ((${#given[@]} == 0)) && _filedir 'dpl|bpl'
             ;;
-        dpk)
+        info | dpk)
             ((${#given[@]} == 0)) && _filedir 'dpl|bpl|dcp'
             ;;
         classes)

@@ -143,7 +143,8 @@ check_completion() { # check_completion EXPECTED WORD...
 }
 check_completion "exports" ex
 check_completion "$( (echo "$commands"; printf '%s\n' --help --version) | sort)" ""
-check_completion "$(printf '%s\n' a.bpl b.DPL sub)" info ""
+check_completion "$(printf '%s\n' a.bpl b.DPL d.dcp sub)" info ""
+check_completion "$(printf '%s\n' a.bpl b.DPL sub)" exports ""
 check_completion "$(printf '%s\n' a.bpl b.DPL d.dcp sub)" dpk ""
 check_completion "$(printf '%s\n' e.dpk sub)" dpk d.dcp -o ""
 check_completion "sub" deps --path ""
