@@ -469,4 +469,11 @@ Result<DependencyReport> resolveDependencies(const std::string& rootFile, const 
     return resolver.run(std::move(*root));
 }
 
+DependencyReport resolveDependencies(std::shared_ptr<const LoadedPackage> root, const DependencySearch& search,
+                                     const DependencyCallbacks& callbacks)
+{
+    Resolver resolver(search, callbacks);
+    return resolver.run(std::move(root));
+}
+
 } // namespace quillon

@@ -130,4 +130,9 @@ std::string requiredFileName(const std::string& requiredName);
 Result<DependencyReport> resolveDependencies(const std::string& rootFile, const DependencySearch& search,
                                              const DependencyCallbacks& callbacks = {});
 
+// Resolves the set of a package read already: its snapshot is the root, and
+// its file is not read again (what is shown stays what was loaded).
+DependencyReport resolveDependencies(std::shared_ptr<const LoadedPackage> root, const DependencySearch& search,
+                                     const DependencyCallbacks& callbacks = {});
+
 } // namespace quillon

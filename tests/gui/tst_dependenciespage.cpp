@@ -239,6 +239,23 @@ private slots:
         QCOMPARE(shownTree().first(), QStringLiteral("Dep30 | found | Delphi 3 | Dep30.dpl"));
     }
 
+    // The check starts from the loaded snapshot: a file replaced after the
+    // load does not change what the page shows.
+    void checksTheLoadedSnapshot()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.filePath("DepCore70.bpl");
+        QVERIFY(QFile::copy(kFamily + "/DepCore70.bpl", root));
+        QVERIFY(QFile::copy(kFamily + "/rtl70.bpl", dir.filePath("rtl70.bpl")));
+        load(root);
+        QFile::remove(root);
+        QVERIFY(QFile::copy(kFamily + "/Dep30.dpl", root));
+        showDependencies();
+        QCOMPARE(shownTree(), (QStringList{"DepCore70 | found | Delphi 7 | DepCore70.bpl",
+                                           "  rtl70.bpl | found | Delphi 7 | rtl70.bpl"}));
+        QCOMPARE(listLines(problems()), QStringList());
+    }
+
     void extraFolderChangesTheResult()
     {
         load(kFamily + "/DepApp70.bpl");

@@ -258,7 +258,8 @@ void DependenciesPage::checkLoadedPackage()
     };
     callbacks.cancelled = [this] { return m_stopRequested; };
 
-    Result<DependencyReport> result = resolveDependencies(m_form.PackageFileName, search, callbacks);
+    // The loaded snapshot is the root: its file is not read again.
+    Result<DependencyReport> result = resolveDependencies(package, search, callbacks);
 
     if (meterShown) {
         qApp->removeEventFilter(this);
