@@ -25,7 +25,7 @@ using namespace quillon::cli;
 static void printHelp(FILE* to)
 {
     std::fprintf(to, "Usage: quillon-cli COMMAND [OPTIONS] ARGS...\n\n"
-                     "Inspect Delphi 3 packages without loading them.\n\nCommands:\n");
+                     "Inspect Delphi packages without loading them.\n\nCommands:\n");
     auto table = commandTable();
     std::sort(table.begin(), table.end(),
               [](const Command& a, const Command& b) { return std::strcmp(a.name, b.name) < 0; });
