@@ -7,37 +7,47 @@ namespace quillon {
 
 namespace {
 
+// Which link time stamp a product writes, where two products share a
+// number.
+enum class Stamp : uint8_t { Any, Fixed, Real };
+
+// A product: its number, the name after "Delphi " (and "C++Builder " when a
+// C++Builder of that name was sold), and for a shared number which stamp
+// tells it. The first row of a number is its product when the stamp is not
+// known.
 struct Product {
     int number;
-    const char* text;
+    const char* name;
+    bool cppBuilder;
+    Stamp stamp;
 };
 
 constexpr Product kProducts[] = {
-    {30, "Delphi 3"},
-    {40, "Delphi 4"},
-    {50, "Delphi 5"},
-    {60, "Delphi 6"},
-    {70, "Delphi 7"},
-    {90, "Delphi 2005"},
-    {100, "Delphi 2006"},
-    {110, "Delphi 2007"},
-    {120, "Delphi 2009"},
-    {140, "Delphi 2010"},
-    {150, "Delphi XE"},
-    {160, "Delphi XE2"},
-    {170, "Delphi XE3"},
-    {180, "Delphi XE4"},
-    {190, "Delphi XE5"},
-    {200, "Delphi XE6"},
-    {210, "Delphi XE7"},
-    {220, "Delphi XE8"},
-    {230, "Delphi 10 Seattle"},
-    {240, "Delphi 10.1 Berlin"},
-    {250, "Delphi 10.2 Tokyo"},
-    {260, "Delphi 10.3 Rio"},
-    {270, "Delphi 10.4 Sydney"},
-    {280, "Delphi 11 Alexandria"},
-    {290, "Delphi 12 Athens"},
+    {30, "3", false, Stamp::Any},
+    {40, "4", true, Stamp::Any},
+    {50, "5", true, Stamp::Any},
+    {60, "6", true, Stamp::Any},
+    {70, "7", false, Stamp::Any},
+    {90, "2005", false, Stamp::Any},
+    {100, "2006", true, Stamp::Fixed},
+    {100, "2007", true, Stamp::Real},
+    {120, "2009", true, Stamp::Any},
+    {140, "2010", true, Stamp::Any},
+    {150, "XE", true, Stamp::Any},
+    {160, "XE2", true, Stamp::Any},
+    {170, "XE3", true, Stamp::Any},
+    {180, "XE4", true, Stamp::Any},
+    {190, "XE5", true, Stamp::Any},
+    {200, "XE6", true, Stamp::Any},
+    {210, "XE7", true, Stamp::Any},
+    {220, "XE8", true, Stamp::Any},
+    {230, "10 Seattle", true, Stamp::Any},
+    {240, "10.1 Berlin", true, Stamp::Any},
+    {250, "10.2 Tokyo", true, Stamp::Any},
+    {260, "10.3 Rio", true, Stamp::Any},
+    {270, "10.4 Sydney", true, Stamp::Any},
+    {280, "11 Alexandria", true, Stamp::Any},
+    {290, "12 Athens", true, Stamp::Any},
 };
 
 // The top byte of a compiled unit's magic, by product.
@@ -98,11 +108,24 @@ std::optional<int> trailingNumber(std::string_view s, size_t& digitsAt)
 
 } // namespace
 
-std::string compilerText(int number)
+std::string compilerText(int number, const ProductMarks& marks)
 {
-    for (const Product& p : kProducts)
-        if (p.number == number)
-            return p.text;
+    const bool fixed = marks.peTimeStamp && *marks.peTimeStamp == FixedLinkTimeStamp;
+    const bool real = marks.peTimeStamp && !fixed;
+    const Product* found = nullptr;
+    for (const Product& p : kProducts) {
+        if (p.number != number)
+            continue;
+        if (!found || (p.stamp == Stamp::Fixed && fixed) || (p.stamp == Stamp::Real && real))
+            found = &p;
+    }
+    if (marks.cppBuilder) {
+        if (found && found->cppBuilder)
+            return std::string("C++Builder ") + found->name;
+        return "C++Builder (package version " + std::to_string(number) + ")";
+    }
+    if (found)
+        return std::string("Delphi ") + found->name;
     return "package version " + std::to_string(number);
 }
 
@@ -119,7 +142,8 @@ std::optional<int> runtimeNumberOf(std::string_view requiredName)
 }
 
 std::optional<CompilerVersion> compilerOf(const std::vector<std::string_view>& required,
-                                          std::optional<std::string_view> ownName, std::string_view fileName)
+                                          std::optional<std::string_view> ownName, std::string_view fileName,
+                                          const ProductMarks& marks)
 {
     std::optional<int> best;
     int bestRank = 4;
@@ -147,7 +171,7 @@ std::optional<CompilerVersion> compilerOf(const std::vector<std::string_view>& r
     }
     if (!best)
         return std::nullopt;
-    return CompilerVersion{*best, compilerText(*best)};
+    return CompilerVersion{*best, compilerText(*best, marks)};
 }
 
 std::optional<CompilerVersion> compilerOfUnitFormat(uint8_t formatByte)

@@ -3,7 +3,10 @@
 // does not say; the number does, that the runtime packages carry in their
 // file names (rtl70.bpl, vcl160.bpl; Delphi 3 wrote vcl30 without the
 // extension), and for a package that requires nothing (as the runtime
-// packages themselves) the library suffix of its own file name.
+// packages themselves) the library suffix of its own file name. Products
+// that share a number are told apart by the package flags' producer bits
+// (Delphi or C++Builder) and, for Delphi 2006 and 2007, by the PE file
+// header's time stamp.
 
 #include <cstdint>
 #include <optional>
@@ -15,13 +18,31 @@ namespace quillon {
 
 struct CompilerVersion {
     int number = 0;   // the package version number, e.g. 70, 160
-    std::string text; // "Delphi 7", "Delphi XE2", "package version 330"
+    std::string text; // "Delphi 7", "C++Builder XE2", "package version 330"
     bool operator==(const CompilerVersion&) const = default;
 };
 
-// The product name for a package version number ("Delphi XE2" for 160);
-// "package version NNN" for a number not in the table.
-std::string compilerText(int number);
+// The time stamp that Delphi 4 to 2006 write into every package's PE file
+// header in place of the link time (1992-06-19); Delphi 2007 and later
+// write the link time.
+inline constexpr uint32_t FixedLinkTimeStamp = 0x2A425E19;
+
+// What tells apart the products that share a package version number:
+// C++Builder packages carry the producer bits for C++Builder, and Delphi
+// 2007 kept the package names of 2006 (version 100) but stamps its
+// packages with the link time.
+struct ProductMarks {
+    bool cppBuilder = false;             // the flags' producer bits say C++Builder
+    std::optional<uint32_t> peTimeStamp; // the PE file header's; nullopt: not known
+};
+
+// The product name for a package version number ("Delphi XE2" for 160,
+// "C++Builder 4" for 40 with C++Builder's mark); "package version NNN" for
+// a number not in the table, "C++Builder (package version NNN)" for a
+// C++Builder package of a number no C++Builder had (70 was Delphi 7 only).
+// Version 100 is Delphi 2006 with the fixed time stamp or none known,
+// Delphi 2007 with any other.
+std::string compilerText(int number, const ProductMarks& marks = {});
 
 // The version number that a required package name carries: the trailing
 // digits of a name that starts with "rtl" or "vcl" (letter case ignored,
@@ -32,9 +53,10 @@ std::optional<int> runtimeNumberOf(std::string_view requiredName);
 // a vcl name, an exact rtlNN or vclNN before the others, then table order);
 // when it requires nothing, from the digits by which its file's base name
 // (fileName without folder and extension) extends its own name; nullopt
-// when neither tells.
+// when neither tells. The marks choose among the products of that number.
 std::optional<CompilerVersion> compilerOf(const std::vector<std::string_view>& required,
-                                          std::optional<std::string_view> ownName, std::string_view fileName);
+                                          std::optional<std::string_view> ownName, std::string_view fileName,
+                                          const ProductMarks& marks = {});
 
 // The product that wrote a compiled unit of Delphi 2007 or later, from the
 // top byte of the unit's 32-bit magic ($12 Delphi 2007 ... $24 Delphi 12

@@ -42,7 +42,14 @@ LoadedPackage::Attempt LoadedPackage::attempt(const std::string& path)
         });
         p->m_ownName = p->m_module.OwnName;
         const std::vector<std::string_view> requiredViews(required.begin(), required.end());
-        p->m_compiler = compilerOf(requiredViews, p->m_ownName, p->m_module.FileName);
+        // The producer bits and the link time stamp tell apart the products
+        // of one version number (C++Builder 4 from Delphi 4, Delphi 2007
+        // from 2006).
+        ProductMarks marks;
+        marks.cppBuilder = producerOf(p->m_module.Flags) == PackageProducer::CppBuilder;
+        if (const PeImage* image = p->m_module.image())
+            marks.peTimeStamp = image->timeDateStamp();
+        p->m_compiler = compilerOf(requiredViews, p->m_ownName, p->m_module.FileName, marks);
         // Names are UTF-8 from Delphi 2009 (version 120) on.
         p->m_encoding = p->m_compiler && p->m_compiler->number >= 120 ? NameEncoding::Utf8 : NameEncoding::Ansi;
         // The one place that puts the required packages in the list's

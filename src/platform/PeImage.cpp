@@ -47,6 +47,7 @@ Result<PeImage> PeImage::parseHeaders(const ByteSource& file)
     img.m_fileSize = file.size();
     img.m_machine = header->readAt<uint16_t>(0);
     const uint16_t nSections = header->readAt<uint16_t>(2);
+    img.m_timeDateStamp = header->readAt<uint32_t>(4);
     const uint16_t optSize = header->readAt<uint16_t>(16);
     img.m_characteristics = header->readAt<uint16_t>(18);
 

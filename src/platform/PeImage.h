@@ -4,10 +4,11 @@
 //
 // On-disk layout used here:
 //   0x00  "MZ"; 0x3C: u32 offset of the PE signature
-//   "PE\0\0", then the 20-byte file header (machine, section count, ...,
-//   optional header size, characteristics), then the optional header
-//   (magic 0x10B for PE32, 0x20B for PE32+; image base, size of headers,
-//   data directories), then the section table (40 bytes a section).
+//   "PE\0\0", then the 20-byte file header (machine u16, section count
+//   u16, time stamp u32, ..., optional header size, characteristics), then
+//   the optional header (magic 0x10B for PE32, 0x20B for PE32+; image
+//   base, size of headers, data directories), then the section table (40
+//   bytes a section).
 // Every RVA is resolved through the section table (or the headers, which
 // the loader maps at RVA 0); every read is checked against the file.
 
@@ -68,6 +69,9 @@ public:
     bool isPe32Plus() const { return m_pe32Plus; }
     uint64_t imageBase() const { return m_imageBase; }
     uint16_t machine() const { return m_machine; }
+    // The file header's time stamp: seconds since 1970 (UTC) as the linker
+    // wrote it, which need not be the link time.
+    uint32_t timeDateStamp() const { return m_timeDateStamp; }
     uint16_t characteristics() const { return m_characteristics; }
     bool isDll() const { return (m_characteristics & 0x2000) != 0; }
     const std::vector<PeSection>& sections() const { return m_sections; }
@@ -115,6 +119,7 @@ private:
     bool m_pe32Plus = false;
     uint64_t m_imageBase = 0;
     uint16_t m_machine = 0;
+    uint32_t m_timeDateStamp = 0;
     uint16_t m_characteristics = 0;
     uint32_t m_sizeOfHeaders = 0;
     std::vector<PeSection> m_sections;

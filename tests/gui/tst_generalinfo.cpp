@@ -79,13 +79,29 @@ private slots:
             << "by Delphi for compatibility"
             << "other $00300000" << QString::fromUtf8("Demo Net \u2013 Gr\u00F6\u00DFe")
             << QString::fromUtf8("Demo.Net.Gr\u00F6\u00DFe") << "$0000000150F00000";
-        QTest::newRow("C++Builder") << "DemoCb.bpl"
-                                    << "Delphi 7" + dot + "Win32" + dot + "package DemoCb"
-                                    << "by C++Builder for C++Builder"
-                                    << ""
-                                    << "Demo C++Builder Package"
-                                    << ""
-                                    << "$53500000";
+        QTest::newRow("C++Builder 4") << "CbGrid.bpl"
+                                      << "C++Builder 4" + dot + "Win32" + dot + "package CbGrid"
+                                      << "by C++Builder for compatibility"
+                                      << ""
+                                      << "Grid Controls for C++Builder"
+                                      << "CbGridCells"
+                                      << "$53600000";
+        QTest::newRow("C++Builder of a Delphi-only version")
+            << "DemoCb.bpl"
+            << "C++Builder (package version 70)" + dot + "Win32" + dot + "package DemoCb"
+            << "by C++Builder for C++Builder"
+            << ""
+            << "Demo C++Builder Package"
+            << ""
+            << "$53500000";
+        QTest::newRow("Delphi 2007: version 100 with a link time")
+            << "DemoChart100.bpl"
+            << "Delphi 2007" + dot + "Win32" + dot + "package DemoChart"
+            << "by Delphi for compatibility"
+            << ""
+            << "Demo Chart"
+            << "DemoChartSeries"
+            << "$53800000";
     }
     void laterPackages()
     {

@@ -225,6 +225,27 @@ void TestCli::infoLaterForms_data()
                                               "Consumer:    compatibility\n",
                                               QString::fromUtf8("  \xC3\x9C"
                                                                 "ber\t$01")};
+    // Products that share a number: the producer bits and the link time
+    // stamp tell them apart; the producer stays a field of its own.
+    const QString fixtures = QStringLiteral(QUILLON_FIXTURES_DIR "/");
+    QTest::newRow("C++Builder 4") << fixtures + "CbGrid.bpl"
+                                  << QByteArray(R"({"compiler": "C++Builder 4", "producer": "C++Builder", )"
+                                                R"("packageName": "CbGrid"})")
+                                  << "CbGrid"
+                                  << "Grid Controls for C++Builder"
+                                  << QStringList{"Compiler:    C++Builder 4\n", "Producer:    C++Builder\n"};
+    QTest::newRow("C++Builder, no product of the number")
+        << fixtures + "DemoCb.bpl"
+        << QByteArray(R"j({"compiler": "C++Builder (package version 70)", "producer": "C++Builder"})j") << "DemoCb"
+        << "Demo C++Builder Package" << QStringList{"Compiler:    C++Builder (package version 70)\n"};
+    QTest::newRow("Delphi 2006: the fixed stamp")
+        << fixtures + "DemoGrid100.bpl" << QByteArray(R"({"compiler": "Delphi 2006", "producer": "Delphi"})")
+        << "DemoGrid"
+        << "Demo Grid" << QStringList{"Compiler:    Delphi 2006\n"};
+    QTest::newRow("Delphi 2007: a link time")
+        << fixtures + "DemoChart100.bpl" << QByteArray(R"({"compiler": "Delphi 2007", "producer": "Delphi"})")
+        << "DemoChart"
+        << "Demo Chart" << QStringList{"Compiler:    Delphi 2007\n"};
     QTest::newRow("compiler unknown") << unknown
                                       << QByteArray(R"({"compiler": null, "producer": "Delphi", "platform": "Win32", )"
                                                     R"("packageName": null, "otherFlags": 0})")

@@ -152,7 +152,7 @@ private slots:
                                                   "DemoCb\0",
                                                   8)
                                     << "C++Builder"
-                                    << "C++Builder" << 0u << "DemoCb" << 60 << "Delphi 6"
+                                    << "C++Builder" << 0u << "DemoCb" << 60 << "C++Builder 6"
                                     << "Win32" << false;
         QTest::newRow("producer undefined, consumer undefined")
             << "Odd.bpl" << false << 0x74000000u << QStringList{"rtl70.bpl"} << padding << "undefined"
@@ -268,25 +268,52 @@ private slots:
         QCOMPARE(c ? c->number : 0, number);
     }
 
+    // The product of a number, told apart by the producer bits and the
+    // link time stamp where products share it.
     void compilerTexts_data()
     {
         QTest::addColumn<int>("number");
+        QTest::addColumn<bool>("cppBuilder");
+        QTest::addColumn<qint64>("stamp"); // -1: not known
         QTest::addColumn<QString>("text");
-        QTest::newRow("30") << 30 << "Delphi 3";
-        QTest::newRow("90") << 90 << "Delphi 2005";
-        QTest::newRow("120") << 120 << "Delphi 2009";
-        QTest::newRow("140") << 140 << "Delphi 2010";
-        QTest::newRow("150") << 150 << "Delphi XE";
-        QTest::newRow("230") << 230 << "Delphi 10 Seattle";
-        QTest::newRow("270") << 270 << "Delphi 10.4 Sydney";
-        QTest::newRow("290") << 290 << "Delphi 12 Athens";
-        QTest::newRow("130 was never used") << 130 << "package version 130";
+        const qint64 fixed = FixedLinkTimeStamp;
+        const qint64 linked = 0x46A3C4D5; // 2007-07-22
+        QTest::newRow("30") << 30 << false << fixed << "Delphi 3";
+        QTest::newRow("90") << 90 << false << fixed << "Delphi 2005";
+        QTest::newRow("100, fixed stamp") << 100 << false << fixed << "Delphi 2006";
+        QTest::newRow("100, link time") << 100 << false << linked << "Delphi 2007";
+        QTest::newRow("100, stamp not known") << 100 << false << qint64(-1) << "Delphi 2006";
+        QTest::newRow("link time at another number") << 70 << false << linked << "Delphi 7";
+        QTest::newRow("120") << 120 << false << linked << "Delphi 2009";
+        QTest::newRow("140") << 140 << false << linked << "Delphi 2010";
+        QTest::newRow("150") << 150 << false << linked << "Delphi XE";
+        QTest::newRow("230") << 230 << false << linked << "Delphi 10 Seattle";
+        QTest::newRow("270") << 270 << false << linked << "Delphi 10.4 Sydney";
+        QTest::newRow("290") << 290 << false << linked << "Delphi 12 Athens";
+        QTest::newRow("110 was never used") << 110 << false << linked << "package version 110";
+        QTest::newRow("130 was never used") << 130 << false << linked << "package version 130";
+        QTest::newRow("C++Builder 4") << 40 << true << fixed << "C++Builder 4";
+        QTest::newRow("C++Builder 6") << 60 << true << fixed << "C++Builder 6";
+        QTest::newRow("C++Builder 2006") << 100 << true << fixed << "C++Builder 2006";
+        QTest::newRow("C++Builder 2007") << 100 << true << linked << "C++Builder 2007";
+        QTest::newRow("C++Builder XE2") << 160 << true << linked << "C++Builder XE2";
+        QTest::newRow("C++Builder 10.3 Rio") << 260 << true << linked << "C++Builder 10.3 Rio";
+        QTest::newRow("C++Builder 12 Athens") << 290 << true << linked << "C++Builder 12 Athens";
+        QTest::newRow("no C++Builder 7") << 70 << true << fixed << "C++Builder (package version 70)";
+        QTest::newRow("no C++Builder 2005") << 90 << true << fixed << "C++Builder (package version 90)";
+        QTest::newRow("C++Builder, unknown number") << 330 << true << linked << "C++Builder (package version 330)";
     }
     void compilerTexts()
     {
         QFETCH(int, number);
+        QFETCH(bool, cppBuilder);
+        QFETCH(qint64, stamp);
         QFETCH(QString, text);
-        QCOMPARE(QString::fromStdString(compilerText(number)), text);
+        ProductMarks marks;
+        marks.cppBuilder = cppBuilder;
+        if (stamp >= 0)
+            marks.peTimeStamp = uint32_t(stamp);
+        QCOMPARE(QString::fromStdString(compilerText(number, marks)), text);
     }
 
     // The top byte of a compiled unit's magic names the product; bytes
@@ -327,10 +354,10 @@ private slots:
         QTest::addColumn<QString>("unitText");
         QTest::addColumn<QStringList>("requiredOrder");
         // "\xC3\x84" is A with diaeresis in UTF-8, two letters in CP1252.
-        QTest::newRow("Delphi 2007") << "rtl110.bpl"
+        QTest::newRow("Delphi 2007") << "rtl100.bpl"
                                      << QString::fromUtf8("\xC3\x83\xE2\x80\x9E"
                                                           "nder")
-                                     << QStringList{"rtl110.bpl", QString::fromUtf8("\xC3\x83\xE2\x80\x9E"
+                                     << QStringList{"rtl100.bpl", QString::fromUtf8("\xC3\x83\xE2\x80\x9E"
                                                                                     "b.bpl")};
         QTest::newRow("Delphi 2009") << "rtl120.bpl" << QString::fromUtf8("\xC3\x84nder")
                                      << QStringList{"rtl120.bpl", QString::fromUtf8("\xC3\x84"
