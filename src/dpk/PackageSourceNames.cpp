@@ -1,5 +1,6 @@
 #include "dpk/PackageSourceNames.h"
 
+#include "package/CompilerVersion.h"
 #include "util/AsciiText.h"
 
 namespace quillon {
@@ -55,7 +56,13 @@ std::string requiredPackageName(std::string_view required, std::string_view libS
         if (auto own = lookup(required); own && !own->empty())
             return *own;
     }
-    return std::string(withoutExtensionAndSuffix(required, libSuffix));
+    // Only the vendor's packages are known to carry the suffix; any other
+    // name's digits may be part of the name (VCLLUP60.bpl is package
+    // VCLLUP60), so it stays whole.
+    const std::string_view stem = withoutExtensionAndSuffix(required, libSuffix);
+    if (isVendorPackage(stem))
+        return std::string(stem);
+    return std::string(withoutExtensionAndSuffix(required, {}));
 }
 
 std::string storedRequiredPackageName(std::string_view stored, std::string_view libSuffix)

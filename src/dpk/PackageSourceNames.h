@@ -38,10 +38,11 @@ using OwnNameLookup = std::function<std::optional<std::string>(std::string_view 
 
 // The name under which a package source requires the entry `required`. A
 // file name ending in ".bpl" is looked up and named by the found package's
-// own name; when it is not found, ".bpl" goes and so does a trailing library
-// suffix equal to libSuffix, the requiring package's own (dbrtl70.bpl
-// required by a package with suffix 70 gives dbrtl). Other entries are
-// package names already.
+// own name; when it is not found, ".bpl" goes, and so does a trailing
+// library suffix equal to libSuffix (the requiring package's own, or its
+// compiler's version number) when what is left names one of the vendor's
+// packages (dbrtl70.bpl with suffix 70 gives dbrtl, VCLLUP60.bpl with
+// suffix 60 gives VCLLUP60). Other entries are package names already.
 std::string requiredPackageName(std::string_view required, std::string_view libSuffix, const OwnNameLookup& lookup);
 
 // The library suffix of a compiled package's own library file (as a later

@@ -50,6 +50,91 @@ constexpr Product kProducts[] = {
     {290, "12 Athens", true, Stamp::Any},
 };
 
+// The vendor's own packages (runtime and design-time) that carry the
+// compiler's version number as library suffix, in lower case.
+constexpr std::string_view kVendorPackages[] = {
+    // Runtime library and visual components.
+    "rtl",
+    "vcl",
+    "vclx",
+    "vcldb",
+    "vcldbx",
+    "vclsmp",
+    "vclie",
+    "vclimg",
+    "vcljpg",
+    "vclactnband",
+    "vclshlctrls",
+    "vclribbon",
+    "vcltouch",
+    "vclwinx",
+    "visualclx",
+    "visualdbclx",
+    // Data access and distributed data.
+    "dbrtl",
+    "bdertl",
+    "adortl",
+    "vclado",
+    "vclmid",
+    "dbexpress",
+    "dbxcds",
+    "ibxpress",
+    "dsnap",
+    "dsnapcon",
+    "dsnapcrba",
+    "vcldsnap",
+    "dbxcommondriver",
+    "dbxclientdriver",
+    "firedac",
+    "firedaccommon",
+    "firedaccommondriver",
+    "vclfiredac",
+    "dss",
+    // Internet, XML and web services.
+    "inet",
+    "inetdb",
+    "inetdbbde",
+    "inetdbxpress",
+    "xmlrtl",
+    "soaprtl",
+    "soapmidas",
+    "soapserver",
+    "websnap",
+    "webdsnap",
+    "nmfast",
+    "indy",
+    "indycore",
+    "indysystem",
+    "indyprotocols",
+    "restcomponents",
+    // FireMonkey and live bindings.
+    "fmx",
+    "fmxase",
+    "fmxdae",
+    "fmxobj",
+    "bindengine",
+    "bindcomp",
+    "bindcompvcl",
+    "bindcompfmx",
+    // Reports and charts shipped with the product.
+    "qrpt",
+    "tee",
+    "teedb",
+    "teeui",
+    "teeqr",
+    // Design-time packages.
+    "designide",
+    "dclstd",
+    "dcldb",
+    "dclbde",
+    "dclado",
+    "dclmid",
+    "dclnet",
+    "dclsmp",
+    "dcltee",
+    "dclqrt",
+};
+
 // The top byte of a compiled unit's magic, by product.
 struct UnitFormat {
     uint8_t formatByte;
@@ -180,6 +265,14 @@ std::optional<CompilerVersion> compilerOfUnitFormat(uint8_t formatByte)
         if (f.formatByte == formatByte)
             return CompilerVersion{f.number, f.text};
     return std::nullopt;
+}
+
+bool isVendorPackage(std::string_view packageName)
+{
+    for (std::string_view v : kVendorPackages)
+        if (sameAsciiIgnoringCase(packageName, v))
+            return true;
+    return false;
 }
 
 } // namespace quillon

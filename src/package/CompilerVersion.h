@@ -58,6 +58,12 @@ std::optional<CompilerVersion> compilerOf(const std::vector<std::string_view>& r
                                           std::optional<std::string_view> ownName, std::string_view fileName,
                                           const ProductMarks& marks = {});
 
+// Whether packageName (without library suffix and extension, letter case
+// ignored) is one of the compiler vendor's own packages, such as rtl, vcl,
+// dbrtl or designide: the packages whose file names carry the compiler's
+// version number as library suffix (vcl70.bpl is package vcl).
+bool isVendorPackage(std::string_view packageName);
+
 // The product that wrote a compiled unit of Delphi 2007 or later, from the
 // top byte of the unit's 32-bit magic ($12 Delphi 2007 ... $24 Delphi 12
 // Athens); nullopt for a byte no such product writes. The number is the

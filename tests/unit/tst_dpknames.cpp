@@ -73,6 +73,14 @@ void TestDpkNames::requiredName_data()
     QTest::newRow("found, other case") << QByteArray("DEMOBASE70.BPL") << QByteArray("") << QByteArray("DemoBase");
     QTest::newRow("not found: extension and suffix go")
         << QByteArray("dbrtl70.bpl") << QByteArray("70") << QByteArray("dbrtl");
+    QTest::newRow("not found, vendor name in other case")
+        << QByteArray("DBRTL70.BPL") << QByteArray("70") << QByteArray("DBRTL");
+    QTest::newRow("not found, design-time vendor package")
+        << QByteArray("designide100.bpl") << QByteArray("100") << QByteArray("designide");
+    QTest::newRow("not found, not the vendor's: digits are its name")
+        << QByteArray("VCLLUP60.bpl") << QByteArray("60") << QByteArray("VCLLUP60");
+    QTest::newRow("not found, a vendor name only begins it")
+        << QByteArray("vclgrid70.bpl") << QByteArray("70") << QByteArray("vclgrid70");
     QTest::newRow("not found, other suffix: extension goes")
         << QByteArray("rtl160.bpl") << QByteArray("70") << QByteArray("rtl160");
     QTest::newRow("not found, requiring package has no suffix")

@@ -9,6 +9,7 @@
 #include "dpk/DpkWriter.h"
 #include "package/LoadedPackage.h"
 #include "platform/WinePrefix.h"
+#include "support/PeBuilder.h"
 #include "support/TempPrefix.h"
 
 #include <QFile>
@@ -63,6 +64,11 @@ private slots:
     void fromCompiledPackage();
     void requiredPackagesFoundInThePrefix_data();
     void requiredPackagesFoundInThePrefix();
+    void requiresWithoutTheFiles_data();
+    void requiresWithoutTheFiles();
+
+private:
+    QTemporaryDir m_built;
 };
 
 void TestDpkVersions::fromPackage_data()
@@ -179,6 +185,48 @@ void TestDpkVersions::requiredPackagesFoundInThePrefix()
     const auto loaded = LoadedPackage::load(copy.toStdString());
     const auto found = requiredPackageLookup(*loaded, prefix.prefix())("DemoBase70.bpl");
     QCOMPARE(found ? QString::fromStdString(*found) : QStringLiteral("-"), ownName);
+}
+
+// Required packages found nowhere: the vendor's lose the compiler's version
+// number (whatever the requiring package's own suffix), any other keeps
+// its digits, which may be part of its name.
+void TestDpkVersions::requiresWithoutTheFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("C++Builder 4, no suffix of its own")
+        << QString::fromStdString(fixture("CbGrid.bpl")) << QStringList{"VCL", "VCLDB", "VCLX"};
+    QTest::newRow("Delphi 2006") << QString::fromStdString(fixture("DemoGrid100.bpl")) << QStringList{"rtl", "vcl"};
+    QTest::newRow("Delphi 2007, a package of another vendor")
+        << QString::fromStdString(fixture("DemoChart100.bpl")) << QStringList{"dbrtl", "rtl", "vcl", "VclLup100"};
+    // A suffix of its own that is not the version number.
+    const QString tools = m_built.filePath("Tools_D7.bpl");
+    quillon::test::PeBuilder()
+        .packageExports()
+        .packageInfoRaw([] {
+            std::vector<uint8_t> b =
+                quillon::test::packageInfoBytes({0x4C000005, {"rtl70.bpl", "Helpers_D7.bpl"}, {{"Tools", 0x01}}});
+            const char own[] = "\x01Tools\0\0";
+            b.insert(b.end(), own, own + sizeof own - 1);
+            return b;
+        }())
+        .build()
+        .writeTo(tools.toStdString());
+    QTest::newRow("own suffix other than the version") << tools << QStringList{"Helpers_D7", "rtl"};
+}
+
+void TestDpkVersions::requiresWithoutTheFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, names);
+    const TempPrefix prefix;
+    const auto package = LoadedPackage::load(path.toStdString());
+    const DplSourceInputs in = dplSourceInputs(*package, requiredPackageLookup(*package, prefix.prefix()));
+    QStringList got;
+    for (const std::string& name : in.requiredPackages)
+        got << QString::fromStdString(name);
+    QCOMPARE(got, names);
 }
 
 QTEST_GUILESS_MAIN(TestDpkVersions)
