@@ -16,7 +16,7 @@
 
 #include "SearchTree.h"
 #include "gui/Dialogs.h"
-#include "gui/TPackageForm.h"
+#include "gui/MainWindow.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/ClassesPage.h"
 #include "gui/pages/ExportPage.h"
@@ -24,6 +24,7 @@
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
 #include "search/FolderSearch.h"
+#include "support/WindowPages.h"
 
 #include <QApplication>
 #include <QFileSystemModel>
@@ -38,6 +39,7 @@
 
 using namespace quillon;
 using namespace quillon::gui;
+using namespace quillon::test;
 
 namespace {
 
@@ -58,12 +60,13 @@ QString flatFolder()
 }
 
 // The window, with the folder chosen in its tree.
-std::unique_ptr<TPackageForm> pageFor(const QString& folder)
+std::unique_ptr<MainWindow> pageFor(const QString& folder)
 {
-    auto form = std::make_unique<TPackageForm>(std::make_shared<ScriptedDialogs>());
+    auto form = std::make_unique<MainWindow>(std::make_shared<ScriptedDialogs>());
     form->show();
-    form->setActivePage(form->FindTabSheet);
-    form->FindTabSheet->FindPackageShellTree->setCurrentIndex(form->FindTabSheet->FindPackageShellModel->index(folder));
+    form->setActivePage(pageOf<SmartFindPage>(*form));
+    pageOf<SmartFindPage>(*form)->FindPackageShellTree->setCurrentIndex(
+        pageOf<SmartFindPage>(*form)->FindPackageShellModel->index(folder));
     QCoreApplication::processEvents();
     return form;
 }
@@ -76,7 +79,7 @@ double secondsSince(Clock::time_point start)
 void runSearches(benchmark::State& state, const QString& folder, int expectedRows, bool withCore)
 {
     auto form = pageFor(folder);
-    if (!form->FindTabSheet->FindPackStartStopBTN->isEnabled()) {
+    if (!pageOf<SmartFindPage>(*form)->FindPackStartStopBTN->isEnabled()) {
         state.SkipWithError("no folder chosen");
         return;
     }
@@ -85,11 +88,11 @@ void runSearches(benchmark::State& state, const QString& folder, int expectedRow
     int rows = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        form->FindTabSheet->FindPackStartStopBTN->click();
+        pageOf<SmartFindPage>(*form)->FindPackStartStopBTN->click();
         const double page = secondsSince(start);
         pageSeconds += page;
         fastestPage = std::min(fastestPage, page);
-        rows = form->FindTabSheet->FindPackageListModel->rowCount();
+        rows = pageOf<SmartFindPage>(*form)->FindPackageListModel->rowCount();
         if (withCore) {
             start = Clock::now();
             FolderSearch coreSearch({[](const std::string&) {}, {}, {}});

@@ -1,7 +1,7 @@
 // Quillon: an inspector for Delphi packages.
 
+#include "gui/MainWindow.h"
 #include "gui/StartupOptions.h"
-#include "gui/TPackageForm.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     // window keeps the platform's default.
     QGuiApplication::setDesktopFileName(QStringLiteral("quillon"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillon")));
-    quillon::gui::TPackageForm form;
+    quillon::gui::MainWindow form;
     if (options.file)
         form.openAtStart(*options.file);
     form.show();

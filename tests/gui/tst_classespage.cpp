@@ -2,10 +2,10 @@
 // driven through the window's widgets.
 
 #include "gui/Dialogs.h"
+#include "gui/MainWindow.h"
 #include "gui/SortedListBox.h"
 #include "gui/TMeterForm.h"
 #include "gui/TNeatoMeter.h"
-#include "gui/TPackageForm.h"
 #include "gui/TSStatusBar.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/ClassesPage.h"
@@ -13,6 +13,7 @@
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
+#include "support/WindowPages.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QToolTip>
 
 using namespace quillon::gui;
+using namespace quillon::test;
 
 namespace {
 
@@ -54,23 +56,23 @@ class TestClassesPage : public QObject {
 
 private:
     std::shared_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<TPackageForm> m_form;
+    std::unique_ptr<MainWindow> m_form;
 
     void load(const QString& file)
     {
-        m_form->GenInfoTabSheet->FileNameEdit->setText(file);
-        QTest::keyClick(m_form->GenInfoTabSheet->FileNameEdit, Qt::Key_Return);
+        pageOf<GeneralInfoPage>(*m_form)->FileNameEdit->setText(file);
+        QTest::keyClick(pageOf<GeneralInfoPage>(*m_form)->FileNameEdit, Qt::Key_Return);
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
     }
     // A page change as the user makes it (the tab bar raises the event).
-    void showPage(QWidget* page) { m_form->MainPageControl->setCurrentWidget(page); }
+    void showPage(QWidget* page) { pageControlOf(*m_form)->setCurrentWidget(page); }
     // The window on screen and active, so that focus and clicks reach the
     // lists as they reach them for a user, on the listed Classes page.
     void showClassesPage(const QString& file = QStringLiteral("DemoPkg.dpl"))
     {
         load(kFixtures + '/' + file);
         m_form->show();
-        showPage(m_form->ClassesTabSheet);
+        showPage(pageOf<ClassesPage>(*m_form));
         QApplication::setActiveWindow(m_form.get());
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     }
@@ -82,83 +84,84 @@ private:
     // the panels.
     QStringList pageState() const
     {
-        return items(m_form->ClassesTabSheet->ClassDefListBox) + items(m_form->ClassesTabSheet->ClassMemberListBox) +
-               QStringList{m_form->ClassesTabSheet->MethodMemo->toPlainText(),
-                           m_form->ClassesTabSheet->ClassStatusBar->panelText(1),
-                           m_form->ClassesTabSheet->ClassStatusBar->panelText(2)};
+        return items(pageOf<ClassesPage>(*m_form)->ClassDefListBox) +
+               items(pageOf<ClassesPage>(*m_form)->ClassMemberListBox) +
+               QStringList{pageOf<ClassesPage>(*m_form)->MethodMemo->toPlainText(),
+                           pageOf<ClassesPage>(*m_form)->ClassStatusBar->panelText(1),
+                           pageOf<ClassesPage>(*m_form)->ClassStatusBar->panelText(2)};
     }
 
 private slots:
     void init()
     {
         m_dialogs = std::make_shared<ScriptedDialogs>();
-        m_form = std::make_unique<TPackageForm>(m_dialogs);
+        m_form = std::make_unique<MainWindow>(m_dialogs);
     }
     void cleanup() { m_form.reset(); }
 
     void firstPageChangeRunsTheListing()
     {
         load(kFixtures + "/DemoPkg.dpl");
-        QAbstractItemModel* model = m_form->ExportTabSheet->ExpFuncView->model();
+        QAbstractItemModel* model = pageOf<ExportPage>(*m_form)->ExpFuncView->model();
         QCOMPARE(model->rowCount(), 0);
-        showPage(m_form->ExportTabSheet);
-        QVERIFY(!m_form->ListingPending);
-        QVERIFY(!m_form->MeterForm->isVisible());
+        showPage(pageOf<ExportPage>(*m_form));
+        QVERIFY(!m_form->session().listingPending());
+        QVERIFY(!listingMeterOf(*m_form)->isVisible());
         QCOMPARE(model->rowCount(), 14);
         QCOMPARE(model->index(12, 0).data().toString(), QStringLiteral("$0000100D"));
         QCOMPARE(model->index(12, 1).data().toString(), QStringLiteral("2"));
         QCOMPARE(model->index(12, 2).data().toString(), QStringLiteral("Finalize"));
-        QCOMPARE(m_form->ExportTabSheet->ExpFuncStatusBar->panelText(0), QStringLiteral("BaseAddress :$51F00000"));
-        QCOMPARE(m_form->ExportTabSheet->ExpFuncStatusBar->panelText(1), QStringLiteral("ImageBase :$51F00000"));
-        QCOMPARE(m_form->ExportTabSheet->ExpFuncStatusBar->panelText(2), QStringLiteral("Exported Functions: 14"));
-        QCOMPARE(m_form->MeterForm->ExpFuncMeter->Percent(), 100);
+        QCOMPARE(pageOf<ExportPage>(*m_form)->ExpFuncStatusBar->panelText(0), QStringLiteral("BaseAddress :$51F00000"));
+        QCOMPARE(pageOf<ExportPage>(*m_form)->ExpFuncStatusBar->panelText(1), QStringLiteral("ImageBase :$51F00000"));
+        QCOMPARE(pageOf<ExportPage>(*m_form)->ExpFuncStatusBar->panelText(2), QStringLiteral("Exported Functions: 14"));
+        QCOMPARE(listingMeterOf(*m_form)->ExpFuncMeter->Percent(), 100);
         // The unit list of the Classes page came with the same pass.
-        QCOMPARE(items(m_form->ClassesTabSheet->ClassUnitListBox), (QStringList{"DemoEdit", "DemoReg"}));
-        QCOMPARE(m_form->ClassesTabSheet->ClassStatusBar->panelText(0), QStringLiteral("Units: 2"));
-        QCOMPARE(m_form->ClassesTabSheet->ClassStatusBar->panelText(1), QStringLiteral("Classes: -"));
-        QCOMPARE(m_form->ClassesTabSheet->ClassStatusBar->panelText(2), QStringLiteral("Member Functions: -"));
+        QCOMPARE(items(pageOf<ClassesPage>(*m_form)->ClassUnitListBox), (QStringList{"DemoEdit", "DemoReg"}));
+        QCOMPARE(pageOf<ClassesPage>(*m_form)->ClassStatusBar->panelText(0), QStringLiteral("Units: 2"));
+        QCOMPARE(pageOf<ClassesPage>(*m_form)->ClassStatusBar->panelText(1), QStringLiteral("Classes: -"));
+        QCOMPARE(pageOf<ClassesPage>(*m_form)->ClassStatusBar->panelText(2), QStringLiteral("Member Functions: -"));
     }
 
     void listingRunsOncePerLoad()
     {
         load(kFixtures + "/DemoPkg.dpl");
-        showPage(m_form->ExportTabSheet);
-        m_form->ClassesTabSheet->ClassUnitListBox->setCurrentRow(0);
-        QCOMPARE(m_form->ClassesTabSheet->ClassDefListBox->count(), 1);
-        showPage(m_form->ClassesTabSheet);
+        showPage(pageOf<ExportPage>(*m_form));
+        pageOf<ClassesPage>(*m_form)->ClassUnitListBox->setCurrentRow(0);
+        QCOMPARE(pageOf<ClassesPage>(*m_form)->ClassDefListBox->count(), 1);
+        showPage(pageOf<ClassesPage>(*m_form));
         // A second pass would have emptied the class list.
-        QCOMPARE(m_form->ClassesTabSheet->ClassDefListBox->count(), 1);
+        QCOMPARE(pageOf<ClassesPage>(*m_form)->ClassDefListBox->count(), 1);
         // A new load empties everything; the next page change lists again.
-        showPage(m_form->GenInfoTabSheet);
+        showPage(pageOf<GeneralInfoPage>(*m_form));
         load(kFixtures + "/OrdBase.dpl");
-        QVERIFY(m_form->ListingPending);
-        QCOMPARE(m_form->ClassesTabSheet->ClassDefListBox->count(), 0);
-        QCOMPARE(m_form->ClassesTabSheet->ClassUnitListBox->count(), 0);
-        QCOMPARE(m_form->ExportTabSheet->ExpFuncView->model()->rowCount(), 0);
-        showPage(m_form->ClassesTabSheet);
-        QVERIFY(!m_form->ListingPending);
-        QVERIFY(m_form->ExportTabSheet->ExpFuncView->model()->rowCount() > 0);
-        QVERIFY(column(m_form->ExportTabSheet->ExpFuncView->model(), 2).contains("OrdBase.Fifth@qqrv"));
+        QVERIFY(m_form->session().listingPending());
+        QCOMPARE(pageOf<ClassesPage>(*m_form)->ClassDefListBox->count(), 0);
+        QCOMPARE(pageOf<ClassesPage>(*m_form)->ClassUnitListBox->count(), 0);
+        QCOMPARE(pageOf<ExportPage>(*m_form)->ExpFuncView->model()->rowCount(), 0);
+        showPage(pageOf<ClassesPage>(*m_form));
+        QVERIFY(!m_form->session().listingPending());
+        QVERIFY(pageOf<ExportPage>(*m_form)->ExpFuncView->model()->rowCount() > 0);
+        QVERIFY(column(pageOf<ExportPage>(*m_form)->ExpFuncView->model(), 2).contains("OrdBase.Fifth@qqrv"));
     }
 
     void browsesUnitsClassesAndMembers()
     {
         load(kFixtures + "/DemoPkg.dpl");
-        showPage(m_form->ClassesTabSheet);
-        m_form->ClassesTabSheet->ClassUnitListBox->setCurrentRow(0); // DemoEdit
-        QCOMPARE(items(m_form->ClassesTabSheet->ClassDefListBox), QStringList{"TDemoEdit"});
-        QCOMPARE(m_form->ClassesTabSheet->ClassStatusBar->panelText(1), QStringLiteral("Classes: 1"));
-        m_form->ClassesTabSheet->ClassDefListBox->setCurrentRow(0);
-        QCOMPARE(items(m_form->ClassesTabSheet->ClassMemberListBox),
+        showPage(pageOf<ClassesPage>(*m_form));
+        pageOf<ClassesPage>(*m_form)->ClassUnitListBox->setCurrentRow(0); // DemoEdit
+        QCOMPARE(items(pageOf<ClassesPage>(*m_form)->ClassDefListBox), QStringList{"TDemoEdit"});
+        QCOMPARE(pageOf<ClassesPage>(*m_form)->ClassStatusBar->panelText(1), QStringLiteral("Classes: 1"));
+        pageOf<ClassesPage>(*m_form)->ClassDefListBox->setCurrentRow(0);
+        QCOMPARE(items(pageOf<ClassesPage>(*m_form)->ClassMemberListBox),
                  (QStringList{"Create()", "Destroy()", "SetText()", "Text.Get()"}));
-        QCOMPARE(m_form->ClassesTabSheet->ClassStatusBar->panelText(2), QStringLiteral("Member Functions: 4"));
-        QCOMPARE(m_form->ClassesTabSheet->ClassesOpMeter->Percent(), 100);
+        QCOMPARE(pageOf<ClassesPage>(*m_form)->ClassStatusBar->panelText(2), QStringLiteral("Member Functions: 4"));
+        QCOMPARE(pageOf<ClassesPage>(*m_form)->ClassesOpMeter->Percent(), 100);
 
         // Arrow keys through the members: one block per member passed.
-        m_form->ClassesTabSheet->ClassMemberListBox->setFocus();
-        m_form->ClassesTabSheet->ClassMemberListBox->setCurrentRow(0);
-        QTest::keyClick(m_form->ClassesTabSheet->ClassMemberListBox, Qt::Key_Down);
-        const QStringList lines = m_form->ClassesTabSheet->MethodMemo->toPlainText().split('\n');
+        pageOf<ClassesPage>(*m_form)->ClassMemberListBox->setFocus();
+        pageOf<ClassesPage>(*m_form)->ClassMemberListBox->setCurrentRow(0);
+        QTest::keyClick(pageOf<ClassesPage>(*m_form)->ClassMemberListBox, Qt::Key_Down);
+        const QStringList lines = pageOf<ClassesPage>(*m_form)->MethodMemo->toPlainText().split('\n');
         QCOMPARE(lines.size(), 16);
         QCOMPARE(lines.mid(0, 8),
                  (QStringList{"", "*** DemoEdit.TDemoEdit.Create()", "- Exp. Ord. :4", "- Address   :$100E",
@@ -167,42 +170,43 @@ private slots:
         QCOMPARE(lines[9], QStringLiteral("*** DemoEdit.TDemoEdit.Destroy()"));
 
         // Another unit empties the members and resets their panel.
-        m_form->ClassesTabSheet->ClassUnitListBox->setCurrentRow(1); // DemoReg
-        QCOMPARE(items(m_form->ClassesTabSheet->ClassDefListBox), QStringList{"TDemoEditor"});
-        QCOMPARE(m_form->ClassesTabSheet->ClassMemberListBox->count(), 0);
-        QCOMPARE(m_form->ClassesTabSheet->ClassStatusBar->panelText(2), QStringLiteral("Member Functions: -"));
+        pageOf<ClassesPage>(*m_form)->ClassUnitListBox->setCurrentRow(1); // DemoReg
+        QCOMPARE(items(pageOf<ClassesPage>(*m_form)->ClassDefListBox), QStringList{"TDemoEditor"});
+        QCOMPARE(pageOf<ClassesPage>(*m_form)->ClassMemberListBox->count(), 0);
+        QCOMPARE(pageOf<ClassesPage>(*m_form)->ClassStatusBar->panelText(2), QStringLiteral("Member Functions: -"));
         // The memo is a log: only a new load empties it.
-        QCOMPARE(m_form->ClassesTabSheet->MethodMemo->toPlainText().split('\n').size(), 16);
-        showPage(m_form->GenInfoTabSheet);
+        QCOMPARE(pageOf<ClassesPage>(*m_form)->MethodMemo->toPlainText().split('\n').size(), 16);
+        showPage(pageOf<GeneralInfoPage>(*m_form));
         load(kFixtures + "/DemoPkg.dpl");
-        QVERIFY(m_form->ClassesTabSheet->MethodMemo->toPlainText().isEmpty());
+        QVERIFY(pageOf<ClassesPage>(*m_form)->MethodMemo->toPlainText().isEmpty());
     }
 
     void clickOnSelectedMemberAddsAnotherBlock()
     {
         showClassesPage();
-        clickRow(m_form->ClassesTabSheet->ClassUnitListBox, 0);   // DemoEdit
-        clickRow(m_form->ClassesTabSheet->ClassDefListBox, 0);    // TDemoEdit
-        clickRow(m_form->ClassesTabSheet->ClassMemberListBox, 1); // Destroy()
-        clickRow(m_form->ClassesTabSheet->ClassMemberListBox, 1);
-        QStringList lines = m_form->ClassesTabSheet->MethodMemo->toPlainText().split('\n');
+        clickRow(pageOf<ClassesPage>(*m_form)->ClassUnitListBox, 0);   // DemoEdit
+        clickRow(pageOf<ClassesPage>(*m_form)->ClassDefListBox, 0);    // TDemoEdit
+        clickRow(pageOf<ClassesPage>(*m_form)->ClassMemberListBox, 1); // Destroy()
+        clickRow(pageOf<ClassesPage>(*m_form)->ClassMemberListBox, 1);
+        QStringList lines = pageOf<ClassesPage>(*m_form)->MethodMemo->toPlainText().split('\n');
         QCOMPARE(lines.size(), 16);
         QCOMPARE(lines[1], QStringLiteral("*** DemoEdit.TDemoEdit.Destroy()"));
         QCOMPARE(lines.mid(8), lines.mid(0, 8));
         // A double click is two clicks, on a new entry as on the selected one.
         for (int row : {2, 2}) {
-            const QPoint at = m_form->ClassesTabSheet->ClassMemberListBox
-                                  ->visualItemRect(m_form->ClassesTabSheet->ClassMemberListBox->item(row))
-                                  .center();
-            QTest::mouseDClick(m_form->ClassesTabSheet->ClassMemberListBox->viewport(), Qt::LeftButton, {}, at);
+            const QPoint at =
+                pageOf<ClassesPage>(*m_form)
+                    ->ClassMemberListBox->visualItemRect(pageOf<ClassesPage>(*m_form)->ClassMemberListBox->item(row))
+                    .center();
+            QTest::mouseDClick(pageOf<ClassesPage>(*m_form)->ClassMemberListBox->viewport(), Qt::LeftButton, {}, at);
         }
-        lines = m_form->ClassesTabSheet->MethodMemo->toPlainText().split('\n');
+        lines = pageOf<ClassesPage>(*m_form)->MethodMemo->toPlainText().split('\n');
         QCOMPARE(lines.size(), 32);
         QCOMPARE(lines[25], QStringLiteral("*** DemoEdit.TDemoEdit.SetText()"));
         // A click on the selected class lists its members again, as they were.
-        clickRow(m_form->ClassesTabSheet->ClassDefListBox, 0);
-        QCOMPARE(m_form->ClassesTabSheet->ClassMemberListBox->count(), 4);
-        QCOMPARE(m_form->ClassesTabSheet->ClassMemberListBox->selectedItems().size(), 0);
+        clickRow(pageOf<ClassesPage>(*m_form)->ClassDefListBox, 0);
+        QCOMPARE(pageOf<ClassesPage>(*m_form)->ClassMemberListBox->count(), 4);
+        QCOMPARE(pageOf<ClassesPage>(*m_form)->ClassMemberListBox->selectedItems().size(), 0);
     }
 
     // Packages of Delphi 4 and later export mangled names: browsed by the
@@ -292,7 +296,7 @@ private slots:
         QFETCH(QString, exportName);
         QFETCH(QString, toolTip);
         showClassesPage(file);
-        ClassesPage* page = m_form->ClassesTabSheet;
+        ClassesPage* page = pageOf<ClassesPage>(*m_form);
         QCOMPARE(items(page->ClassUnitListBox), units);
         clickRow(page->ClassUnitListBox, unitRow);
         QCOMPARE(items(page->ClassDefListBox), classes);
@@ -305,8 +309,8 @@ private slots:
 
         // The Export page: the raw name in the cell, the declaration as the
         // tool tip the view shows over it.
-        showPage(m_form->ExportTabSheet);
-        QTableView* view = m_form->ExportTabSheet->ExpFuncView;
+        showPage(pageOf<ExportPage>(*m_form));
+        QTableView* view = pageOf<ExportPage>(*m_form)->ExpFuncView;
         const int row = column(view->model(), 2).indexOf(exportName);
         QVERIFY(row >= 0);
         const QModelIndex cell = view->model()->index(row, 2);
@@ -333,8 +337,9 @@ private slots:
         QFETCH(int, level);
         QFETCH(int, reason);
         showClassesPage();
-        QListWidget* lists[] = {m_form->ClassesTabSheet->ClassUnitListBox, m_form->ClassesTabSheet->ClassDefListBox,
-                                m_form->ClassesTabSheet->ClassMemberListBox};
+        QListWidget* lists[] = {pageOf<ClassesPage>(*m_form)->ClassUnitListBox,
+                                pageOf<ClassesPage>(*m_form)->ClassDefListBox,
+                                pageOf<ClassesPage>(*m_form)->ClassMemberListBox};
         for (int i = 0; i < level; ++i)
             clickRow(lists[i], 0);
         QListWidget* list = lists[level];
@@ -350,17 +355,17 @@ private slots:
     void arrowKeysRunForTheSelectedMember()
     {
         showClassesPage();
-        clickRow(m_form->ClassesTabSheet->ClassUnitListBox, 0);
-        clickRow(m_form->ClassesTabSheet->ClassDefListBox, 0);
+        clickRow(pageOf<ClassesPage>(*m_form)->ClassUnitListBox, 0);
+        clickRow(pageOf<ClassesPage>(*m_form)->ClassDefListBox, 0);
         // The focus frame on the first member, nothing selected: the first
         // arrow selects the second member and shows it alone.
-        m_form->ClassesTabSheet->ClassMemberListBox->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(m_form->ClassesTabSheet->ClassMemberListBox, Qt::Key_Down);
-        QStringList lines = m_form->ClassesTabSheet->MethodMemo->toPlainText().split('\n');
+        pageOf<ClassesPage>(*m_form)->ClassMemberListBox->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pageOf<ClassesPage>(*m_form)->ClassMemberListBox, Qt::Key_Down);
+        QStringList lines = pageOf<ClassesPage>(*m_form)->MethodMemo->toPlainText().split('\n');
         QCOMPARE(lines.size(), 8);
         QCOMPARE(lines[1], QStringLiteral("*** DemoEdit.TDemoEdit.Destroy()"));
-        QTest::keyClick(m_form->ClassesTabSheet->ClassMemberListBox, Qt::Key_Up);
-        lines = m_form->ClassesTabSheet->MethodMemo->toPlainText().split('\n');
+        QTest::keyClick(pageOf<ClassesPage>(*m_form)->ClassMemberListBox, Qt::Key_Up);
+        lines = pageOf<ClassesPage>(*m_form)->MethodMemo->toPlainText().split('\n');
         QCOMPARE(lines.size(), 16);
         QCOMPARE(lines[9], QStringLiteral("*** DemoEdit.TDemoEdit.Create()"));
     }
@@ -372,14 +377,14 @@ private slots:
         load(kFixtures + "/DemoPkg.dpl");
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        showPage(m_form->ExportTabSheet);
+        showPage(pageOf<ExportPage>(*m_form));
         QCoreApplication::processEvents();
-        QVERIFY(m_form->ExportTabSheet->ExpFuncView->model()->rowCount() > 0);
-        QCOMPARE(m_form->ExportTabSheet->ExpFuncView->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(pageOf<ExportPage>(*m_form)->ExpFuncView->model()->rowCount() > 0);
+        QCOMPARE(pageOf<ExportPage>(*m_form)->ExpFuncView->horizontalScrollBar()->maximum(), 0);
         // Addresses and five-digit ordinals are not cut.
-        const QFontMetrics fm = m_form->ExportTabSheet->ExpFuncView->fontMetrics();
-        QVERIFY(m_form->ExportTabSheet->ExpFuncView->columnWidth(0) > fm.horizontalAdvance("$DDDDDDDD"));
-        QVERIFY(m_form->ExportTabSheet->ExpFuncView->columnWidth(1) > fm.horizontalAdvance("99999"));
+        const QFontMetrics fm = pageOf<ExportPage>(*m_form)->ExpFuncView->fontMetrics();
+        QVERIFY(pageOf<ExportPage>(*m_form)->ExpFuncView->columnWidth(0) > fm.horizontalAdvance("$DDDDDDDD"));
+        QVERIFY(pageOf<ExportPage>(*m_form)->ExpFuncView->columnWidth(1) > fm.horizontalAdvance("99999"));
     }
 
     // The meter covers the status bar's narrow last panel wholly; the
@@ -388,15 +393,15 @@ private slots:
     {
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        showPage(m_form->ClassesTabSheet);
+        showPage(pageOf<ClassesPage>(*m_form));
         QCoreApplication::processEvents();
-        TSStatusBar* bar = m_form->ClassesTabSheet->ClassStatusBar;
+        TSStatusBar* bar = pageOf<ClassesPage>(*m_form)->ClassStatusBar;
         const QWidget* panel = bar->findChild<QWidget*>("panel3");
         QVERIFY(panel);
-        const QRect meter(m_form->ClassesTabSheet->ClassesOpMeter->mapTo(bar, QPoint(0, 0)),
-                          m_form->ClassesTabSheet->ClassesOpMeter->size());
+        const QRect meter(pageOf<ClassesPage>(*m_form)->ClassesOpMeter->mapTo(bar, QPoint(0, 0)),
+                          pageOf<ClassesPage>(*m_form)->ClassesOpMeter->size());
         QCOMPARE(meter, panel->geometry());
-        QVERIFY(m_form->ClassesTabSheet->ClassesOpMeter->isVisible());
+        QVERIFY(pageOf<ClassesPage>(*m_form)->ClassesOpMeter->isVisible());
         QVERIFY(meter.width() >= 69);
         QCOMPARE(bar->panelText(3), QStringLiteral("Ready."));
     }
@@ -404,9 +409,9 @@ private slots:
     void headerClickSortsAscendingEveryTime()
     {
         load(kFixtures + "/DemoPkg.dpl");
-        showPage(m_form->ExportTabSheet);
-        QHeaderView* header = m_form->ExportTabSheet->ExpFuncView->horizontalHeader();
-        QAbstractItemModel* model = m_form->ExportTabSheet->ExpFuncView->model();
+        showPage(pageOf<ExportPage>(*m_form));
+        QHeaderView* header = pageOf<ExportPage>(*m_form)->ExpFuncView->horizontalHeader();
+        QAbstractItemModel* model = pageOf<ExportPage>(*m_form)->ExpFuncView->model();
         auto clickHeader = [&](int c) {
             const QPoint at(header->sectionViewportPosition(c) + 5, header->height() / 2);
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);

@@ -5,12 +5,13 @@
 // Graphviz's dot.
 
 #include "gui/Dialogs.h"
+#include "gui/MainWindow.h"
 #include "gui/TMeterForm.h"
-#include "gui/TPackageForm.h"
 #include "gui/pages/DependenciesPage.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SmartFindPage.h"
 #include "support/TempPrefix.h"
+#include "support/WindowPages.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -32,6 +33,7 @@
 
 using namespace quillon;
 using namespace quillon::gui;
+using namespace quillon::test;
 using quillon::test::TempPrefix;
 
 namespace {
@@ -93,7 +95,7 @@ class TestDependenciesPage : public QObject {
 
 private:
     std::shared_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<TPackageForm> m_form;
+    std::unique_ptr<MainWindow> m_form;
     std::unique_ptr<TempPrefix> m_prefix;
 
     QWidget* w() const { return m_form.get(); }
@@ -152,7 +154,7 @@ private slots:
         m_prefix->writeSystemReg("");
         qputenv("WINEPREFIX", QByteArray::fromStdString(m_prefix->folder()));
         m_dialogs = std::make_shared<ScriptedDialogs>();
-        m_form = std::make_unique<TPackageForm>(m_dialogs);
+        m_form = std::make_unique<MainWindow>(m_dialogs);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }
@@ -298,7 +300,7 @@ private slots:
         QCOMPARE(activePage(), QStringLiteral("GenInfoTabSheet"));
         QCOMPARE(QFileInfo(named<QLineEdit>(w(), "FileNameEdit")->text()).fileName(), QStringLiteral("DepCore70.bpl"));
         QCOMPARE(listLines(named<QListWidget>(w(), "ContainListBox")).first(), QStringLiteral("DepCore"));
-        QCOMPARE(QFileInfo(QString::fromStdString(m_form->PackageFileName)).fileName(),
+        QCOMPARE(QFileInfo(QString::fromStdString(m_form->session().fileName())).fileName(),
                  QStringLiteral("DepCore70.bpl"));
         // The page follows the new package the next time it is shown.
         showDependencies();
@@ -340,30 +342,35 @@ private slots:
         QCOMPARE(named<QLineEdit>(w(), "PackSearchMaskEdit")->text(), mask);
         QCOMPARE(named<QComboBox>(w(), "PackSearchFilterCombo")->currentIndex(), 0);
         // Prepared, not started: the loaded package stays.
-        QCOMPARE(QFileInfo(QString::fromStdString(m_form->PackageFileName)).fileName(), QFileInfo(file).fileName());
+        QCOMPARE(QFileInfo(QString::fromStdString(m_form->session().fileName())).fileName(),
+                 QFileInfo(file).fileName());
     }
 
     void escapeStopsTheCheck()
     {
         load(kFamily + "/DepApp70.bpl");
         page()->meterDelay = 0;
-        TMeterForm* meter = m_form->MeterForm;
-        const QString caption = meter->Label1->text();
         bool meterWasUp = false;
-        QTimer::singleShot(0, meter, [&] {
+        QString caption;
+        QTimer::singleShot(0, page(), [&] {
+            // The check's own progress dialog, made for it.
+            TMeterForm* meter = page()->CheckMeterForm;
+            QVERIFY(meter);
             meterWasUp = meter->isVisible();
+            caption = meter->Label1->text();
             QTest::keyClick(meter, Qt::Key_Escape);
         });
         showDependencies();
         QVERIFY(meterWasUp);
+        QCOMPARE(caption, QStringLiteral("Checking Packages..."));
         QVERIFY(page()->report() && page()->report()->cancelled);
         QVERIFY(named<QLabel>(w(), "ProblemLabel")->text().startsWith("Check stopped"));
         QCOMPARE(problems()->count(), 0);
         QVERIFY(shownTree().size() < kFamilyTree.size());
-        // The progress dialog is as the listing pass expects it again.
-        QVERIFY(!meter->isVisible());
-        QCOMPARE(meter->windowModality(), Qt::NonModal);
-        QCOMPARE(meter->Label1->text(), caption);
+        QVERIFY(!page()->CheckMeterForm->isVisible());
+        // The listing pass's progress dialog was not touched.
+        QVERIFY(!listingMeterOf(*m_form)->isVisible());
+        QCOMPARE(listingMeterOf(*m_form)->Label1->text(), QStringLiteral("Retrieving Exported Functions..."));
         // A stopped check runs again at the next show.
         tabs()->setCurrentIndex(0);
         showDependencies();
@@ -406,7 +413,7 @@ private slots:
             const QByteArray path = qgetenv("PATH");
             qputenv("PATH", empty.path().toUtf8());
             const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
-            m_form = std::make_unique<TPackageForm>(m_dialogs);
+            m_form = std::make_unique<MainWindow>(m_dialogs);
         }
         load(kFamily + "/DepApp70.bpl");
         showDependencies();

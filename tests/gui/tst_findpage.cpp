@@ -4,7 +4,7 @@
 // "Find Required" hand-over from the General Info page.
 
 #include "gui/Dialogs.h"
-#include "gui/TPackageForm.h"
+#include "gui/MainWindow.h"
 #include "gui/TSStatusBar.h"
 #include "gui/models/FindReportModel.h"
 #include "gui/pages/AboutPage.h"
@@ -16,6 +16,7 @@
 #include "search/FolderSearch.h"
 #include "support/PeBuilder.h"
 #include "support/TempPrefix.h"
+#include "support/WindowPages.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -38,6 +39,7 @@
 
 using namespace quillon;
 using namespace quillon::gui;
+using namespace quillon::test;
 using quillon::test::TempPrefix;
 
 namespace {
@@ -87,7 +89,7 @@ class TestFindPage : public QObject {
 
 private:
     std::shared_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<TPackageForm> m_form;
+    std::unique_ptr<MainWindow> m_form;
     std::unique_ptr<TempPrefix> m_prefix;
 
     QWidget* w() const { return m_form.get(); }
@@ -166,10 +168,10 @@ private slots:
     void init()
     {
         m_dialogs = std::make_shared<ScriptedDialogs>();
-        m_form = std::make_unique<TPackageForm>(m_dialogs);
+        m_form = std::make_unique<MainWindow>(m_dialogs);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        m_form->setActivePage(m_form->FindTabSheet);
+        m_form->setActivePage(pageOf<SmartFindPage>(*m_form));
     }
     void cleanup()
     {
@@ -240,7 +242,7 @@ private slots:
             .writeTo((root + "/a/Run.dpk.dpl").toStdString());
         QFile::copy(kFixtures + "/DemoPkg.dpl", root + "/b/Demo.DPL");
         makeTree(root, {"locked.dpl -> gone-target"});
-        m_form->SharedPackages = QStringList{root.toUpper() + "/B/DEMO.DPL"};
+        pageOf<SmartFindPage>(*m_form)->setSharedPackages(QStringList{root.toUpper() + "/B/DEMO.DPL"});
 
         maskEdit()->setText("*.dp?");
         searchFolder(root);
@@ -307,9 +309,9 @@ private slots:
     {
         QTemporaryDir dir;
         makeTree(dir.path(), {"a.dpk", "b.dpk"});
-        m_form->SharedPackages = QStringList{dir.path() + "/b.dpk"};
-        m_form->FindPackageFileAddFile(dir.path() + "/a.dpk");
-        m_form->FindPackageFileAddFile(dir.path() + "/b.dpk");
+        pageOf<SmartFindPage>(*m_form)->setSharedPackages(QStringList{dir.path() + "/b.dpk"});
+        pageOf<SmartFindPage>(*m_form)->FindPackageFileAddFile(dir.path() + "/a.dpk");
+        pageOf<SmartFindPage>(*m_form)->FindPackageFileAddFile(dir.path() + "/b.dpk");
         QCOMPARE(reportRows(), 2);
         QCOMPARE(statusText(), QStringLiteral("Files: 2"));
         QCOMPARE(reportRow(1).text(4), QStringLiteral("Yes"));
@@ -372,7 +374,7 @@ private slots:
         m_prefix->writeFile("drive_c/windows/system32/vcl30.dpl", "x");
         m_prefix->writeFile("drive_c/windows/system32/sub/dclstd30.DPL", "x");
         m_prefix->writeFile("drive_c/Lib/other.dpl", "x");
-        m_form->SharedPackages = QStringList{"C:\\WINDOWS\\SYSTEM32\\VCL30.DPL"};
+        pageOf<SmartFindPage>(*m_form)->setSharedPackages(QStringList{"C:\\WINDOWS\\SYSTEM32\\VCL30.DPL"});
         QTest::mouseClick(systemCheck(), Qt::LeftButton);
         clickStart();
         QCOMPARE(reportRows(), 2);
@@ -410,7 +412,7 @@ private slots:
         QCOMPARE(activePage(), QStringLiteral("GenInfoTabSheet"));
         QCOMPARE(m_dialogs->errors.size(), 1);
         m_dialogs->errors.clear();
-        m_form->setActivePage(m_form->FindTabSheet);
+        m_form->setActivePage(pageOf<SmartFindPage>(*m_form));
 
         // A row whose file is gone: nothing happens, nothing is shown.
         QFile::remove(dir.path() + "/Gone.dpl");
@@ -428,7 +430,7 @@ private slots:
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
         QCOMPARE(named<QLineEdit>(w(), "FileNameEdit")->text(), dir.path() + "/DemoPkg.dpl");
         QCOMPARE(named<QLineEdit>(w(), "DescriptionEdit")->text(), QStringLiteral("Demo Components"));
-        m_form->setActivePage(m_form->FindTabSheet);
+        m_form->setActivePage(pageOf<SmartFindPage>(*m_form));
         named<QLineEdit>(w(), "FileNameEdit")->clear();
         QTest::keyClick(report(), Qt::Key_Return);
         QCOMPARE(activePage(), QStringLiteral("GenInfoTabSheet"));
@@ -529,7 +531,7 @@ private slots:
         QCOMPARE(maskEdit()->text(), QStringLiteral("*.PCE"));
         QTest::mouseClick(systemCheck(), Qt::LeftButton);
         QVERIFY(!tree()->isEnabled());
-        m_form->setActivePage(m_form->GenInfoTabSheet);
+        m_form->setActivePage(pageOf<GeneralInfoPage>(*m_form));
 
         auto* required = named<QListWidget>(w(), "RequireListBox");
         required->setCurrentRow(0);

@@ -3,10 +3,11 @@
 // Export page's base address panels, driven through the real widgets.
 
 #include "gui/Dialogs.h"
-#include "gui/TPackageForm.h"
+#include "gui/MainWindow.h"
 #include "gui/TSStatusBar.h"
 #include "gui/pages/ExportPage.h"
 #include "gui/pages/GeneralInfoPage.h"
+#include "support/WindowPages.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -17,18 +18,19 @@
 #include <QTest>
 
 using namespace quillon::gui;
+using namespace quillon::test;
 
 class TestGeneralInfo : public QObject {
     Q_OBJECT
 
 private:
     std::shared_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<TPackageForm> m_form;
+    std::unique_ptr<MainWindow> m_form;
 
     void load(const QString& file)
     {
-        m_form->MainPageControl->setCurrentWidget(m_form->GenInfoTabSheet);
-        QLineEdit* edit = m_form->GenInfoTabSheet->FileNameEdit;
+        pageControlOf(*m_form)->setCurrentWidget(pageOf<GeneralInfoPage>(*m_form));
+        QLineEdit* edit = pageOf<GeneralInfoPage>(*m_form)->FileNameEdit;
         edit->setText(QStringLiteral(QUILLON_FIXTURES_DIR "/") + file);
         QTest::keyClick(edit, Qt::Key_Return);
     }
@@ -37,7 +39,7 @@ private slots:
     void init()
     {
         m_dialogs = std::make_shared<ScriptedDialogs>();
-        m_form = std::make_unique<TPackageForm>(m_dialogs);
+        m_form = std::make_unique<MainWindow>(m_dialogs);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }
@@ -112,7 +114,7 @@ private slots:
         QFETCH(QString, description);
         QFETCH(QString, lastUnit);
         QFETCH(QString, base);
-        GeneralInfoPage* page = m_form->GenInfoTabSheet;
+        GeneralInfoPage* page = pageOf<GeneralInfoPage>(*m_form);
         load(file);
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
         auto* line = page->findChild<QLineEdit*>(QStringLiteral("CompilerEdit"));
@@ -130,9 +132,9 @@ private slots:
             QVERIFY(!line->geometry().intersects(b->geometry()));
         QVERIFY(page->GroupBox6->rect().contains(line->geometry()));
 
-        m_form->MainPageControl->setCurrentWidget(m_form->ExportTabSheet);
-        QCOMPARE(m_form->ExportTabSheet->ExpFuncStatusBar->panelText(0), "BaseAddress :" + base);
-        QCOMPARE(m_form->ExportTabSheet->ExpFuncStatusBar->panelText(1), "ImageBase :" + base);
+        pageControlOf(*m_form)->setCurrentWidget(pageOf<ExportPage>(*m_form));
+        QCOMPARE(pageOf<ExportPage>(*m_form)->ExpFuncStatusBar->panelText(0), "BaseAddress :" + base);
+        QCOMPARE(pageOf<ExportPage>(*m_form)->ExpFuncStatusBar->panelText(1), "ImageBase :" + base);
 
         // A failed load resets the lines with the flags.
         load(QStringLiteral("NoInfo.dpl"));

@@ -1,13 +1,14 @@
 // The main window and the General Info page, driven through their widgets.
 
 #include "gui/Dialogs.h"
-#include "gui/TPackageForm.h"
+#include "gui/MainWindow.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/ClassesPage.h"
 #include "gui/pages/ExportPage.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
+#include "support/WindowPages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +30,7 @@
 #include <cstdio>
 
 using namespace quillon::gui;
+using namespace quillon::test;
 
 namespace {
 
@@ -79,7 +81,7 @@ class TestMainWindow : public QObject {
 
 private:
     std::shared_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<TPackageForm> m_form;
+    std::unique_ptr<MainWindow> m_form;
 
     void typeAndEnter(const QString& fileName)
     {
@@ -92,7 +94,7 @@ private slots:
     void init()
     {
         m_dialogs = std::make_shared<ScriptedDialogs>();
-        m_form = std::make_unique<TPackageForm>(m_dialogs);
+        m_form = std::make_unique<MainWindow>(m_dialogs);
     }
     void cleanup() { m_form.reset(); }
 
@@ -150,9 +152,9 @@ private slots:
         QCOMPARE(items(named<QListWidget>(w, "RequireListBox")), QStringList{"vcl30"});
         QVERIFY(named<QPushButton>(w, "DPKViewBtn")->isEnabled());
         QVERIFY(named<QPushButton>(w, "DPKFromDPLBtn")->isEnabled());
-        QVERIFY(m_form->ListingPending);
-        QVERIFY(m_form->Package && m_form->Package->module().Handle != 0);
-        QVERIFY(m_form->Package->module().NumberOfNames > 0);
+        QVERIFY(m_form->session().listingPending());
+        QVERIFY(m_form->session().package() && m_form->session().package()->module().Handle != 0);
+        QVERIFY(m_form->session().package()->module().NumberOfNames > 0);
     }
 
     void unitFlagsFollowSelection()
@@ -174,7 +176,7 @@ private slots:
         QWidget* w = m_form.get();
         typeAndEnter(kFixtures + "/DemoPkg.dpl");
         m_form->show();
-        m_form->setActivePage(m_form->GenInfoTabSheet);
+        m_form->setActivePage(pageOf<GeneralInfoPage>(*m_form));
         QApplication::setActiveWindow(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
         auto* units = named<QListWidget>(w, "ContainListBox");
@@ -196,11 +198,11 @@ private slots:
         typeAndEnter(kFixtures + "/NoSuchPackage.dpl");
         QVERIFY(m_dialogs->errors.isEmpty());
         QCOMPARE(named<QListWidget>(w, "ContainListBox")->count(), 4);
-        QVERIFY(m_form->Package && m_form->Package->module().Handle != 0);
+        QVERIFY(m_form->session().package() && m_form->session().package()->module().Handle != 0);
         // A folder is not a file either.
         typeAndEnter(kFixtures);
         QVERIFY(m_dialogs->errors.isEmpty());
-        QVERIFY(m_form->Package && m_form->Package->module().Handle != 0);
+        QVERIFY(m_form->session().package() && m_form->session().package()->module().Handle != 0);
     }
 
     void failedLoadLeavesResetPage_data()
@@ -224,8 +226,8 @@ private slots:
         QCOMPARE(checkedFlags(w), QStringList{"Undefined"});
         QCOMPARE(named<QListWidget>(w, "ContainListBox")->count(), 0);
         QCOMPARE(named<QListWidget>(w, "RequireListBox")->count(), 0);
-        QVERIFY(!m_form->Package);
-        QCOMPARE(m_form->PackageFileName, (kFixtures + "/" + file).toStdString());
+        QVERIFY(!m_form->session().package());
+        QCOMPARE(m_form->session().fileName(), (kFixtures + "/" + file).toStdString());
         // The edit and the description stay as they were before the attempt.
         QCOMPARE(named<QLineEdit>(w, "DescriptionEdit")->text(), QStringLiteral("Demo Components"));
     }
@@ -250,7 +252,7 @@ private slots:
         QCOMPARE(named<QLineEdit>(m_form.get(), "FileNameEdit")->text(), kFixtures + "/DemoPkg.dpl");
         // Cancelling changes nothing.
         QTest::mouseClick(named<QPushButton>(m_form.get(), "LoadBtn"), Qt::LeftButton);
-        QVERIFY(m_form->Package && m_form->Package->module().Handle != 0);
+        QVERIFY(m_form->session().package() && m_form->session().package()->module().Handle != 0);
     }
 
     // A package file whose name is not UTF-8 ("Caf\xE9.dpl", Latin-1)
@@ -302,20 +304,20 @@ private slots:
             report->setCurrentIndex(report->model()->index(0, 0));
             QTest::mouseClick(named<QPushButton>(w, "FindPackLoadPackageBtn"), Qt::LeftButton);
         } else {
-            m_form->LoadPackageFile(QString::fromStdString(file)); // as the System page hands it over
+            m_form->loadPackageFile(QString::fromStdString(file)); // as the System page hands it over
         }
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
-        QVERIFY(m_form->Package && m_form->Package->module().Handle != 0);
-        QCOMPARE(m_form->PackageFileName, file);
+        QVERIFY(m_form->session().package() && m_form->session().package()->module().Handle != 0);
+        QCOMPARE(m_form->session().fileName(), file);
         QCOMPARE(named<QLineEdit>(w, "FileNameEdit")->text(), shown);
         QCOMPARE(named<QLineEdit>(w, "DescriptionEdit")->text(), QStringLiteral("Demo Components"));
 
-        m_form->ShowNamesBtnClick();
-        QVERIFY(!m_form->ListingPending);
+        m_form->runListingPass();
+        QVERIFY(!m_form->session().listingPending());
         QTest::keyClick(named<QLineEdit>(w, "FileNameEdit"), Qt::Key_Return);
-        QVERIFY(m_form->ListingPending); // reset by a new load
-        QVERIFY(m_form->Package && m_form->Package->module().Handle != 0);
-        QCOMPARE(m_form->PackageFileName, file);
+        QVERIFY(m_form->session().listingPending()); // reset by a new load
+        QVERIFY(m_form->session().package() && m_form->session().package()->module().Handle != 0);
+        QCOMPARE(m_form->session().fileName(), file);
         // The package source proposal shows the name the same way.
         m_dialogs->fileAnswers.push_back(std::nullopt);
         QTest::mouseClick(named<QPushButton>(w, "DPKFromDPLBtn"), Qt::LeftButton);
@@ -348,7 +350,7 @@ private slots:
         auto* tabs = named<QTabWidget>(m_form.get(), "MainPageControl");
         tabs->setCurrentIndex(1);
         tabs->setCurrentIndex(2);
-        QVERIFY(m_form->ListingPending);
+        QVERIFY(m_form->session().listingPending());
         QVERIFY(m_dialogs->errors.isEmpty());
     }
 

@@ -3,14 +3,15 @@
 // display) and files dropped on the window.
 
 #include "gui/Dialogs.h"
+#include "gui/MainWindow.h"
 #include "gui/SortedListBox.h"
 #include "gui/StartupOptions.h"
 #include "gui/TBrowseEdit.h"
-#include "gui/TPackageForm.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SystemPage.h"
 #include "support/TempPrefix.h"
+#include "support/WindowPages.h"
 #include "util/FileNameText.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@
 
 using namespace quillon;
 using namespace quillon::gui;
+using namespace quillon::test;
 
 namespace {
 
@@ -77,10 +79,10 @@ private:
     // The IDE settings of an empty prefix, not the user's.
     std::unique_ptr<test::TempPrefix> m_prefix;
     std::shared_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<TPackageForm> m_form;
+    std::unique_ptr<MainWindow> m_form;
 
-    QWidget* page() const { return m_form->MainPageControl->currentWidget(); }
-    QString description() const { return m_form->GenInfoTabSheet->DescriptionEdit->text(); }
+    QWidget* page() const { return pageControlOf(*m_form)->currentWidget(); }
+    QString description() const { return pageOf<GeneralInfoPage>(*m_form)->DescriptionEdit->text(); }
 
 private slots:
     void initTestCase()
@@ -97,7 +99,7 @@ private slots:
     void init()
     {
         m_dialogs = std::make_shared<ScriptedDialogs>();
-        m_form = std::make_unique<TPackageForm>(m_dialogs);
+        m_form = std::make_unique<MainWindow>(m_dialogs);
     }
     void cleanup() { m_form.reset(); }
 
@@ -175,10 +177,10 @@ private slots:
         const StartupOptions o = parseStartupOptions({"quillon", kFixtures + "/DemoCtl70.bpl"});
         QVERIFY(o.file);
         m_form->openAtStart(*o.file);
-        QCOMPARE(page(), m_form->GenInfoTabSheet);
+        QCOMPARE(page(), pageOf<GeneralInfoPage>(*m_form));
         QTRY_COMPARE(description(), QStringLiteral("Demo Controls"));
-        QCOMPARE(m_form->GenInfoTabSheet->FileNameEdit->text(), kFixtures + "/DemoCtl70.bpl");
-        QVERIFY(m_form->GenInfoTabSheet->RequireListBox->count() > 0);
+        QCOMPARE(pageOf<GeneralInfoPage>(*m_form)->FileNameEdit->text(), kFixtures + "/DemoCtl70.bpl");
+        QVERIFY(pageOf<GeneralInfoPage>(*m_form)->RequireListBox->count() > 0);
         QVERIFY(m_dialogs->errors.isEmpty());
     }
 
@@ -189,7 +191,7 @@ private slots:
         m_form->openAtStart(kFixtures + "/Plain.dll");
         QVERIFY(m_dialogs->errors.isEmpty());
         QTRY_COMPARE(m_dialogs->errors, QStringList{"Invalid package file '" + kFixtures + "/Plain.dll'"});
-        QCOMPARE(page(), m_form->GenInfoTabSheet);
+        QCOMPARE(page(), pageOf<GeneralInfoPage>(*m_form));
     }
 
     // A compiled package is not loaded: the next "Extract from DCP" (and
@@ -204,11 +206,11 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(QDir::setCurrent(start));
 
-        QCOMPARE(page(), m_form->GenInfoTabSheet);
-        QVERIFY(!m_form->Package);
-        QVERIFY(m_form->GenInfoTabSheet->FileNameEdit->text().isEmpty());
+        QCOMPARE(page(), pageOf<GeneralInfoPage>(*m_form));
+        QVERIFY(!m_form->session().package());
+        QVERIFY(pageOf<GeneralInfoPage>(*m_form)->FileNameEdit->text().isEmpty());
         QVERIFY(m_dialogs->errors.isEmpty());
-        QPushButton* extract = m_form->GenInfoTabSheet->DPKFromDCPBtn;
+        QPushButton* extract = pageOf<GeneralInfoPage>(*m_form)->DPKFromDCPBtn;
         QCOMPARE(m_form->focusWidget(), extract);
 
         QTest::mouseClick(extract, Qt::LeftButton); // the dialog is cancelled
@@ -242,7 +244,7 @@ private slots:
         QFETCH(QList<QUrl>, urls);
         QFETCH(bool, taken);
         QFETCH(QString, loaded);
-        m_form->setActivePage(m_form->SystemTabSheet);
+        m_form->setActivePage(pageOf<SystemPage>(*m_form));
         QWidget* to = target.isEmpty() ? m_form.get() : m_form->findChild<QWidget*>(target);
         QVERIFY(to);
         QMimeData data;
@@ -253,7 +255,7 @@ private slots:
         QCOMPARE(dragAndDrop(to, data, &action), taken);
         QCOMPARE(description(), loaded);
         if (taken) {
-            QCOMPARE(page(), m_form->GenInfoTabSheet);
+            QCOMPARE(page(), pageOf<GeneralInfoPage>(*m_form));
             // Copied, never moved: the source keeps its file.
             QCOMPARE(action, Qt::CopyAction);
         }
@@ -269,8 +271,8 @@ private slots:
         QMimeData data;
         data.setUrls({fileUrl(kFixtures + "/dpk/DemoPkg.dcp")});
         QVERIFY(dragAndDrop(m_form.get(), data));
-        QVERIFY(!m_form->Package);
-        QTest::mouseClick(m_form->GenInfoTabSheet->DPKFromDCPBtn, Qt::LeftButton);
+        QVERIFY(!m_form->session().package());
+        QTest::mouseClick(pageOf<GeneralInfoPage>(*m_form)->DPKFromDCPBtn, Qt::LeftButton);
         QCOMPARE(m_dialogs->fileRequests.size(), size_t(1));
         QCOMPARE(m_dialogs->fileRequests[0].fileName, kFixtures + "/dpk/DemoPkg.dcp");
     }
@@ -278,13 +280,13 @@ private slots:
     // The default package's box takes a dropped file as its text.
     void defaultPackageBoxKeepsItsDrop()
     {
-        QLineEdit* box = m_form->SystemTabSheet->DefPackFilenameEdit->lineEdit();
+        QLineEdit* box = pageOf<SystemPage>(*m_form)->DefPackFilenameEdit->lineEdit();
         QMimeData data;
         data.setUrls({fileUrl(kFixtures + "/DemoCtl70.bpl")});
         QVERIFY(dragAndDrop(box, data));
-        QVERIFY(!m_form->Package);
+        QVERIFY(!m_form->session().package());
         QVERIFY2(box->text().contains(QStringLiteral("DemoCtl70.bpl")), qPrintable(box->text()));
-        QCOMPARE(page(), m_form->AboutTabSheet);
+        QCOMPARE(page(), pageOf<AboutPage>(*m_form));
     }
 
     // A name that is not UTF-8 ("Caf\xE9.dpl", Latin-1) arrives whole from
@@ -332,7 +334,7 @@ private slots:
             QCoreApplication::processEvents();
         }
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
-        QCOMPARE(m_form->PackageFileName, file);
+        QCOMPARE(m_form->session().fileName(), file);
         QCOMPARE(description(), QStringLiteral("Demo Components"));
     }
 };

@@ -2,7 +2,7 @@
 // buttons with answered dialogs.
 
 #include "gui/Dialogs.h"
-#include "gui/TPackageForm.h"
+#include "gui/MainWindow.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/ClassesPage.h"
 #include "gui/pages/ExportPage.h"
@@ -11,6 +11,7 @@
 #include "gui/pages/SystemPage.h"
 #include "platform/OpenWithProgram.h"
 #include "support/TestFiles.h"
+#include "support/WindowPages.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@
 
 using namespace quillon;
 using namespace quillon::gui;
+using namespace quillon::test;
 
 namespace {
 
@@ -45,15 +47,15 @@ class TestSourceCommands : public QObject {
 
 private:
     std::shared_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<TPackageForm> m_form;
+    std::unique_ptr<MainWindow> m_form;
     QTemporaryDir m_dir;
     QStringList m_opened;
     QString m_startFolder;
 
     void load(const QString& file)
     {
-        m_form->GenInfoTabSheet->FileNameEdit->setText(file);
-        QTest::keyClick(m_form->GenInfoTabSheet->FileNameEdit, Qt::Key_Return);
+        pageOf<GeneralInfoPage>(*m_form)->FileNameEdit->setText(file);
+        QTest::keyClick(pageOf<GeneralInfoPage>(*m_form)->FileNameEdit, Qt::Key_Return);
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
     }
 
@@ -71,21 +73,21 @@ private slots:
         QDir::setCurrent(m_startFolder);
         m_opened.clear();
         m_dialogs = std::make_shared<ScriptedDialogs>();
-        m_form = std::make_unique<TPackageForm>(m_dialogs);
+        m_form = std::make_unique<MainWindow>(m_dialogs);
     }
     void cleanup() { m_form.reset(); }
 
     void extractFromDplWritesTheSourceAfterOneListing()
     {
         load(kFixtures + "/DemoPkg.dpl");
-        QVERIFY(m_form->ListingPending);
+        QVERIFY(m_form->session().listingPending());
         const QString target = m_dir.filePath("DemoPkg.dpk");
         m_dialogs->fileAnswers.push_back(target);
-        QTest::mouseClick(m_form->GenInfoTabSheet->DPKFromDPLBtn, Qt::LeftButton);
+        QTest::mouseClick(pageOf<GeneralInfoPage>(*m_form)->DPKFromDPLBtn, Qt::LeftButton);
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
         QCOMPARE(m_dialogs->fileRequests.at(0).fileName, QStringLiteral("DemoPkg.DPK"));
         QCOMPARE(m_dialogs->fileRequests.at(0).title, QStringLiteral("Save Package Source File..."));
-        QVERIFY(!m_form->ListingPending);
+        QVERIFY(!m_form->session().listingPending());
         // Everything below the header's date and time is the worked example,
         // but for the run-only flag that this fixture has as well.
         const QList<QByteArray> got = crlfLines(readAll(target));
@@ -95,7 +97,7 @@ private slots:
         QCOMPARE(got.mid(6), want.mid(6));
         QVERIFY(got[3].startsWith("// Source File : ") && got[3].endsWith("DemoPkg.dpl\r"));
         // The dialog left the current folder at the file's folder: "View" finds it.
-        QTest::mouseClick(m_form->GenInfoTabSheet->DPKViewBtn, Qt::LeftButton);
+        QTest::mouseClick(pageOf<GeneralInfoPage>(*m_form)->DPKViewBtn, Qt::LeftButton);
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(QFileInfo(m_opened[0]).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
     }
@@ -114,10 +116,10 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, description);
         load(kFixtures + "/" + file);
-        QCOMPARE(m_form->GenInfoTabSheet->DescriptionEdit->text(), description);
+        QCOMPARE(pageOf<GeneralInfoPage>(*m_form)->DescriptionEdit->text(), description);
         const QString target = m_dir.filePath(QFileInfo(file).completeBaseName() + ".dpk");
         m_dialogs->fileAnswers.push_back(target);
-        QTest::mouseClick(m_form->GenInfoTabSheet->DPKFromDPLBtn, Qt::LeftButton);
+        QTest::mouseClick(pageOf<GeneralInfoPage>(*m_form)->DPKFromDPLBtn, Qt::LeftButton);
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
         const QByteArray text = readAll(target);
         QVERIFY(text.startsWith("\xEF\xBB\xBF"));
@@ -135,13 +137,13 @@ private slots:
         // Declined: back to the dialog, which is cancelled.
         m_dialogs->fileAnswers = {target, std::nullopt};
         m_dialogs->confirmAnswers = {false};
-        QTest::mouseClick(m_form->GenInfoTabSheet->DPKFromDPLBtn, Qt::LeftButton);
+        QTest::mouseClick(pageOf<GeneralInfoPage>(*m_form)->DPKFromDPLBtn, Qt::LeftButton);
         QCOMPARE(readAll(target), QByteArray("old text"));
         QCOMPARE(m_dialogs->confirmTexts.size(), 1);
         // Confirmed: the new text replaces the old completely.
         m_dialogs->fileAnswers = {target};
         m_dialogs->confirmAnswers = {true};
-        QTest::mouseClick(m_form->GenInfoTabSheet->DPKFromDPLBtn, Qt::LeftButton);
+        QTest::mouseClick(pageOf<GeneralInfoPage>(*m_form)->DPKFromDPLBtn, Qt::LeftButton);
         QVERIFY(readAll(target).startsWith("// Rebuilt by Quillon"));
         QVERIFY(readAll(target).endsWith("end.\r\n"));
     }
@@ -150,7 +152,7 @@ private slots:
     {
         const QString target = m_dir.filePath("FromDcp.dpk");
         m_dialogs->fileAnswers = {kFixtures + "/dpk/DemoPkg.dcp", target};
-        QTest::mouseClick(m_form->GenInfoTabSheet->DPKFromDCPBtn, Qt::LeftButton);
+        QTest::mouseClick(pageOf<GeneralInfoPage>(*m_form)->DPKFromDCPBtn, Qt::LeftButton);
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
         QCOMPARE(m_dialogs->fileRequests.at(0).fileName, QStringLiteral(".DCP"));
         QCOMPARE(m_dialogs->fileRequests.at(1).fileName, QStringLiteral("DemoPkg.DPK"));
@@ -167,7 +169,7 @@ private slots:
     {
         const QString target = m_dir.filePath("Saved.dpk");
         m_dialogs->fileAnswers = {kFixtures + "/dpk/AcmeCtl.dcp", target};
-        QTest::mouseClick(m_form->GenInfoTabSheet->DPKFromDCPBtn, Qt::LeftButton);
+        QTest::mouseClick(pageOf<GeneralInfoPage>(*m_form)->DPKFromDCPBtn, Qt::LeftButton);
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
         QCOMPARE(m_dialogs->fileRequests.at(1).fileName, QStringLiteral("AcmeCtl.DPK"));
         const QList<QByteArray> got = crlfLines(readAll(target));
@@ -183,7 +185,7 @@ private slots:
         QVERIFY(QDir().mkpath(target));
         m_dialogs->fileAnswers = {target};
         m_dialogs->confirmAnswers = {true};
-        QTest::mouseClick(m_form->GenInfoTabSheet->DPKFromDPLBtn, Qt::LeftButton);
+        QTest::mouseClick(pageOf<GeneralInfoPage>(*m_form)->DPKFromDPLBtn, Qt::LeftButton);
         QCOMPARE(m_dialogs->errors, QStringList{"Cannot create file " + target + "."});
         QVERIFY(QFileInfo(target).isDir());
     }
@@ -193,13 +195,13 @@ private slots:
         load(kFixtures + "/OrdBase.dpl");
         QDir::setCurrent(m_dir.path());
         m_dialogs->confirmAnswers = {false};
-        QTest::mouseClick(m_form->GenInfoTabSheet->DPKViewBtn, Qt::LeftButton);
+        QTest::mouseClick(pageOf<GeneralInfoPage>(*m_form)->DPKViewBtn, Qt::LeftButton);
         QCOMPARE(m_dialogs->confirmTexts, QStringList{"File OrdBase.dpk not found. Would you locate it?"});
         QVERIFY(m_opened.isEmpty());
         const QString chosen = kFixtures + "/dpk/DemoPkg-dpl.dpk.golden";
         m_dialogs->confirmAnswers = {true};
         m_dialogs->fileAnswers = {chosen};
-        QTest::mouseClick(m_form->GenInfoTabSheet->DPKViewBtn, Qt::LeftButton);
+        QTest::mouseClick(pageOf<GeneralInfoPage>(*m_form)->DPKViewBtn, Qt::LeftButton);
         QCOMPARE(m_opened, QStringList{chosen});
     }
 };

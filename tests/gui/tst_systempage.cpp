@@ -1,8 +1,8 @@
 // The System page over a temporary Wine prefix, driven through its widgets.
 
 #include "gui/Dialogs.h"
+#include "gui/MainWindow.h"
 #include "gui/TBrowseEdit.h"
-#include "gui/TPackageForm.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/ClassesPage.h"
 #include "gui/pages/ExportPage.h"
@@ -10,6 +10,7 @@
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
 #include "support/TempPrefix.h"
+#include "support/WindowPages.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -21,6 +22,7 @@
 
 using namespace quillon;
 using namespace quillon::gui;
+using namespace quillon::test;
 using quillon::test::TempPrefix;
 
 namespace {
@@ -48,13 +50,13 @@ class TestSystemPage : public QObject {
 private:
     std::unique_ptr<TempPrefix> m_prefix;
     std::shared_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<TPackageForm> m_form;
+    std::unique_ptr<MainWindow> m_form;
 
     void start()
     {
         qputenv("WINEPREFIX", QByteArray::fromStdString(m_prefix->folder()));
         m_dialogs = std::make_shared<ScriptedDialogs>();
-        m_form = std::make_unique<TPackageForm>(m_dialogs);
+        m_form = std::make_unique<MainWindow>(m_dialogs);
     }
     std::string userReg() const { return m_prefix->readFile("user.reg"); }
 
@@ -89,12 +91,12 @@ private slots:
     {
         qputenv("WINEPREFIX", "/nonexistent/quillon-prefix");
         m_dialogs = std::make_shared<ScriptedDialogs>();
-        m_form = std::make_unique<TPackageForm>(m_dialogs);
+        m_form = std::make_unique<MainWindow>(m_dialogs);
         QVERIFY(m_dialogs->errors.isEmpty());
-        QCOMPARE(m_form->SystemTabSheet->KnownPackListView->topLevelItemCount(), 0);
-        QVERIFY(m_form->SystemTabSheet->LibPathEdit->text().isEmpty());
+        QCOMPARE(pageOf<SystemPage>(*m_form)->KnownPackListView->topLevelItemCount(), 0);
+        QVERIFY(pageOf<SystemPage>(*m_form)->LibPathEdit->text().isEmpty());
         // Edits store nothing and say nothing.
-        QTest::keyClicks(m_form->SystemTabSheet->LibPathEdit, "C:\\x");
+        QTest::keyClicks(pageOf<SystemPage>(*m_form)->LibPathEdit, "C:\\x");
         QVERIFY(m_dialogs->errors.isEmpty());
     }
 
@@ -104,7 +106,7 @@ private slots:
         const std::string before = userReg();
         start();
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
-        QTreeWidget* list = m_form->SystemTabSheet->KnownPackListView;
+        QTreeWidget* list = pageOf<SystemPage>(*m_form)->KnownPackListView;
         QCOMPARE(list->topLevelItemCount(), 3);
         const QStringList demo = rowTexts(list->topLevelItem(0));
         QCOMPARE(demo.mid(0, 6), (QStringList{"DemoPkg.dpl", "Off", "Demo Components", "Run/Dsgn", "No", "C:\\Lib\\"}));
@@ -112,15 +114,15 @@ private slots:
         QCOMPARE(rowTexts(list->topLevelItem(1)).mid(0, 7),
                  (QStringList{"Missing.dpl", "On", "Not there", "Unknown", "No", "C:\\Lib\\", ""}));
         QCOMPARE(rowTexts(list->topLevelItem(2)).mid(0, 3), (QStringList{"Gone.dpl", "Lost", "Lost one"}));
-        QCOMPARE(m_form->SystemTabSheet->DefPackFilenameEdit->text(), QStringLiteral("C:\\Lib\\Default.dpk"));
-        QCOMPARE(m_form->SystemTabSheet->PackDLLDiretoryEdit->text(), QStringLiteral("C:\\Out\\Dpl"));
-        QCOMPARE(m_form->SystemTabSheet->PackDCPDiretoryEdit->text(), QStringLiteral("C:\\Out\\Dcp"));
-        QCOMPARE(m_form->SystemTabSheet->LibPathEdit->text(), QStringLiteral("C:\\Lib"));
-        QVERIFY(m_form->SystemTabSheet->POWarnOnRebuildCheck->isChecked());
-        QVERIFY(!m_form->SystemTabSheet->POShowDetailsCheck->isChecked());
-        QVERIFY(m_form->SystemTabSheet->DODetailedExcpCheck->isChecked());
-        QVERIFY(!m_form->SystemTabSheet->DOCPURegisterCheck->isChecked());
-        QVERIFY(!m_form->SystemTabSheet->LoadKnownPackBtn->isEnabled());
+        QCOMPARE(pageOf<SystemPage>(*m_form)->DefPackFilenameEdit->text(), QStringLiteral("C:\\Lib\\Default.dpk"));
+        QCOMPARE(pageOf<SystemPage>(*m_form)->PackDLLDiretoryEdit->text(), QStringLiteral("C:\\Out\\Dpl"));
+        QCOMPARE(pageOf<SystemPage>(*m_form)->PackDCPDiretoryEdit->text(), QStringLiteral("C:\\Out\\Dcp"));
+        QCOMPARE(pageOf<SystemPage>(*m_form)->LibPathEdit->text(), QStringLiteral("C:\\Lib"));
+        QVERIFY(pageOf<SystemPage>(*m_form)->POWarnOnRebuildCheck->isChecked());
+        QVERIFY(!pageOf<SystemPage>(*m_form)->POShowDetailsCheck->isChecked());
+        QVERIFY(pageOf<SystemPage>(*m_form)->DODetailedExcpCheck->isChecked());
+        QVERIFY(!pageOf<SystemPage>(*m_form)->DOCPURegisterCheck->isChecked());
+        QVERIFY(!pageOf<SystemPage>(*m_form)->LoadKnownPackBtn->isEnabled());
         // Starting changes no registry value.
         QCOMPARE(userReg(), before);
     }
@@ -129,20 +131,20 @@ private slots:
     {
         writeIdeSettings();
         start();
-        QTreeWidget* list = m_form->SystemTabSheet->KnownPackListView;
+        QTreeWidget* list = pageOf<SystemPage>(*m_form)->KnownPackListView;
         list->setCurrentItem(list->topLevelItem(2));
-        QVERIFY(!m_form->SystemTabSheet->LoadKnownPackBtn->isEnabled());
+        QVERIFY(!pageOf<SystemPage>(*m_form)->LoadKnownPackBtn->isEnabled());
         list->setCurrentItem(list->topLevelItem(0));
-        QVERIFY(m_form->SystemTabSheet->LoadKnownPackBtn->isEnabled());
-        QTest::mouseClick(m_form->SystemTabSheet->LoadKnownPackBtn, Qt::LeftButton);
+        QVERIFY(pageOf<SystemPage>(*m_form)->LoadKnownPackBtn->isEnabled());
+        QTest::mouseClick(pageOf<SystemPage>(*m_form)->LoadKnownPackBtn, Qt::LeftButton);
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
-        QCOMPARE(m_form->MainPageControl->currentWidget(), m_form->GenInfoTabSheet);
-        QCOMPARE(m_form->GenInfoTabSheet->DescriptionEdit->text(), QStringLiteral("Demo Components"));
+        QCOMPARE(pageControlOf(*m_form)->currentWidget(), pageOf<GeneralInfoPage>(*m_form));
+        QCOMPARE(pageOf<GeneralInfoPage>(*m_form)->DescriptionEdit->text(), QStringLiteral("Demo Components"));
         // A row whose file is missing loads nothing and says nothing.
-        m_form->setActivePage(m_form->SystemTabSheet);
+        m_form->setActivePage(pageOf<SystemPage>(*m_form));
         list->setCurrentItem(list->topLevelItem(1));
         QTest::keyClick(list, Qt::Key_Return);
-        QCOMPARE(m_form->MainPageControl->currentWidget(), m_form->SystemTabSheet);
+        QCOMPARE(pageControlOf(*m_form)->currentWidget(), pageOf<SystemPage>(*m_form));
         QVERIFY(m_dialogs->errors.isEmpty());
     }
 
@@ -150,19 +152,19 @@ private slots:
     {
         writeIdeSettings();
         start();
-        m_form->SystemTabSheet->LibPathEdit->clear();
-        QTest::keyClicks(m_form->SystemTabSheet->LibPathEdit, "D:\\New");
+        pageOf<SystemPage>(*m_form)->LibPathEdit->clear();
+        QTest::keyClicks(pageOf<SystemPage>(*m_form)->LibPathEdit, "D:\\New");
         QVERIFY(userReg().find("\"SearchPath\"=\"D:\\\\New\"") != std::string::npos);
-        QTest::mouseClick(m_form->SystemTabSheet->DOCPURegisterCheck, Qt::LeftButton);
+        QTest::mouseClick(pageOf<SystemPage>(*m_form)->DOCPURegisterCheck, Qt::LeftButton);
         QVERIFY(userReg().find("\"EnableCPU\"=\"1\"") != std::string::npos);
-        QTest::mouseClick(m_form->SystemTabSheet->DOCPURegisterCheck, Qt::LeftButton);
+        QTest::mouseClick(pageOf<SystemPage>(*m_form)->DOCPURegisterCheck, Qt::LeftButton);
         QVERIFY(userReg().find("\"EnableCPU\"=\"0\"") != std::string::npos);
         // A chosen default package in a folder with a blank is shown quoted
         // and stored without the quotes.
         m_prefix->writeFile("drive_c/My Src/Pkg.dpk", "package Pkg;");
         m_dialogs->fileAnswers.push_back(QString::fromStdString(m_prefix->path("drive_c/My Src/Pkg.dpk")));
-        m_form->SystemTabSheet->DefPackFilenameEdit->onBrowse();
-        QCOMPARE(m_form->SystemTabSheet->DefPackFilenameEdit->text(), QStringLiteral("\"C:\\My Src\\Pkg.dpk\""));
+        pageOf<SystemPage>(*m_form)->DefPackFilenameEdit->onBrowse();
+        QCOMPARE(pageOf<SystemPage>(*m_form)->DefPackFilenameEdit->text(), QStringLiteral("\"C:\\My Src\\Pkg.dpk\""));
         QVERIFY(userReg().find("\"AddToPackageName\"=\"C:\\\\My Src\\\\Pkg.dpk\"") != std::string::npos);
         QVERIFY(m_dialogs->errors.isEmpty());
     }
@@ -175,10 +177,10 @@ private slots:
         {
             test::ServerLock server(m_prefix->prefix(), false, false);
             QVERIFY(server.held());
-            QTest::keyClicks(m_form->SystemTabSheet->LibPathEdit, "x");
+            QTest::keyClicks(pageOf<SystemPage>(*m_form)->LibPathEdit, "x");
         }
         QCOMPARE(m_dialogs->errors, QStringList{"Failed to set data for 'SearchPath'"});
-        QCOMPARE(m_form->SystemTabSheet->LibPathEdit->text(), QStringLiteral("C:\\Libx"));
+        QCOMPARE(pageOf<SystemPage>(*m_form)->LibPathEdit->text(), QStringLiteral("C:\\Libx"));
         QCOMPARE(userReg(), before);
     }
 
@@ -191,11 +193,11 @@ private slots:
         QCOMPARE(m_dialogs->errors,
                  QStringList{QString::fromStdString("Cannot read the registry file " + m_prefix->path("user.reg") +
                                                     ": it is a folder.")});
-        QCOMPARE(m_form->SystemTabSheet->KnownPackListView->topLevelItemCount(), 0);
-        QTest::keyClicks(m_form->SystemTabSheet->LibPathEdit, "x");
+        QCOMPARE(pageOf<SystemPage>(*m_form)->KnownPackListView->topLevelItemCount(), 0);
+        QTest::keyClicks(pageOf<SystemPage>(*m_form)->LibPathEdit, "x");
         QCOMPARE(m_dialogs->errors.size(), 2);
         QCOMPARE(m_dialogs->errors.last(), QStringLiteral("Failed to set data for 'SearchPath'"));
-        QCOMPARE(m_form->SystemTabSheet->LibPathEdit->text(), QStringLiteral("x"));
+        QCOMPARE(pageOf<SystemPage>(*m_form)->LibPathEdit->text(), QStringLiteral("x"));
     }
 
     void badOptionEndsTheFillWithMessage()
@@ -205,8 +207,8 @@ private slots:
             delphiKey("Library", {"\"SearchPath\"=\"C:\\\\Lib\""}));
         start();
         QCOMPARE(m_dialogs->errors, QStringList{"'2 ' is not a valid integer value."});
-        QCOMPARE(m_form->SystemTabSheet->LibPathEdit->text(), QStringLiteral("C:\\Lib"));
-        QVERIFY(!m_form->SystemTabSheet->POShowDetailsCheck->isChecked());
+        QCOMPARE(pageOf<SystemPage>(*m_form)->LibPathEdit->text(), QStringLiteral("C:\\Lib"));
+        QVERIFY(!pageOf<SystemPage>(*m_form)->POShowDetailsCheck->isChecked());
     }
 };
 

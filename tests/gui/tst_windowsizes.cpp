@@ -4,9 +4,10 @@
 // on a screen scaled twice over.
 
 #include "gui/Dialogs.h"
+#include "gui/MainWindow.h"
 #include "gui/TNeatoMeter.h"
-#include "gui/TPackageForm.h"
 #include "support/TempPrefix.h"
+#include "support/WindowPages.h"
 
 #include <QApplication>
 #include <QImage>
@@ -15,6 +16,7 @@
 
 using namespace quillon;
 using namespace quillon::gui;
+using namespace quillon::test;
 
 namespace {
 
@@ -54,7 +56,7 @@ class TestWindowSizes : public QObject {
 
 private:
     std::unique_ptr<test::TempPrefix> m_prefix;
-    std::unique_ptr<TPackageForm> m_form;
+    std::unique_ptr<MainWindow> m_form;
     QSize m_opening;
 
     void settle()
@@ -71,7 +73,7 @@ private slots:
         m_prefix = std::make_unique<test::TempPrefix>();
         QVERIFY(m_prefix->isValid());
         qputenv("WINEPREFIX", QByteArray::fromStdString(m_prefix->folder()));
-        m_form = std::make_unique<TPackageForm>(std::make_shared<ScriptedDialogs>());
+        m_form = std::make_unique<MainWindow>(std::make_shared<ScriptedDialogs>());
         m_opening = m_form->size();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));

@@ -3,7 +3,6 @@
 #include "gui/pages/AboutPage.h"
 
 #include "gui/AboutPicture.h"
-#include "gui/TPackageForm.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -37,7 +36,7 @@ QIcon twoStateGlyph()
 
 } // namespace
 
-AboutPage::AboutPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m_form(form)
+AboutPage::AboutPage(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("AboutTabSheet"));
     QWidget* p = this;
@@ -75,8 +74,7 @@ AboutPage::AboutPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m_f
     BackAboutBtn->setFont(f);
     BackAboutBtn->setStyleSheet(QStringLiteral("QToolButton { color: white; }"));
     BackAboutBtn->setGeometry(228, 282, 86, 24);
-    connect(BackAboutBtn, &QToolButton::clicked, this,
-            [this] { m_form.guarded([this] { m_form.BackAboutBtnClick(); }); });
+    connect(BackAboutBtn, &QToolButton::clicked, this, &AboutPage::backRequested);
 }
 
 QSize AboutPage::minimumSizeHint() const

@@ -10,12 +10,10 @@ class QToolButton;
 
 namespace quillon::gui {
 
-class TPackageForm;
-
 class AboutPage : public QWidget {
     Q_OBJECT
 public:
-    explicit AboutPage(TPackageForm& form, QWidget* parent);
+    explicit AboutPage(QWidget* parent);
 
     // Room for the picture and its shadow, so that no window size cuts it.
     QSize minimumSizeHint() const override;
@@ -25,11 +23,12 @@ public:
     QLabel* Image1 = nullptr;
     QToolButton* BackAboutBtn = nullptr;
 
+signals:
+    // The button was pressed: General Info is to come to the front.
+    void backRequested();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
-
-private:
-    TPackageForm& m_form;
 };
 
 } // namespace quillon::gui

@@ -2,9 +2,9 @@
 
 #include "gui/pages/ClassesPage.h"
 
+#include "gui/Guarded.h"
 #include "gui/SortedListBox.h"
 #include "gui/TNeatoMeter.h"
-#include "gui/TPackageForm.h"
 #include "gui/TSStatusBar.h"
 #include "package/ExportText.h"
 
@@ -17,7 +17,7 @@
 
 namespace quillon::gui {
 
-ClassesPage::ClassesPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m_form(form)
+ClassesPage::ClassesPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("ClassesTabSheet"));
     QWidget* p = this;
@@ -68,11 +68,11 @@ ClassesPage::ClassesPage(TPackageForm& form, QWidget* parent) : QWidget(parent),
     // by mouse or by keyboard, and with a click on the selected entry; the
     // keyboard focus entering a list raises none.
     connect(ClassUnitListBox, &ListBox::entryClicked, this,
-            [this] { m_form.guarded([this] { ClassUnitListBoxClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { ClassUnitListBoxClick(); }); });
     connect(ClassDefListBox, &ListBox::entryClicked, this,
-            [this] { m_form.guarded([this] { ClassDefListBoxClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { ClassDefListBoxClick(); }); });
     connect(ClassMemberListBox, &ListBox::entryClicked, this,
-            [this] { m_form.guarded([this] { ClassMemberListBoxClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { ClassMemberListBoxClick(); }); });
 }
 
 ClassesPage::~ClassesPage() = default;

@@ -15,13 +15,13 @@ namespace quillon::gui {
 
 class SortedListBox;
 class TNeatoMeter;
-class TPackageForm;
+class Dialogs;
 class TSStatusBar;
 
 class ClassesPage : public QWidget {
     Q_OBJECT
 public:
-    explicit ClassesPage(TPackageForm& form, QWidget* parent);
+    ClassesPage(Dialogs& dialogs, QWidget* parent);
     ~ClassesPage() override;
 
     // A reset: the memo and the three lists emptied, the name index gone.
@@ -46,7 +46,7 @@ public:
     TNeatoMeter* ClassesOpMeter = nullptr;
 
 private:
-    TPackageForm& m_form;
+    Dialogs& m_dialogs;
     // One walk of the names at the listing pass makes every later class
     // and member listing fast.
     std::unique_ptr<ExportNameIndex> m_index;

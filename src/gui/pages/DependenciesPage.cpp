@@ -5,9 +5,10 @@
 
 #include "deps/DependencyGraph.h"
 #include "gui/Dialogs.h"
+#include "gui/Guarded.h"
+#include "gui/PackageSession.h"
 #include "gui/TMeterForm.h"
 #include "gui/TNeatoMeter.h"
-#include "gui/TPackageForm.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SmartFindPage.h"
 #include "platform/WinePrefix.h"
@@ -85,7 +86,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text)
 
 } // namespace
 
-DependenciesPage::DependenciesPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m_form(form)
+DependenciesPage::DependenciesPage(PackageSession& session, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), m_session(session), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("DependenciesTabSheet"));
     QWidget* p = this;
@@ -158,13 +160,14 @@ DependenciesPage::DependenciesPage(TPackageForm& form, QWidget* parent) : QWidge
     }
     updateButtons();
 
-    connect(AddFolderBtn, &QPushButton::clicked, this, [this] { m_form.guarded([this] { AddFolderBtnClick(); }); });
+    connect(AddFolderBtn, &QPushButton::clicked, this,
+            [this] { guarded(this, m_dialogs, [this] { AddFolderBtnClick(); }); });
     connect(RemoveFolderBtn, &QPushButton::clicked, this,
-            [this] { m_form.guarded([this] { RemoveFolderBtnClick(); }); });
-    connect(GraphBtn, &QPushButton::clicked, this, [this] { m_form.guarded([this] { GraphBtnClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { RemoveFolderBtnClick(); }); });
+    connect(GraphBtn, &QPushButton::clicked, this, [this] { guarded(this, m_dialogs, [this] { GraphBtnClick(); }); });
     connect(SearchFolderList, &QListWidget::itemSelectionChanged, this, [this] { updateButtons(); });
     connect(DependencyTree, &QTreeView::doubleClicked, this,
-            [this] { m_form.guarded([this] { DependencyTreeDblClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { DependencyTreeDblClick(); }); });
 }
 
 DependenciesPage::~DependenciesPage() = default;
@@ -199,11 +202,11 @@ void DependenciesPage::clearView()
 
 void DependenciesPage::pageShown()
 {
-    if (!m_form.Package) {
+    if (!m_session.package()) {
         clearView();
         return;
     }
-    if (m_shownFor.lock() == m_form.Package)
+    if (m_shownFor.lock() == m_session.package())
         return;
     checkLoadedPackage();
 }
@@ -221,10 +224,10 @@ bool DependenciesPage::eventFilter(QObject* watched, QEvent* event)
 void DependenciesPage::checkLoadedPackage()
 {
     clearView();
-    const std::shared_ptr<const LoadedPackage> package = m_form.Package;
+    const std::shared_ptr<const LoadedPackage> package = m_session.package();
     if (!package)
         return;
-    RootLabel->setText(QStringLiteral("Checking ") + readableFileName(m_form.PackageFileName) + QStringLiteral("..."));
+    RootLabel->setText(QStringLiteral("Checking ") + readableFileName(m_session.fileName()) + QStringLiteral("..."));
 
     DependencySearch search;
     search.extraFolders = extraFolders();
@@ -234,8 +237,15 @@ void DependenciesPage::checkLoadedPackage()
     // Small sets finish before the progress dialog would show. A larger one
     // brings it up, modal so that nothing else of the window runs while the
     // check lets events through, and Escape stops the check.
-    TMeterForm* meter = m_form.MeterForm;
-    const QString meterCaption = meter->Label1->text();
+    // The check's own progress dialog, made at the first check that needs it.
+    if (!CheckMeterForm) {
+        CheckMeterForm = new TMeterForm(this);
+        CheckMeterForm->setObjectName(QStringLiteral("CheckMeterForm"));
+        CheckMeterForm->Label1->setText(QStringLiteral("Checking Packages..."));
+        CheckMeterForm->setWindowModality(Qt::ApplicationModal);
+        CheckMeterForm->hide();
+    }
+    TMeterForm* meter = CheckMeterForm;
     QElapsedTimer clock;
     clock.start();
     bool meterShown = false;
@@ -244,8 +254,6 @@ void DependenciesPage::checkLoadedPackage()
     callbacks.progress = [&](size_t done, size_t known) {
         if (!meterShown && clock.elapsed() >= meterDelay) {
             meterShown = true;
-            meter->Label1->setText(QStringLiteral("Checking Packages..."));
-            meter->setWindowModality(Qt::ApplicationModal);
             meter->show();
             qApp->installEventFilter(this);
         }
@@ -264,12 +272,10 @@ void DependenciesPage::checkLoadedPackage()
     if (meterShown) {
         qApp->removeEventFilter(this);
         meter->close();
-        meter->setWindowModality(Qt::NonModal);
-        meter->Label1->setText(meterCaption);
     }
     if (!result.ok()) {
         // The load has shown its own failure; the page says why it is empty.
-        RootLabel->setText(readableFileName(m_form.PackageFileName));
+        RootLabel->setText(readableFileName(m_session.fileName()));
         ProblemLabel->setText(QStringLiteral("The package cannot be checked:"));
         auto* item = new QListWidgetItem(oneLine(result.error()), ProblemList);
         item->setToolTip(item->text());
@@ -320,14 +326,14 @@ void DependenciesPage::showReport()
 void DependenciesPage::AddFolderBtnClick()
 {
     const QString start = SearchFolderList->currentItem() ? SearchFolderList->currentItem()->text() : QString();
-    const auto chosen = m_form.dialogs().chooseFolder(&m_form, QStringLiteral("Add a Folder to Search"), start);
+    const auto chosen = m_dialogs.chooseFolder(window(), QStringLiteral("Add a Folder to Search"), start);
     if (!chosen || chosen->isEmpty())
         return;
     if (!SearchFolderList->findItems(*chosen, Qt::MatchExactly).isEmpty())
         return;
     SearchFolderList->addItem(*chosen);
     updateButtons();
-    if (m_form.Package)
+    if (m_session.package())
         checkLoadedPackage();
 }
 
@@ -338,7 +344,7 @@ void DependenciesPage::RemoveFolderBtnClick()
         return;
     delete selected.first();
     updateButtons();
-    if (m_form.Package)
+    if (m_session.package())
         checkLoadedPackage();
 }
 
@@ -355,9 +361,7 @@ void DependenciesPage::DependencyTreeDblClick()
     if (p.status == DependencyStatus::Found) {
         // The same way as the other pages' "Load": General Info comes to the
         // front and loads the file.
-        const std::string file = p.file;
-        m_form.setActivePage(m_form.GenInfoTabSheet);
-        m_form.LoadPackageFile(fileNameText(file));
+        emit loadRequested(fileNameText(p.file));
     } else if (p.status == DependencyStatus::Missing) {
         // The search "Find Required" prepares, for the file the loader looks
         // for: a later version's name keeps its own extension.
@@ -366,8 +370,7 @@ void DependenciesPage::DependencyTreeDblClick()
         // A Delphi 3 name goes as the name alone, so the search looks for
         // "name.DPL" as Find Required does; a later file name as it is.
         const bool delphi3 = fileName.mid(dot).compare(QStringLiteral(".dpl"), Qt::CaseInsensitive) == 0;
-        m_form.FindTabSheet->prepareSearchFor(delphi3 ? fileName.left(dot) : fileName);
-        m_form.setActivePage(m_form.FindTabSheet);
+        emit searchRequested(delphi3 ? fileName.left(dot) : fileName);
     }
 }
 

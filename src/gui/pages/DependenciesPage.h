@@ -21,7 +21,9 @@ class QTreeView;
 
 namespace quillon::gui {
 
-class TPackageForm;
+class Dialogs;
+class PackageSession;
+class TMeterForm;
 
 class DependenciesPage : public QWidget {
     Q_OBJECT
@@ -31,7 +33,7 @@ public:
     // The role of column 0 that holds the package's index in the report.
     static constexpr int PackageIndexRole = Qt::UserRole + 1;
 
-    explicit DependenciesPage(TPackageForm& form, QWidget* parent);
+    DependenciesPage(PackageSession& session, Dialogs& dialogs, QWidget* parent);
     ~DependenciesPage() override;
 
     // The page came to the front: checks the loaded package unless the page
@@ -61,9 +63,17 @@ public:
     QPushButton* AddFolderBtn = nullptr;
     QPushButton* RemoveFolderBtn = nullptr;
     QPushButton* GraphBtn = nullptr;
+    // The check's progress dialog, made at the first check that shows it.
+    TMeterForm* CheckMeterForm = nullptr;
     // Made at the first graph, then reused.
     QDialog* GraphDialog = nullptr;
     QLabel* GraphPicture = nullptr;
+
+signals:
+    // A found package is to be loaded on General Info.
+    void loadRequested(const QString& fileName);
+    // SmartFind is to be prepared to search for a missing package's file.
+    void searchRequested(const QString& fileName);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,7 +84,8 @@ private:
     void updateButtons();
     std::vector<std::string> extraFolders() const;
 
-    TPackageForm& m_form;
+    PackageSession& m_session;
+    Dialogs& m_dialogs;
     // The package the page shows; compared with the window's snapshot.
     std::weak_ptr<const LoadedPackage> m_shownFor;
     std::optional<DependencyReport> m_report;

@@ -2,7 +2,7 @@
 
 #include "gui/pages/ExportPage.h"
 
-#include "gui/TPackageForm.h"
+#include "gui/Guarded.h"
 #include "gui/TSStatusBar.h"
 #include "gui/models/ExportListModel.h"
 #include "package/ExportText.h"
@@ -17,7 +17,7 @@
 
 namespace quillon::gui {
 
-ExportPage::ExportPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m_form(form)
+ExportPage::ExportPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("ExportTabSheet"));
     QWidget* p = this;
@@ -54,7 +54,7 @@ ExportPage::ExportPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m
     ExpFuncView->setColumnWidth(ExportListModel::NameColumn, headerFm.horizontalAdvance(QStringLiteral("Name")) + 24);
     // Ascending at every click: the view's own sorting stays off.
     connect(ExpFuncView->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int column) { m_form.guarded([&] { m_model->sortByColumn(column); }); });
+            [this](int column) { guarded(this, m_dialogs, [&] { m_model->sortByColumn(column); }); });
     lay->addWidget(ExpFuncView, 1);
     ExpFuncStatusBar = new TSStatusBar(
         {135, 135, 120},

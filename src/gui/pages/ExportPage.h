@@ -14,13 +14,13 @@ class QTableView;
 namespace quillon::gui {
 
 class ExportListModel;
-class TPackageForm;
+class Dialogs;
 class TSStatusBar;
 
 class ExportPage : public QWidget {
     Q_OBJECT
 public:
-    explicit ExportPage(TPackageForm& form, QWidget* parent);
+    ExportPage(Dialogs& dialogs, QWidget* parent);
     ~ExportPage() override;
 
     // Empties the list; the rows and the name table point into the loaded
@@ -39,7 +39,7 @@ public:
     TSStatusBar* ExpFuncStatusBar = nullptr;
 
 private:
-    TPackageForm& m_form;
+    Dialogs& m_dialogs;
     ExportListModel* m_model = nullptr;
     std::unique_ptr<ModuleExportNames> m_names;
 };

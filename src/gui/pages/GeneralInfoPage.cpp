@@ -5,9 +5,11 @@
 
 #include "gui/Dialogs.h"
 #include "gui/FileNameLookup.h"
+#include "gui/Guarded.h"
+#include "gui/KeyCode.h"
 #include "gui/ListBox.h"
+#include "gui/PackageSession.h"
 #include "gui/SortedListBox.h"
-#include "gui/TPackageForm.h"
 #include "gui/pages/SmartFindPage.h"
 #include "package/PackageFacts.h"
 #include "util/AsciiText.h"
@@ -81,7 +83,8 @@ QString compilerLineText(const LoadedPackage& package)
     return text;
 }
 
-GeneralInfoPage::GeneralInfoPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m_form(form)
+GeneralInfoPage::GeneralInfoPage(PackageSession& session, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), m_session(session), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("GenInfoTabSheet"));
     QWidget* p = this;
@@ -237,16 +240,31 @@ GeneralInfoPage::GeneralInfoPage(TPackageForm& form, QWidget* parent) : QWidget(
     GroupBox6->installEventFilter(this);
     grid->setColumnStretch(1, 1);
 
-    connect(LoadBtn, &QPushButton::clicked, this, [this] { m_form.guarded([this] { LoadBtnClick(); }); });
+    connect(LoadBtn, &QPushButton::clicked, this, [this] { guarded(this, m_dialogs, [this] { LoadBtnClick(); }); });
     // Click events as the Classes page's lists raise them: a selection, or a
     // click on the selected unit; the focus alone shows no unit's flags.
-    connect(containList, &ListBox::entryClicked, this, [this] { m_form.guarded([this] { ContainListBoxClick(); }); });
+    connect(containList, &ListBox::entryClicked, this,
+            [this] { guarded(this, m_dialogs, [this] { ContainListBoxClick(); }); });
     connect(RequireListBox, &QListWidget::itemSelectionChanged, this,
-            [this] { m_form.guarded([this] { RequireListBoxClick(); }); });
-    connect(FindReqDPLBtn, &QPushButton::clicked, this, [this] { m_form.guarded([this] { FindReqDPLBtnClick(); }); });
-    connect(DPKViewBtn, &QPushButton::clicked, this, [this] { m_form.guarded([this] { DPKViewBtnClick(); }); });
-    connect(DPKFromDPLBtn, &QPushButton::clicked, this, [this] { m_form.guarded([this] { DPKFromDPLBtnClick(); }); });
-    connect(DPKFromDCPBtn, &QPushButton::clicked, this, [this] { m_form.guarded([this] { DPKFromDCPBtnClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { RequireListBoxClick(); }); });
+    connect(FindReqDPLBtn, &QPushButton::clicked, this,
+            [this] { guarded(this, m_dialogs, [this] { FindReqDPLBtnClick(); }); });
+    connect(DPKViewBtn, &QPushButton::clicked, this,
+            [this] { guarded(this, m_dialogs, [this] { DPKViewBtnClick(); }); });
+    connect(DPKFromDPLBtn, &QPushButton::clicked, this,
+            [this] { guarded(this, m_dialogs, [this] { DPKFromDPLBtnClick(); }); });
+    connect(DPKFromDCPBtn, &QPushButton::clicked, this,
+            [this] { guarded(this, m_dialogs, [this] { DPKFromDCPBtnClick(); }); });
+
+    // A load's steps, each shown as far as the load got: after a failed
+    // step, what the steps before it read.
+    connect(&m_session, &PackageSession::cleared, this, &GeneralInfoPage::reset);
+    connect(&m_session, &PackageSession::loaded, this,
+            [this](const std::shared_ptr<const LoadedPackage>& package) { showLoad(package.get(), std::nullopt); });
+    connect(&m_session, &PackageSession::loadFailed, this,
+            [this](LoadedPackage::Step step, const QString&, const std::shared_ptr<const LoadedPackage>& partial) {
+                showLoad(partial.get(), step);
+            });
 }
 
 bool GeneralInfoPage::eventFilter(QObject* watched, QEvent* event)
@@ -255,7 +273,7 @@ bool GeneralInfoPage::eventFilter(QObject* watched, QEvent* event)
         placeCompilerEdit();
     if (watched == FileNameEdit && event->type() == QEvent::KeyPress) {
         const int code = keyCode(static_cast<QKeyEvent*>(event));
-        m_form.guarded([&] { FileNameEditKeyDown(code); });
+        guarded(this, m_dialogs, [&] { FileNameEditKeyDown(code); });
         return code == 13;
     }
     return QWidget::eventFilter(watched, event);
@@ -327,9 +345,7 @@ void GeneralInfoPage::showFileName(const std::string& bytes)
 
 void GeneralInfoPage::showDescription(const LoadedPackage& package)
 {
-    m_description = package.description();
-    m_descriptionText = package.descriptionText();
-    DescriptionEdit->setText(QString::fromStdString(m_descriptionText));
+    DescriptionEdit->setText(QString::fromStdString(package.descriptionText()));
 }
 
 void GeneralInfoPage::showPackageInfo(const LoadedPackage& package)
@@ -372,15 +388,29 @@ void GeneralInfoPage::showPackageInfo(const LoadedPackage& package)
         ModTypeLibraryCheck->setChecked(true);
 }
 
+void GeneralInfoPage::showLoad(const LoadedPackage* package, std::optional<LoadedPackage::Step> failedStep)
+{
+    if (!package)
+        return;
+    enableSourceCommands();
+    showFileName(m_session.fileName());
+    if (failedStep == LoadedPackage::Step::Description)
+        return;
+    showDescription(*package);
+    if (failedStep == LoadedPackage::Step::PackageInfo)
+        return;
+    showPackageInfo(*package);
+}
+
 void GeneralInfoPage::LoadBtnClick()
 {
     FileDialogRequest r;
     r.filter = QStringLiteral("Delphi Package (*.DPL)|*.DPL|Dynamic Link Library (*.DLL)|*.DLL|"
                               "Windows Executable (*.EXE)|*.EXE|All Files (*.*)|*.*");
     r.filterIndex = 1;
-    const auto chosen = m_form.dialogs().openFile(&m_form, r);
+    const auto chosen = m_dialogs.openFile(window(), r);
     if (chosen)
-        m_form.LoadPackageFile(*chosen);
+        emit loadRequested(*chosen);
 }
 
 void GeneralInfoPage::FileNameEditKeyDown(int key)
@@ -388,7 +418,7 @@ void GeneralInfoPage::FileNameEditKeyDown(int key)
     if (key != 13)
         return;
     const QString text = FileNameEdit->text();
-    m_form.LoadPackageFile(text == m_fileNameShown ? fileNameText(m_fileNameBytes) : text);
+    emit loadRequested(text == m_fileNameShown ? fileNameText(m_fileNameBytes) : text);
 }
 
 void GeneralInfoPage::ContainListBoxClick()
@@ -413,8 +443,7 @@ void GeneralInfoPage::FindReqDPLBtnClick()
     const auto selected = RequireListBox->selectedItems();
     if (RequireListBox->count() < 1 || selected.isEmpty())
         return;
-    m_form.FindTabSheet->prepareSearchFor(selected.first()->text());
-    m_form.setActivePage(m_form.FindTabSheet);
+    emit searchRequested(selected.first()->text());
 }
 
 } // namespace quillon::gui

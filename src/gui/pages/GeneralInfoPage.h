@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -21,7 +22,8 @@ class QPushButton;
 namespace quillon::gui {
 
 class SortedListBox;
-class TPackageForm;
+class Dialogs;
+class PackageSession;
 struct SourceCommands;
 
 // The compiler line: compiler (or "compiler unknown"), platform, and the
@@ -31,7 +33,7 @@ QString compilerLineText(const LoadedPackage& package);
 class GeneralInfoPage : public QWidget {
     Q_OBJECT
 public:
-    explicit GeneralInfoPage(TPackageForm& form, QWidget* parent);
+    GeneralInfoPage(PackageSession& session, Dialogs& dialogs, QWidget* parent);
     ~GeneralInfoPage() override;
 
     // The page's part of a reset: lists and flags cleared, "Undefined"
@@ -42,6 +44,9 @@ public:
     void showDescription(const LoadedPackage& package);
     void showPackageInfo(const LoadedPackage& package);
     void enableSourceCommands();
+    // The steps of a load, as far as it got: the file name once it opened,
+    // the description and the package information when they were read.
+    void showLoad(const LoadedPackage* package, std::optional<LoadedPackage::Step> failedStep);
     // The compiled package that the next "Extract from DCP" proposes in
     // its open dialog, instead of one named after the loaded module; that
     // button gets the focus.
@@ -51,11 +56,6 @@ public:
     // groups, the unit flags, the required packages' column, the source
     // buttons), so the contained units' list takes the room.
     void keepFixedSizes();
-
-    // What the page shows: the description's bytes; the name LoadPackageFile
-    // last put into FileNameEdit, as shown and as the file's own bytes
-    // (which the shown text may not give back).
-    const std::string& descriptionBytes() const { return m_description; }
 
     void LoadBtnClick();
     void FileNameEditKeyDown(int key);
@@ -101,19 +101,29 @@ public:
     QPushButton* DPKFromDPLBtn = nullptr;
     QPushButton* DPKFromDCPBtn = nullptr;
 
+signals:
+    // A file is to be loaded (chosen, or typed and Enter pressed).
+    void loadRequested(const QString& fileName);
+    // SmartFind is to be prepared to search for a required package.
+    void searchRequested(const QString& fileName);
+    // The listing pass is to run now if it has not (before a package
+    // source is made from the loaded package).
+    void listingRequested();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeCompilerEdit();
 
-    TPackageForm& m_form;
+    PackageSession& m_session;
+    Dialogs& m_dialogs;
     QHBoxLayout* m_flagGroupsRow = nullptr;
     QHBoxLayout* m_lowerRow = nullptr;
     QHBoxLayout* m_sourceRow = nullptr;
     std::string m_dcpProposal;
-    std::string m_description;     // ANSI bytes
-    std::string m_descriptionText; // what the box shows, in UTF-8
+    // The name the last load put into FileNameEdit, as shown and as the
+    // file's own bytes (which the shown text may not give back).
     QString m_fileNameShown;
     std::string m_fileNameBytes;
     // The package source commands, made at their first use.

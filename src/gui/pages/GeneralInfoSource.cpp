@@ -5,8 +5,9 @@
 
 #include "dpk/DpkWriter.h"
 #include "gui/Dialogs.h"
+#include "gui/Guarded.h"
+#include "gui/PackageSession.h"
 #include "gui/SourceCommands.h"
-#include "gui/TPackageForm.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "util/FileNameText.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 class FormDpkHost : public DpkCommandHost {
 public:
-    explicit FormDpkHost(TPackageForm& form) : m_form(form) {}
+    FormDpkHost(QWidget& page, Dialogs& dialogs) : m_page(page), m_dialogs(dialogs) {}
 
     std::optional<std::string> askFile(const DpkDialogSettings& dialog, const std::string& proposal) override
     {
@@ -36,7 +37,7 @@ public:
         r.initialDir = QFileInfo(r.fileName).isAbsolute() ? QFileInfo(r.fileName).absolutePath() : QString();
         for (;;) {
             const bool save = dialog.overwritePrompt;
-            const auto chosen = save ? m_form.dialogs().saveFile(&m_form, r) : m_form.dialogs().openFile(&m_form, r);
+            const auto chosen = save ? m_dialogs.saveFile(m_page.window(), r) : m_dialogs.openFile(m_page.window(), r);
             if (!chosen)
                 return std::nullopt;
             QString name = *chosen;
@@ -44,8 +45,8 @@ public:
             if (!r.defaultExt.isEmpty() && QFileInfo(name).suffix().isEmpty())
                 name += QLatin1Char('.') + r.defaultExt;
             if (save && QFileInfo::exists(name) &&
-                !m_form.dialogs().confirmWarning(&m_form, r.title,
-                                                 QString::fromStdString(overwriteQuestion(name.toStdString())))) {
+                !m_dialogs.confirmWarning(m_page.window(), r.title,
+                                          QString::fromStdString(overwriteQuestion(name.toStdString())))) {
                 // Back to the dialog, as a save dialog does.
                 r.fileName = name;
                 continue;
@@ -56,49 +57,50 @@ public:
 
     bool confirmWarning(const std::string& text) override
     {
-        return m_form.dialogs().confirmWarning(&m_form, QStringLiteral("Quillon"), QString::fromStdString(text));
+        return m_dialogs.confirmWarning(m_page.window(), QStringLiteral("Quillon"), QString::fromStdString(text));
     }
 
 private:
-    TPackageForm& m_form;
+    QWidget& m_page;
+    Dialogs& m_dialogs;
 };
 
 } // namespace
 
 // The commands, which remember the file that "View" chose last.
 struct SourceCommands {
-    explicit SourceCommands(TPackageForm& form) : host(form), commands(host) {}
+    SourceCommands(QWidget& page, Dialogs& dialogs) : host(page, dialogs), commands(host) {}
     FormDpkHost host;
     DpkCommands commands;
 };
 
 GeneralInfoPage::~GeneralInfoPage() = default;
 
-static DpkCommands& commandsOf(TPackageForm& form, std::shared_ptr<SourceCommands>& state)
+static DpkCommands& commandsOf(QWidget& page, Dialogs& dialogs, std::shared_ptr<SourceCommands>& state)
 {
     if (!state)
-        state = std::make_shared<SourceCommands>(form);
+        state = std::make_shared<SourceCommands>(page, dialogs);
     return state->commands;
 }
 
 void GeneralInfoPage::DPKViewBtnClick()
 {
-    commandsOf(m_form, m_source).DPKViewBtnClick(m_form.PackageFileName);
+    commandsOf(*this, m_dialogs, m_source).DPKViewBtnClick(m_session.fileName());
 }
 
 void GeneralInfoPage::DPKFromDPLBtnClick()
 {
-    commandsOf(m_form, m_source).DPKFromDPLBtnClick(m_form.PackageFileName, [this] {
-        if (m_form.ListingPending && m_form.Package)
-            m_form.ShowNamesBtnClick();
-        // What the pages show of the loaded package: the snapshot's lists
-        // and flags (empty after a load that failed before them), the name
-        // of the last load, the description shown, and the base address as
-        // the last load that read the export directory left it.
-        DplSourceInputs in = m_form.Package ? dplSourceInputs(*m_form.Package) : DplSourceInputs{};
-        in.sourceFileName = m_form.PackageFileName;
-        in.baseAddress = m_form.BaseAddress;
-        in.description = in.encoding == DpkText::Utf8 ? m_descriptionText : m_description;
+    commandsOf(*this, m_dialogs, m_source).DPKFromDPLBtnClick(m_session.fileName(), [this] {
+        if (m_session.listingPending() && m_session.package())
+            emit listingRequested();
+        // The loaded snapshot: its description, lists and flags (empty
+        // after a load that failed before them), the name of the last load,
+        // and the base address as the last load that read the export
+        // directory left it.
+        const std::shared_ptr<const LoadedPackage> package = m_session.package();
+        DplSourceInputs in = package ? dplSourceInputs(*package) : DplSourceInputs{};
+        in.sourceFileName = m_session.fileName();
+        in.baseAddress = m_session.baseAddress();
         return in;
     });
 }
@@ -108,7 +110,7 @@ void GeneralInfoPage::DPKFromDCPBtnClick()
     // A compiled package handed over from outside is proposed once.
     const std::string proposal = std::exchange(m_dcpProposal, std::string());
     DPKFromDCPBtn->setToolTip(QString());
-    commandsOf(m_form, m_source).DPKFromDCPBtnClick(m_form.PackageFileName, proposal);
+    commandsOf(*this, m_dialogs, m_source).DPKFromDCPBtnClick(m_session.fileName(), proposal);
 }
 
 } // namespace quillon::gui

@@ -21,7 +21,8 @@
 #include "gui/pages/SmartFindPage.h"
 
 #include "gui/FileNameLookup.h"
-#include "gui/TPackageForm.h"
+#include "gui/Guarded.h"
+#include "gui/KeyCode.h"
 #include "gui/TSStatusBar.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "platform/WinePrefix.h"
@@ -49,25 +50,6 @@
 namespace quillon::gui {
 
 namespace {
-
-// Closing the window asks a running search to stop, so that the program
-// does not go on walking a disk with its window gone.
-class SearchCloseWatcher : public QObject {
-public:
-    SearchCloseWatcher(const bool& running, FolderSearch& search, QObject* parent)
-        : QObject(parent), m_running(running), m_search(search)
-    {}
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Close && m_running)
-            m_search.abort();
-        return false;
-    }
-
-private:
-    const bool& m_running;
-    FolderSearch& m_search;
-};
 
 constexpr qint64 kShowRowsInterval = 100; // ms
 
@@ -97,7 +79,7 @@ const char* const kPackSearchFilter =
     "Compiled Package (*.DCP)|*.DCP|Package Collection (*.DPC)|*.DPC|Description Resource Compiler (*.DRC)|*.DRC|"
     "Delphi Compiled Unit (*.DCU)|*.DCU|Delphi Resource File (*.RES)|*.RES|Delphi Unit Source (*.PAS)|*.PAS";
 
-SmartFindPage::SmartFindPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m_form(form)
+SmartFindPage::SmartFindPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("FindTabSheet"));
     QWidget* p = this;
@@ -197,33 +179,32 @@ SmartFindPage::SmartFindPage(TPackageForm& form, QWidget* parent) : QWidget(pare
         QCoreApplication::processEvents();
     };
     m_search = std::make_unique<FolderSearch>(std::move(events));
-    // Closing the window asks a running search to stop.
-    m_form.installEventFilter(new SearchCloseWatcher(m_running, *m_search, this));
 
     // The user's choice of a file type; choosing one from code raises nothing.
     connect(PackSearchFilterCombo, &QComboBox::activated, this,
-            [this] { m_form.guarded([this] { PackSearchFilterComboChange(); }); });
+            [this] { guarded(this, m_dialogs, [this] { PackSearchFilterComboChange(); }); });
     connect(FindPackStartStopBTN, &QPushButton::clicked, this,
-            [this] { m_form.guarded([this] { FindPackStartStopBTNClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { FindPackStartStopBTNClick(); }); });
     connect(FindPackClearReportBtn, &QPushButton::clicked, this,
-            [this] { m_form.guarded([this] { FindPackClearReportBtnClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { FindPackClearReportBtnClick(); }); });
     // Both check boxes run the same handler, also when set from code.
     connect(FindPackSYSTEMOnlyCheck, &QCheckBox::toggled, this,
-            [this] { m_form.guarded([this] { FindPackSYSTEMOnlyCheckClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { FindPackSYSTEMOnlyCheckClick(); }); });
     connect(AutoClearReportCheck, &QCheckBox::toggled, this,
-            [this] { m_form.guarded([this] { FindPackSYSTEMOnlyCheckClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { FindPackSYSTEMOnlyCheckClick(); }); });
     connect(FindPackageShellTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { m_form.guarded([this] { FindPackageShellTreeChange(); }); });
+            [this] { guarded(this, m_dialogs, [this] { FindPackageShellTreeChange(); }); });
     connect(FindPackageListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { m_form.guarded([this] { FindPackageListViewClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { FindPackageListViewClick(); }); });
     connect(FindPackageListView, &QTreeView::clicked, this,
-            [this] { m_form.guarded([this] { FindPackageListViewClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { FindPackageListViewClick(); }); });
     connect(FindPackageListView, &QTreeView::doubleClicked, this,
-            [this] { m_form.guarded([this] { FindPackageListViewDblClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { FindPackageListViewDblClick(); }); });
     connect(FindPackLoadPackageBtn, &QPushButton::clicked, this,
-            [this] { m_form.guarded([this] { FindPackLoadPackageBtnClick(); }); });
-    connect(FindPackageListView->header(), &QHeaderView::sectionClicked, this,
-            [this](int column) { m_form.guarded([this, column] { FindPackageListModel->sortByColumn(column); }); });
+            [this] { guarded(this, m_dialogs, [this] { FindPackLoadPackageBtnClick(); }); });
+    connect(FindPackageListView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        guarded(this, m_dialogs, [this, column] { FindPackageListModel->sortByColumn(column); });
+    });
 }
 
 SmartFindPage::~SmartFindPage() = default;
@@ -247,11 +228,11 @@ bool SmartFindPage::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int code = keyCode(static_cast<QKeyEvent*>(event));
         if (watched == PackSearchMaskEdit) {
-            m_form.guarded([&] { PackSearchMaskEditKeyDown(code); });
+            guarded(this, m_dialogs, [&] { PackSearchMaskEditKeyDown(code); });
             return code == 13;
         }
         if (watched == static_cast<QObject*>(FindPackageListView)) {
-            m_form.guarded([&] { FindPackageListViewKeyDown(code); });
+            guarded(this, m_dialogs, [&] { FindPackageListViewKeyDown(code); });
             return false;
         }
     }
@@ -325,7 +306,7 @@ void SmartFindPage::FindPackStartStopBTNClick()
     else
         startFolder = QFile::encodeName(selectedFolderPath(FindPackageShellTree, FindPackageShellModel)).toStdString();
     const std::string mask = QFile::encodeName(PackSearchMaskEdit->text()).toStdString();
-    m_shared = SharedFileList(m_form.SharedPackages, &prefix);
+    m_shared = SharedFileList(m_sharedPackages, &prefix);
 
     QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     FindPackStartStopBTN->setText(QStringLiteral("Stop!"));
@@ -380,8 +361,18 @@ void SmartFindPage::FindPackLoadPackageBtnClick()
     // A file that is gone (or a folder) does nothing and shows nothing.
     if (!isRegularFile(path))
         return;
-    m_form.setActivePage(m_form.GenInfoTabSheet);
-    m_form.LoadPackageFile(fileNameText(path));
+    emit loadRequested(fileNameText(path));
+}
+
+void SmartFindPage::setSharedPackages(const QStringList& files)
+{
+    m_sharedPackages = files;
+}
+
+void SmartFindPage::stopSearch()
+{
+    if (m_running)
+        m_search->abort();
 }
 
 void SmartFindPage::FindPackageListViewDblClick()
@@ -400,7 +391,7 @@ void SmartFindPage::FindPackageFileAddFile(const QString& fileName)
     if (!m_running) {
         // A direct call, outside a search: the shared list as it is now.
         const WinePrefix prefix = WinePrefix::fromEnvironment();
-        m_shared = SharedFileList(m_form.SharedPackages, &prefix);
+        m_shared = SharedFileList(m_sharedPackages, &prefix);
     }
     const std::string path = fileNameBytes(fileName);
     FindReportRow row{FindRowTexts(path, m_shared), path};

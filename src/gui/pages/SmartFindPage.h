@@ -26,13 +26,13 @@ class FolderSearch;
 
 namespace quillon::gui {
 
-class TPackageForm;
+class Dialogs;
 class TSStatusBar;
 
 class SmartFindPage : public QWidget {
     Q_OBJECT
 public:
-    explicit SmartFindPage(TPackageForm& form, QWidget* parent);
+    SmartFindPage(Dialogs& dialogs, QWidget* parent);
     ~SmartFindPage() override;
 
     // "Find Required": the package library type, the whole disk, the mask
@@ -42,6 +42,11 @@ public:
     // search options keep their size at the top right, the folder tree and
     // the report share the room the window gains.
     void keepFixedSizes();
+    // The IDE's shared packages, which the report's rows mark.
+    void setSharedPackages(const QStringList& files);
+    // Asks a running search to stop (the window is closing, so that the
+    // program does not go on walking a disk with its window gone).
+    void stopSearch();
 
     void PackSearchFilterComboChange();
     void PackSearchMaskEditKeyDown(int key);
@@ -69,6 +74,10 @@ public:
     FindReportModel* FindPackageListModel = nullptr;
     TSStatusBar* SmartFindStatusBar = nullptr;
 
+signals:
+    // A found package is to be loaded on General Info.
+    void loadRequested(const QString& fileName);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -77,9 +86,10 @@ private:
     // The selected report row, -1 when none.
     int selectedReportRow() const;
 
-    TPackageForm& m_form;
+    Dialogs& m_dialogs;
     bool m_running = false;                   // set by a start, cleared by the end
     std::unique_ptr<FolderSearch> m_search;   // FindPackageFile
+    QStringList m_sharedPackages;             // the IDE's, as the System page read them
     SharedFileList m_shared;                  // SharedPackages in both forms, made at each start
     std::vector<FindReportRow> m_pendingRows; // made, not yet in the list
     QElapsedTimer m_shownClock;               // since rows were last added to the list

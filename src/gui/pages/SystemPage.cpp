@@ -3,8 +3,9 @@
 #include "gui/pages/SystemPage.h"
 
 #include "gui/Dialogs.h"
+#include "gui/Guarded.h"
+#include "gui/KeyCode.h"
 #include "gui/TBrowseEdit.h"
-#include "gui/TPackageForm.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "settings/PackMan.h"
 #include "settings/SystemPage.h"
@@ -39,7 +40,7 @@ public:
 
 } // namespace
 
-SystemPage::SystemPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m_form(form)
+SystemPage::SystemPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("SystemTabSheet"));
     QWidget* p = this;
@@ -140,22 +141,22 @@ SystemPage::SystemPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m
 
     KnownPackListView->installEventFilter(this);
     connect(KnownPackListView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        m_form.guarded([this, column] { KnownPackListView->sortItems(column, Qt::AscendingOrder); });
+        guarded(this, m_dialogs, [this, column] { KnownPackListView->sortItems(column, Qt::AscendingOrder); });
     });
     connect(KnownPackListView, &QTreeWidget::currentItemChanged, this,
-            [this] { m_form.guarded([this] { KnownPackListViewChange(); }); });
+            [this] { guarded(this, m_dialogs, [this] { KnownPackListViewChange(); }); });
     connect(KnownPackListView, &QTreeWidget::itemDoubleClicked, this,
-            [this] { m_form.guarded([this] { LoadKnownPackBtnClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { LoadKnownPackBtnClick(); }); });
     connect(LoadKnownPackBtn, &QPushButton::clicked, this,
-            [this] { m_form.guarded([this] { LoadKnownPackBtnClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { LoadKnownPackBtnClick(); }); });
     connect(AddKnownPackBtn, &QPushButton::clicked, this,
-            [this] { m_form.guarded([this] { AddKnownPackBtnClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { AddKnownPackBtnClick(); }); });
 
     // Every change after the fill is stored at once.
     auto onChange = [this](auto* sender, auto signal, void (SystemPage::*handler)()) {
         connect(sender, signal, this, [this, handler] {
             if (!m_filling)
-                m_form.guarded([this, handler] { (this->*handler)(); });
+                guarded(this, m_dialogs, [this, handler] { (this->*handler)(); });
         });
     };
     onChange(DefPackFilenameEdit, &TBrowseEdit::textChanged, &SystemPage::DefPackFilenameEditChange);
@@ -170,12 +171,12 @@ SystemPage::SystemPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m
 
     // Browsing and dropping replace a box's text, which counts as typing.
     DefPackFilenameEdit->onBrowse = [this] {
-        m_form.guarded([this] {
+        guarded(this, m_dialogs, [this] {
             FileDialogRequest r;
             r.title = QStringLiteral("Select Default Package");
             r.filter = QStringLiteral("Package Source (*.DPK)|*.DPK");
             r.mustExist = true;
-            if (const auto chosen = m_form.dialogs().openFile(&m_form, r))
+            if (const auto chosen = m_dialogs.openFile(window(), r))
                 DefPackFilenameEdit->setText(QuotedFileName(m_prefix.windowsPath(chosen->toStdString())));
         });
     };
@@ -184,10 +185,10 @@ SystemPage::SystemPage(TPackageForm& form, QWidget* parent) : QWidget(parent), m
     };
     for (TBrowseEdit* box : {PackDLLDiretoryEdit, PackDCPDiretoryEdit}) {
         box->onBrowse = [this, box] {
-            m_form.guarded([this, box] {
+            guarded(this, m_dialogs, [this, box] {
                 const auto start = m_prefix.unixPath(box->text());
-                if (const auto chosen = m_form.dialogs().chooseFolder(
-                        &m_form, QString(), start ? QString::fromStdString(*start) : QString()))
+                if (const auto chosen =
+                        m_dialogs.chooseFolder(window(), QString(), start ? QString::fromStdString(*start) : QString()))
                     box->setText(m_prefix.windowsPath(chosen->toStdString()));
             });
         };
@@ -202,7 +203,9 @@ void SystemPage::keepFixedSizes()
 void SystemPage::FillSystemPage()
 {
     m_filling = true;
-    const SystemPageData d = ReadSystemPage(m_prefix, m_form.SharedPackages);
+    QStringList sharedPackages;
+    const SystemPageData d = ReadSystemPage(m_prefix, sharedPackages);
+    emit sharedPackagesRead(sharedPackages);
     for (const KnownPackageRow& row : d.rows) {
         auto* item = new KnownPackageItem(KnownPackListView);
         item->setText(0, row.caption());
@@ -235,7 +238,7 @@ void SystemPage::FillSystemPage()
     // A registry file that could not be read left the page empty: say why,
     // once; the writes to it are refused with their own message.
     for (const std::string& problem : d.hiveProblems)
-        m_form.showFailure(QString::fromStdString(problem));
+        showFailure(this, m_dialogs, QString::fromStdString(problem));
     if (d.failure)
         throw Error(*d.failure);
 }
@@ -259,8 +262,7 @@ void SystemPage::LoadKnownPackBtnClick()
     const auto file = KnownPackageFile(m_prefix, row->text(5), row->text(0));
     if (!file)
         return;
-    m_form.setActivePage(m_form.GenInfoTabSheet);
-    m_form.LoadPackageFile(QString::fromStdString(*file));
+    emit loadRequested(QString::fromStdString(*file));
 }
 
 void SystemPage::KnownPackListViewKeyDown(int key)
@@ -275,7 +277,7 @@ void SystemPage::AddKnownPackBtnClick()
     FileDialogRequest r;
     r.title = QStringLiteral("Add New Package");
     r.filter = QStringLiteral("Package Library (*.DPL)|*.DPL");
-    m_form.dialogs().openFile(&m_form, r);
+    m_dialogs.openFile(window(), r);
 }
 
 void SystemPage::DefPackFilenameEditChange()
@@ -327,7 +329,7 @@ bool SystemPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == static_cast<QObject*>(KnownPackListView) && event->type() == QEvent::KeyPress) {
         const int code = keyCode(static_cast<QKeyEvent*>(event));
-        m_form.guarded([&] { KnownPackListViewKeyDown(code); });
+        guarded(this, m_dialogs, [&] { KnownPackListViewKeyDown(code); });
         return false;
     }
     return QWidget::eventFilter(watched, event);

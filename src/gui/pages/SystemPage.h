@@ -15,12 +15,12 @@ class QTreeWidget;
 namespace quillon::gui {
 
 class TBrowseEdit;
-class TPackageForm;
+class Dialogs;
 
 class SystemPage : public QWidget {
     Q_OBJECT
 public:
-    explicit SystemPage(TPackageForm& form, QWidget* parent);
+    SystemPage(Dialogs& dialogs, QWidget* parent);
 
     void FillSystemPage();
     // Called once the page is laid out at the window's opening size: the
@@ -56,11 +56,17 @@ public:
     QPushButton* ModifyKnownPackBtn = nullptr;
     QPushButton* RemoveKnownPackBtn = nullptr;
 
+signals:
+    // The IDE's shared packages, as the fill read them.
+    void sharedPackagesRead(const QStringList& files);
+    // A known package is to be loaded on General Info.
+    void loadRequested(const QString& fileName);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TPackageForm& m_form;
+    Dialogs& m_dialogs;
     // The Wine prefix whose registry holds the IDE's settings, and whether
     // the start-up fill is running (the fill sets the controls without
     // storing anything).

@@ -1,0 +1,17 @@
+#include "gui/Guarded.h"
+
+#include "gui/Dialogs.h"
+#include "util/Error.h"
+
+#include <QWidget>
+
+namespace quillon::gui {
+
+void showFailure(QWidget* parent, Dialogs& dialogs, const QString& message)
+{
+    QString text = QString::fromUtf8(errorBoxText(message.toStdString()));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    dialogs.showError(parent ? parent->window() : nullptr, text);
+}
+
+} // namespace quillon::gui

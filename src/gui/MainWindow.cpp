@@ -1,0 +1,343 @@
+#include "gui/MainWindow.h"
+
+#include "gui/Dialogs.h"
+#include "gui/FileNameLookup.h"
+#include "gui/Guarded.h"
+#include "gui/KeyCode.h"
+#include "gui/PackageSession.h"
+#include "gui/TBrowseEdit.h"
+#include "gui/TMeterForm.h"
+#include "gui/TNeatoMeter.h"
+#include "gui/pages/AboutPage.h"
+#include "gui/pages/ClassesPage.h"
+#include "gui/pages/DependenciesPage.h"
+#include "gui/pages/ExportPage.h"
+#include "gui/pages/GeneralInfoPage.h"
+#include "gui/pages/SmartFindPage.h"
+#include "gui/pages/SystemPage.h"
+#include "util/Error.h"
+#include "util/FileNameText.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <unistd.h>
+
+namespace quillon::gui {
+
+MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
+    : QWidget(parent),
+      m_dialogs(dialogs ? std::move(dialogs) : std::make_shared<QtDialogs>()),
+      m_session(new PackageSession(this))
+{
+    setObjectName(QStringLiteral("PackageForm"));
+    setWindowTitle(QStringLiteral("Quillon"));
+    QFont f = font();
+    f.setPixelSize(11);
+    setFont(f);
+
+    makePages();
+    wirePages();
+
+    // The window opens small, as the IDE's own tool windows are: 451 x 354,
+    // or what the pages need at least with this system's fonts. It never
+    // gets smaller than that; enlarged, the lists and views grow with it
+    // (see keepFixedSizes).
+    const QSize opening = minimumSizeHint().expandedTo(QSize(451, 354));
+    setMinimumSize(opening);
+    resize(opening);
+    move(114, 60);
+
+    // A file dropped anywhere on the window loads; the text boxes, which
+    // take drops of their own, pass a file on to the window. The default
+    // package's box keeps its own drop: a file dropped there is its text.
+    setAcceptDrops(true);
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->acceptDrops() && w != m_system->DefPackFilenameEdit && !m_system->DefPackFilenameEdit->isAncestorOf(w))
+            w->installEventFilter(this);
+
+    // The System page reads the IDE's settings (and tells SmartFind the
+    // shared packages); a failure is shown at once and start-up goes on.
+    guarded(this, *m_dialogs, [this] { m_system->FillSystemPage(); });
+    // Then the progress dialog, hidden until a listing pass shows it.
+    m_listingMeter = new TMeterForm(this);
+    m_listingMeter->hide();
+}
+
+MainWindow::~MainWindow()
+{
+    // The pages let go of their rows (some point into the package) before
+    // the package goes.
+    m_session->clear();
+}
+
+void MainWindow::makePages()
+{
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("MainPageControl"));
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(m_pages);
+
+    Dialogs& dialogs = *m_dialogs;
+    m_generalInfo = new GeneralInfoPage(*m_session, dialogs, nullptr);
+    m_pages->addTab(m_generalInfo, QStringLiteral("General Info"));
+    m_export = new ExportPage(dialogs, nullptr);
+    m_pages->addTab(m_export, QStringLiteral("Export"));
+    m_classes = new ClassesPage(dialogs, nullptr);
+    m_pages->addTab(m_classes, QStringLiteral("Classes"));
+    m_find = new SmartFindPage(dialogs, nullptr);
+    m_pages->addTab(m_find, QStringLiteral("SmartFind"));
+    m_system = new SystemPage(dialogs, nullptr);
+    m_pages->addTab(m_system, QStringLiteral("System"));
+    m_dependencies = new DependenciesPage(*m_session, dialogs, nullptr);
+    m_pages->addTab(m_dependencies, QStringLiteral("Dependencies"));
+    m_about = new AboutPage(nullptr);
+    m_pages->addTab(m_about, QStringLiteral("About"));
+
+    // Every page's tab stays in sight: the window is as wide as its tabs.
+    m_pages->tabBar()->setUsesScrollButtons(false);
+    setActivePage(m_about);
+}
+
+void MainWindow::wirePages()
+{
+    connect(m_pages, &QTabWidget::currentChanged, this, [this] { guarded(this, *m_dialogs, [this] { showPage(); }); });
+
+    // A load drops what the Export and Classes pages show of the package
+    // before the package goes.
+    connect(m_session, &PackageSession::cleared, this, [this] {
+        m_classes->reset();
+        m_export->clear();
+    });
+
+    connect(m_generalInfo, &GeneralInfoPage::loadRequested, this, &MainWindow::loadRequested);
+    connect(m_find, &SmartFindPage::loadRequested, this, &MainWindow::loadRequested);
+    connect(m_system, &SystemPage::loadRequested, this, &MainWindow::loadRequested);
+    connect(m_dependencies, &DependenciesPage::loadRequested, this, &MainWindow::loadRequested);
+
+    connect(m_generalInfo, &GeneralInfoPage::searchRequested, this, &MainWindow::searchRequested);
+    connect(m_dependencies, &DependenciesPage::searchRequested, this, &MainWindow::searchRequested);
+
+    connect(m_generalInfo, &GeneralInfoPage::listingRequested, this, &MainWindow::runListingPass);
+    connect(m_system, &SystemPage::sharedPackagesRead, m_find, &SmartFindPage::setSharedPackages);
+    connect(m_about, &AboutPage::backRequested, this, [this] { setActivePage(m_generalInfo); });
+}
+
+void MainWindow::showFailure(const QString& message)
+{
+    gui::showFailure(this, *m_dialogs, message);
+}
+
+void MainWindow::setActivePage(QWidget* page)
+{
+    const QSignalBlocker block(m_pages);
+    m_pages->setCurrentWidget(page);
+}
+
+namespace {
+
+// Lays out a widget and everything in it now, shown or not.
+void layOutNow(QWidget* w)
+{
+    if (QLayout* l = w->layout()) {
+        l->invalidate();
+        l->activate();
+    }
+    for (QObject* o : w->children())
+        if (auto* child = qobject_cast<QWidget*>(o); child && !child->isWindow())
+            layOutNow(child);
+}
+
+// The local file a drop brings: the first of its files; empty when it
+// brings none.
+QString droppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        // The path's own bytes, which toLocalFile() would not keep when
+        // they are not UTF-8.
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!bytes.isEmpty())
+            return fileNameText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    }
+    return {};
+}
+
+} // namespace
+
+void MainWindow::openFile(const QString& fileName)
+{
+    setActivePage(m_generalInfo);
+    if (fileName.endsWith(QStringLiteral(".dcp"), Qt::CaseInsensitive)) {
+        // Made absolute now: the package source commands change the
+        // current folder.
+        std::string bytes = fileNameBytes(fileName);
+        if (!bytes.empty() && bytes.front() != '/') {
+            std::string folder(4096, '\0');
+            if (::getcwd(folder.data(), folder.size()))
+                bytes = std::string(folder.c_str()) + '/' + bytes;
+        }
+        m_generalInfo->proposeDcp(bytes);
+        return;
+    }
+    m_generalInfo->FileNameEdit->setText(fileName);
+    guarded(this, *m_dialogs, [this] { m_generalInfo->FileNameEditKeyDown(EnterKey); });
+}
+
+void MainWindow::openAtStart(const QString& fileName)
+{
+    setActivePage(m_generalInfo);
+    QMetaObject::invokeMethod(
+        this, [this, fileName] { openFile(fileName); }, Qt::QueuedConnection);
+}
+
+bool MainWindow::takeFileDrag(QEvent* event)
+{
+    const auto type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QString file = droppedFile(drop->mimeData());
+    if (file.isEmpty())
+        return false;
+    // A copy: a source that offers to move the file must not delete it.
+    if (drop->possibleActions() & Qt::CopyAction)
+        drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    // The load runs after the drop has ended, so that an error box does
+    // not hold the file manager's drag.
+    if (type == QEvent::Drop)
+        QMetaObject::invokeMethod(
+            this, [this, file] { openFile(file); }, Qt::QueuedConnection);
+    return true;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!takeFileDrag(event))
+        event->ignore();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!takeFileDrag(event))
+        event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    if (!takeFileDrag(event))
+        event->ignore();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Other drops (text into a text box) stay the box's own.
+    if (watched != this && takeFileDrag(event))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_sizesKept) {
+        m_sizesKept = true;
+        keepFixedSizes();
+    }
+}
+
+void MainWindow::keepFixedSizes()
+{
+    // The page in front is laid out at the opening size; the others have
+    // not been yet: they are, in the same room, so that each page can fix
+    // its controls at the size they have there.
+    const QRect room = m_pages->currentWidget()->geometry();
+    for (int i = 0; i < m_pages->count(); ++i) {
+        QWidget* page = m_pages->widget(i);
+        page->setGeometry(room);
+        layOutNow(page);
+    }
+    m_generalInfo->keepFixedSizes();
+    m_find->keepFixedSizes();
+    m_system->keepFixedSizes();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Work that lets events through stops with the window.
+    m_find->stopSearch();
+    QWidget::closeEvent(event);
+}
+
+void MainWindow::showPage()
+{
+    const QWidget* page = m_pages->currentWidget();
+    if ((page == m_export || page == m_classes) && m_session->listingPending() && m_session->package())
+        runListingPass();
+    // The dependency check runs when its page comes to the front after a load.
+    if (page == m_dependencies)
+        m_dependencies->pageShown();
+}
+
+void MainWindow::loadRequested(const QString& fileName)
+{
+    setActivePage(m_generalInfo);
+    guarded(this, *m_dialogs, [&] { loadPackageFile(fileName); });
+}
+
+void MainWindow::searchRequested(const QString& fileName)
+{
+    m_find->prepareSearchFor(fileName);
+    setActivePage(m_find);
+}
+
+void MainWindow::loadPackageFile(const QString& fileName)
+{
+    // The name may have come through a lossy conversion, or be shown the
+    // way the edit shows it: it is looked up as bytes.
+    const std::optional<std::string> bytes = existingFileBytes(fileName);
+    if (!bytes)
+        return;
+    m_session->load(*bytes);
+    if (m_session->failedStep())
+        throw Error(m_session->failureMessage());
+}
+
+void MainWindow::runListingPass()
+{
+    const std::shared_ptr<const LoadedPackage> package = m_session->package();
+    if (!package)
+        return;
+    m_session->setListingDone();
+    m_listingMeter->show();
+    QApplication::processEvents();
+    // Events handled just now may have loaded another package (or none):
+    // nothing of this one is shown then.
+    if (m_session->package() != package) {
+        m_listingMeter->close();
+        return;
+    }
+    m_classes->clearLists();
+    m_export->fill(package->module(), m_session->baseAddress64(), m_listingMeter->ExpFuncMeter,
+                   package->nameEncoding());
+    m_classes->fill(*m_export->names(), containedUnitsOf(*package), package->nameEncoding(),
+                    readsMangledNames(*package));
+    m_listingMeter->close();
+}
+
+} // namespace quillon::gui

@@ -1,0 +1,111 @@
+#pragma once
+// Quillon's one main window: a page control with seven pages, each a class
+// of its own (gui/pages/). The window makes the package session and the
+// pages and wires them: the pages read the session, and ask through their
+// signals for what only the window can do (load a file on General Info,
+// prepare a SmartFind search, bring a page to the front). The window also
+// runs the listing pass, which fills the Export and Classes pages when one
+// of them first comes to the front after a load.
+//
+// Who owns what: the session owns the loaded package; the window owns the
+// pages, the dialogs and the listing pass's progress dialog; the Dependencies
+// page owns its check and its own progress dialog; SmartFind owns its search.
+
+#include <QWidget>
+
+#include <memory>
+
+class QCloseEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QShowEvent;
+class QTabWidget;
+
+namespace quillon::gui {
+
+class AboutPage;
+class ClassesPage;
+class DependenciesPage;
+class Dialogs;
+class ExportPage;
+class GeneralInfoPage;
+class PackageSession;
+class SmartFindPage;
+class SystemPage;
+class TMeterForm;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // dialogs: where every dialog and message box goes (tests pass a
+    // ScriptedDialogs); nullptr means real ones.
+    explicit MainWindow(std::shared_ptr<Dialogs> dialogs = nullptr, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    PackageSession& session() const { return *m_session; }
+
+    // Shows message in the error box over the window.
+    void showFailure(const QString& message);
+
+    // Selects a page without raising the page-change event.
+    void setActivePage(QWidget* page);
+
+    // The one load path: a name that names no file (a folder does not
+    // count) changes nothing; else the file is loaded into the session,
+    // whose pages show each step it read. Throws the failing step's message.
+    void loadPackageFile(const QString& fileName);
+    // The listing pass: fills the Export and Classes pages from the loaded
+    // package with the progress dialog up.
+    void runListingPass();
+
+    // A file handed over from outside the window (the command line, a
+    // drop), on the General Info page: a compiled package (.dcp) is what
+    // the next "Extract from DCP" proposes; any other file loads as its
+    // name typed into the file name box and Enter do.
+    void openFile(const QString& fileName);
+    // The command line's file: the General Info page at once, the file
+    // itself once the window is shown, so that an error box has its window.
+    void openAtStart(const QString& fileName);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void makePages();
+    void wirePages();
+    // A page came to the front.
+    void showPage();
+    // A page asked for a file to be loaded: General Info comes to the front
+    // and loads it; a failure goes to the error box.
+    void loadRequested(const QString& fileName);
+    // A page asked for SmartFind to be prepared for a file name.
+    void searchRequested(const QString& fileName);
+    // Fixes the size of the controls that keep theirs when the window
+    // grows, as the pages are laid out at the opening size.
+    void keepFixedSizes();
+    // A drag over the window or over one of its text boxes: a file is
+    // taken and loaded; true when the event was a file's.
+    bool takeFileDrag(QEvent* event);
+
+    std::shared_ptr<Dialogs> m_dialogs;
+    PackageSession* m_session = nullptr;
+    QTabWidget* m_pages = nullptr;
+    GeneralInfoPage* m_generalInfo = nullptr;
+    ExportPage* m_export = nullptr;
+    ClassesPage* m_classes = nullptr;
+    SmartFindPage* m_find = nullptr;
+    SystemPage* m_system = nullptr;
+    DependenciesPage* m_dependencies = nullptr;
+    AboutPage* m_about = nullptr;
+    // The progress dialog of the listing pass, hidden until a pass runs.
+    TMeterForm* m_listingMeter = nullptr;
+    bool m_sizesKept = false;
+};
+
+} // namespace quillon::gui

@@ -1,0 +1,75 @@
+#pragma once
+// The window's one loaded package, without widgets: the snapshot the pages
+// show, the name of the last load, what a failed load left, and whether the
+// listing pass of the Export and Classes pages is still to run. The pages
+// read it and hear of every change through its signals; nothing else holds
+// load state.
+//
+// A load happens in steps (open, description, package information, export
+// directory). A failed step after the open keeps what the steps before it
+// read: the session then holds that partial snapshot, and loadFailed says
+// which step failed, so that each page shows exactly as much as before.
+
+#include "package/LoadedPackage.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quillon::gui {
+
+class PackageSession : public QObject {
+    Q_OBJECT
+public:
+    explicit PackageSession(QObject* parent = nullptr);
+
+    // What the pages show: the whole snapshot, or after a load that failed
+    // past opening the file what was read before the failing step; null
+    // when no package is open.
+    const std::shared_ptr<const LoadedPackage>& package() const { return m_package; }
+    // The name of the last load attempt, as loaded (the file's bytes).
+    const std::string& fileName() const { return m_fileName; }
+    // The step at which the last load failed, if it did, and its message.
+    const std::optional<LoadedPackage::Step>& failedStep() const { return m_failedStep; }
+    const std::string& failureMessage() const { return m_failureMessage; }
+
+    // Where the module counts as loaded, as the last load that read its
+    // export directory left it; a later failed load keeps it. baseAddress
+    // is cut to the 32 bits a package source takes; baseAddress64 is the
+    // whole value, which the Export page shows.
+    uint32_t baseAddress() const { return static_cast<uint32_t>(m_baseAddress); }
+    uint64_t baseAddress64() const { return m_baseAddress; }
+
+    // The Export and Classes pages have not yet been filled for the package.
+    bool listingPending() const { return m_listingPending; }
+    void setListingDone() { m_listingPending = false; }
+
+    // Loads fileName (the file's bytes): clearing first, then the new
+    // snapshot. True when a snapshot (whole or partial) is held afterwards.
+    bool load(const std::string& fileName);
+    // Lets go of the package.
+    void clear();
+
+signals:
+    // Before a load or a clear drops the package: pages let go of what they
+    // show of it.
+    void cleared();
+    // A load read every step.
+    void loaded(const std::shared_ptr<const LoadedPackage>& package);
+    // A load failed at step; partial holds what the steps before it read
+    // (null when the file could not be opened).
+    void loadFailed(LoadedPackage::Step step, const QString& message,
+                    const std::shared_ptr<const LoadedPackage>& partial);
+
+private:
+    std::shared_ptr<const LoadedPackage> m_package;
+    std::string m_fileName;
+    std::optional<LoadedPackage::Step> m_failedStep;
+    std::string m_failureMessage;
+    uint64_t m_baseAddress = 0;
+    bool m_listingPending = true;
+};
+
+} // namespace quillon::gui
