@@ -183,8 +183,8 @@ void MainWindow::openFile(const QString& fileName)
 {
     setActivePage(m_generalInfo);
     if (fileName.endsWith(QStringLiteral(".dcp"), Qt::CaseInsensitive)) {
-        // Made absolute now: the package source commands change the
-        // current folder.
+        // Made absolute now, so that the proposal names this file
+        // wherever the dialog starts.
         std::string bytes = fileNameBytes(fileName);
         if (!bytes.empty() && bytes.front() != '/') {
             std::string folder(4096, '\0');

@@ -5,7 +5,6 @@
 #include "util/PathText.h"
 #include "util/SafeFile.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <dirent.h>
@@ -44,14 +43,15 @@ std::string dpkViewFileName(const std::string& loadedFileName)
     return BaseFileName(loadedFileName) + ".dpk";
 }
 
-std::optional<std::string> findViewFile(const std::string& viewFileName)
+std::optional<std::string> findViewFile(const std::string& folder, const std::string& viewFileName)
 {
-    if (fileExists(viewFileName))
-        return viewFileName;
+    const std::string prefix = folder.empty() ? std::string() : folder + '/';
+    if (fileExists(prefix + viewFileName))
+        return prefix + viewFileName;
     // Compared as text that keeps every byte, so a byte outside UTF-8 only
     // ever equals itself.
     const QString wanted = fileNameText(viewFileName);
-    DIR* dir = ::opendir(".");
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return std::nullopt;
     std::optional<std::string> found;
@@ -59,11 +59,13 @@ std::optional<std::string> findViewFile(const std::string& viewFileName)
         const std::string name = e->d_name;
         if (found && name >= *found)
             continue;
-        if (fileNameText(name).compare(wanted, Qt::CaseInsensitive) == 0 && fileExists(name))
+        if (fileNameText(name).compare(wanted, Qt::CaseInsensitive) == 0 && fileExists(prefix + name))
             found = name;
     }
     ::closedir(dir);
-    return found;
+    if (found)
+        return prefix + *found;
+    return std::nullopt;
 }
 
 std::string locateQuestion(const std::string& viewFileName)
@@ -76,14 +78,6 @@ std::string overwriteQuestion(const std::string& fileName)
     return fileName + " already exists.\nDo you want to replace it?";
 }
 
-std::string enterFolderOf(const std::string& chosenFile)
-{
-    const QFileInfo info(QString::fromUtf8(chosenFile));
-    std::string absolute = info.absoluteFilePath().toStdString();
-    QDir::setCurrent(info.absolutePath());
-    return absolute;
-}
-
 bool openDpkInEditor(const std::string& fileName)
 {
     return OpenWithProgram("notepad.exe", fileName, "", SW_SHOWNORMAL);
@@ -91,10 +85,14 @@ bool openDpkInEditor(const std::string& fileName)
 
 std::optional<std::string> DpkCommands::ask(const DpkDialogSettings& dialog, const std::string& proposal)
 {
-    auto chosen = m_host.askFile(dialog, proposal);
+    auto chosen = m_host.askFile(dialog, proposal, m_folder);
     if (!chosen || chosen->empty())
         return std::nullopt;
-    return enterFolderOf(*chosen);
+    // Made absolute, so that it names the same file whatever comes later;
+    // its folder is where the next dialog starts and "View" looks.
+    const QFileInfo info(QString::fromUtf8(*chosen));
+    m_folder = info.absolutePath().toStdString();
+    return info.absoluteFilePath().toStdString();
 }
 
 DpkCommandOutcome DpkCommands::open(const std::string& fileName)
@@ -132,10 +130,9 @@ DpkCommandOutcome DpkCommands::DPKFromDCPBtnClick(const std::string& loadedFileN
 
 DpkCommandOutcome DpkCommands::DPKViewBtnClick(const std::string& loadedFileName)
 {
-    // A name without folder: it refers to the current folder, which the
-    // last dialog left at its file's folder.
+    // Looked for in the folder of the file chosen last.
     const std::string name = dpkViewFileName(loadedFileName);
-    if (const auto found = findViewFile(name))
+    if (const auto found = findViewFile(m_folder, name))
         return open(*found);
     if (!m_host.confirmWarning(locateQuestion(name)))
         return DpkCommandOutcome::Cancelled;

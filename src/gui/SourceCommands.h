@@ -1,7 +1,8 @@
 #pragma once
 // The three package source commands of the General Info page without their
 // widgets: the settings and proposals of the file dialogs, the texts asked,
-// the current-folder rule and opening a source file in the text editor. The
+// the folder the dialogs and "View" start from, and opening a source file in
+// the text editor. The
 // window supplies the dialogs through DpkCommandHost and shows what the
 // commands throw in its error box; the texts and the writing of a file are
 // the package source writer's (dpk/DpkWriter.h).
@@ -40,25 +41,21 @@ std::string proposeDcpForDcp(const std::string& loadedFileName);
 // ... the chosen compiled package, with ".DPK" (save dialog, "Extract from DCP");
 std::string proposeDpkForDcp(const std::string& dcpFileName);
 // ... the loaded module's file, with ".dpk": the file "View" looks for in the
-// current folder.
+// folder of the file chosen last.
 std::string dpkViewFileName(const std::string& loadedFileName);
 
-// The file "View" opens for that name: the name itself in the current
-// folder, else an entry there equal to it ignoring letter case (the save
-// dialog proposes "DemoPkg.DPK", "View" asks for "DemoPkg.dpk"), the first
-// in byte order when there are several. Folders don't count. Bytes that are
-// not UTF-8 must match exactly. nullopt when there is no such file.
-std::optional<std::string> findViewFile(const std::string& viewFileName);
+// The file "View" opens for that name in folder (empty: the process's
+// current folder, and the names given are relative): the name itself, else
+// an entry there equal to it ignoring letter case (the save dialog proposes
+// "DemoPkg.DPK", "View" asks for "DemoPkg.dpk"), the first in byte order
+// when there are several. Folders don't count. Bytes that are not UTF-8
+// must match exactly. nullopt when there is no such file.
+std::optional<std::string> findViewFile(const std::string& folder, const std::string& viewFileName);
 
 // The warning "View" shows when that file is not there (OK and Cancel).
 std::string locateQuestion(const std::string& viewFileName);
 // What a save dialog with overwritePrompt asks before replacing a file.
 std::string overwriteQuestion(const std::string& fileName);
-
-// The dialogs leave the process's current folder at the chosen file's
-// folder; "View" looks for its file there. Returns the chosen name made
-// absolute first, so that it still names the same file afterwards.
-std::string enterFolderOf(const std::string& chosenFile);
 
 // Opens a package source in the user's text editor; false when no editor
 // could be started (nothing is shown).
@@ -68,10 +65,13 @@ bool openDpkInEditor(const std::string& fileName);
 class DpkCommandHost {
 public:
     virtual ~DpkCommandHost() = default;
-    // Runs the dialog with the proposed file name; the chosen file, or
-    // nothing when the user cancels. A dialog with overwritePrompt asks
-    // overwriteQuestion before accepting an existing file.
-    virtual std::optional<std::string> askFile(const DpkDialogSettings& dialog, const std::string& proposal) = 0;
+    // Runs the dialog with the proposed file name, starting in folder (the
+    // folder of the file chosen last; empty before the first choice); the
+    // chosen file, or nothing when the user cancels. A dialog with
+    // overwritePrompt asks overwriteQuestion before accepting an existing
+    // file.
+    virtual std::optional<std::string> askFile(const DpkDialogSettings& dialog, const std::string& proposal,
+                                               const std::string& folder) = 0;
     // The warning with OK and Cancel; true for OK.
     virtual bool confirmWarning(const std::string& text) = 0;
 };
@@ -83,7 +83,9 @@ enum class DpkCommandOutcome {
     NotOpened, // no editor could be started
 };
 
-// The three commands. Their only state is the file chosen last in
+// The three commands. Their state: the folder of the file chosen last in
+// any of their dialogs, where the next dialog starts and "View" looks (the
+// process's current folder is never changed), and the file chosen last in
 // DPKOpenDialog, which its next use starts from. Failures (reading, writing)
 // are thrown as quillon::Error; no file is written then.
 class DpkCommands {
@@ -110,6 +112,7 @@ private:
     DpkCommandOutcome open(const std::string& fileName);
 
     DpkCommandHost& m_host;
+    std::string m_folder; // absolute; empty before the first choice
     std::string m_dpkOpenFileName = DPKOpenDialog.initialFileName;
     std::string m_lastFile;
 };

@@ -68,12 +68,15 @@ std::string errorOf(const std::function<void()>& f)
 struct ScriptedHost : DpkCommandHost {
     std::deque<std::optional<std::string>> files;
     std::deque<bool> confirms;
-    QStringList asked; // "DialogName: proposal"
+    QStringList asked;   // "DialogName: proposal"
+    QStringList folders; // the folder each dialog started in
     QStringList warnings;
 
-    std::optional<std::string> askFile(const DpkDialogSettings& dialog, const std::string& proposal) override
+    std::optional<std::string> askFile(const DpkDialogSettings& dialog, const std::string& proposal,
+                                       const std::string& folder) override
     {
         asked << QString::fromUtf8(dialog.name) + ": " + QString::fromStdString(proposal);
+        folders << QString::fromStdString(folder);
         if (files.empty())
             return std::nullopt;
         auto a = files.front();
@@ -239,8 +242,10 @@ void TestDpkCommands::extractFromDcp()
     const QByteArray written = readAll(out);
     QCOMPARE(body(written), want);
     QVERIFY(written.contains("// Source File : " + dcp.toUtf8() + "\r\n"));
-    // The save dialog left the current folder at the saved file's folder.
-    QCOMPARE(QDir::currentPath(), QFileInfo(out).absolutePath());
+    // The current folder stays; the save dialog started in the folder of
+    // the compiled package chosen before it.
+    QCOMPARE(QDir::currentPath(), guard.saved);
+    QCOMPARE(host.folders, (QStringList{QString(), QFileInfo(dcp).absolutePath()}));
     QCOMPARE(filesIn(src.path()), QStringList{"Saved.dpk"});
 }
 
@@ -286,7 +291,7 @@ void TestDpkCommands::extractFromDpl()
     QCOMPARE(built, 1);
     QCOMPARE(host.asked, (QStringList{"DPKSaveDialog: DemoPkg.DPK", "DPKSaveDialog: DemoPkg.DPK"}));
     QCOMPARE(body(readAll(out)), body(readAll(Fixtures + "/dpk/DemoPkg-dpl.dpk.golden")));
-    QCOMPARE(QDir::currentPath(), QFileInfo(out).absolutePath());
+    QCOMPARE(QDir::currentPath(), guard.saved);
 }
 
 void TestDpkCommands::extractFailuresWriteNothing()
@@ -359,12 +364,13 @@ void TestDpkCommands::viewLocatesMissingFile()
     host.files = {chosen.toStdString(), std::nullopt};
     QCOMPARE(commands.DPKViewBtnClick(loaded), DpkCommandOutcome::Opened);
     QCOMPARE(starts.calls, QStringList{"xdg-open|" + chosen});
-    QCOMPARE(QDir::currentPath(), other.path());
+    QCOMPARE(QDir::currentPath(), dir.path());
 
     // The open dialog starts from the file chosen last; cancelling it opens
     // nothing.
     QCOMPARE(commands.DPKViewBtnClick(loaded), DpkCommandOutcome::Cancelled);
     QCOMPARE(host.asked, (QStringList{"DPKOpenDialog: *.dpk", "DPKOpenDialog: " + chosen}));
+    QCOMPARE(host.folders.last(), other.path());
     QCOMPARE(starts.calls.size(), 1);
 }
 

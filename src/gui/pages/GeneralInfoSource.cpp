@@ -24,7 +24,8 @@ class FormDpkHost : public DpkCommandHost {
 public:
     FormDpkHost(QWidget& page, Dialogs& dialogs) : m_page(page), m_dialogs(dialogs) {}
 
-    std::optional<std::string> askFile(const DpkDialogSettings& dialog, const std::string& proposal) override
+    std::optional<std::string> askFile(const DpkDialogSettings& dialog, const std::string& proposal,
+                                       const std::string& folder) override
     {
         FileDialogRequest r;
         r.title = QString::fromUtf8(dialog.title);
@@ -34,7 +35,9 @@ public:
         r.fileName = readableFileName(proposal);
         r.defaultExt = QString::fromUtf8(dialog.defaultExt);
         r.mustExist = dialog.mustExist;
-        r.initialDir = QFileInfo(r.fileName).isAbsolute() ? QFileInfo(r.fileName).absolutePath() : QString();
+        // An absolute proposal opens in its own folder, any other in the
+        // folder of the file chosen last.
+        r.initialDir = QFileInfo(r.fileName).isAbsolute() ? QFileInfo(r.fileName).absolutePath() : fileNameText(folder);
         for (;;) {
             const bool save = dialog.overwritePrompt;
             const auto chosen = save ? m_dialogs.saveFile(m_page.window(), r) : m_dialogs.openFile(m_page.window(), r);
