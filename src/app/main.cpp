@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     // window keeps the platform's default.
     QGuiApplication::setDesktopFileName(QStringLiteral("quillon"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillon")));
-    quillon::gui::MainWindow form;
+    quillon::gui::MainWindow form(nullptr, quillon::WinePrefix::fromEnvironment());
     if (options.file)
         form.openAtStart(*options.file);
     form.show();

@@ -2,10 +2,19 @@
 // The command table of quillon-cli. Each command lives in its own source file
 // and adds itself with a static CommandRegistrar.
 
+#include "platform/WinePrefix.h"
+
 #include <string>
 #include <vector>
 
 namespace quillon::cli {
+
+// What every command is given besides its arguments, made once by main.
+struct CommandContext {
+    // The Wine prefix of the IDE's settings and system folder: $WINEPREFIX,
+    // else ~/.wine.
+    WinePrefix prefix;
+};
 
 struct Command {
     const char* name;
@@ -13,7 +22,7 @@ struct Command {
     const char* summary; // one line for --help
     // Gets the arguments after the command name; returns the exit code.
     // Failures are thrown as quillon::Error; main prints them and exits 1.
-    int (*run)(const std::vector<std::string>& args);
+    int (*run)(const std::vector<std::string>& args, const CommandContext& context);
 };
 
 std::vector<Command>& commandTable();

@@ -103,7 +103,7 @@ void printMembers(const MemberListing& listing, NameEncoding encoding, bool json
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-int runClasses(const std::vector<std::string>& args)
+int runClasses(const std::vector<std::string>& args, const CommandContext&)
 {
     bool json = false;
     std::vector<std::string> positional;

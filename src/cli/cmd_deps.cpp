@@ -108,7 +108,7 @@ void printText(std::ostream& out, const DependencyReport& report)
             << "\n";
 }
 
-int runDeps(const std::vector<std::string>& args)
+int runDeps(const std::vector<std::string>& args, const CommandContext& context)
 {
     enum class Form { Text, Json, Dot } form = Form::Text;
     DependencySearch search;
@@ -134,7 +134,7 @@ int runDeps(const std::vector<std::string>& args)
     }
     if (file.empty())
         throw UsageError{"no file given"};
-    search.prefix = WinePrefix::fromEnvironment();
+    search.prefix = context.prefix;
 
     auto report = resolveDependencies(file, search);
     if (!report)

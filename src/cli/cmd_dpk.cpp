@@ -22,7 +22,7 @@ bool isCompiledPackage(const std::string& fileName)
     return QString::fromUtf8(ExtractFileExt(fileName)).compare(QLatin1String(".dcp"), Qt::CaseInsensitive) == 0;
 }
 
-int runDpk(const std::vector<std::string>& args)
+int runDpk(const std::vector<std::string>& args, const CommandContext& context)
 {
     std::optional<std::string> file, out, name;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -52,7 +52,8 @@ int runDpk(const std::vector<std::string>& args)
     } else {
         if (name)
             throw UsageError{"--name applies to compiled packages (.dcp) only"};
-        text = BuildDPKFromDPL(dplSourceInputs(*LoadedPackage::load(*file)));
+        const auto package = LoadedPackage::load(*file);
+        text = BuildDPKFromDPL(dplSourceInputs(*package, requiredPackageLookup(*package, context.prefix)));
     }
 
     if (out)

@@ -176,7 +176,7 @@ void appendRow(std::string& out, const ExportEntry& e, uint32_t i, const RowForm
     out += '\n';
 }
 
-int runExports(const std::vector<std::string>& args)
+int runExports(const std::vector<std::string>& args, const CommandContext&)
 {
     bool json = false;
     bool demangled = false;

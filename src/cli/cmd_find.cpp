@@ -50,7 +50,7 @@ std::string rowText(const FileRowTexts& row, bool json)
     return out + "}";
 }
 
-int runFind(const std::vector<std::string>& args)
+int runFind(const std::vector<std::string>& args, const CommandContext& context)
 {
     bool json = false;
     bool system = false;
@@ -70,7 +70,7 @@ int runFind(const std::vector<std::string>& args)
         throw UsageError{"expected FOLDER and MASK"};
     const std::string mask = positional.back();
 
-    const WinePrefix prefix = WinePrefix::fromEnvironment();
+    const WinePrefix& prefix = context.prefix;
     std::string folder;
     if (system) {
         folder = SystemSearchFolder(prefix);

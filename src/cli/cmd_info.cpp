@@ -143,7 +143,7 @@ int printCompiledPackage(const std::string& file, bool json)
     return 0;
 }
 
-int runInfo(const std::vector<std::string>& args)
+int runInfo(const std::vector<std::string>& args, const CommandContext&)
 {
     bool json = false;
     std::string file;

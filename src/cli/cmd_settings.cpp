@@ -30,7 +30,7 @@ std::string jsonOptionalText(const std::optional<FileFactTexts>& facts, QString 
     return facts ? jsonText((*facts).*field) : std::string("null");
 }
 
-int runSettings(const std::vector<std::string>& args)
+int runSettings(const std::vector<std::string>& args, const CommandContext& context)
 {
     bool json = false;
     for (const std::string& a : args) {
@@ -39,7 +39,7 @@ int runSettings(const std::vector<std::string>& args)
         else
             throw UsageError{"unexpected argument '" + a + "'"};
     }
-    const WinePrefix prefix = WinePrefix::fromEnvironment();
+    const WinePrefix& prefix = context.prefix;
     QStringList shared;
     const SystemPageData d = ReadSystemPage(prefix, shared);
     for (const std::string& problem : d.hiveProblems)

@@ -62,7 +62,8 @@ int main(int argc, char** argv)
             return 0;
         }
         try {
-            const int rc = c.run(args);
+            const CommandContext context{quillon::WinePrefix::fromEnvironment()};
+            const int rc = c.run(args, context);
             std::cout.flush();
             return rc;
         } catch (const quillon::Error& e) {

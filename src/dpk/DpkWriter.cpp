@@ -216,11 +216,6 @@ DplSourceInputs dplSourceInputs(const LoadedPackage& package, const OwnNameLooku
     return in;
 }
 
-DplSourceInputs dplSourceInputs(const LoadedPackage& package)
-{
-    return dplSourceInputs(package, requiredPackageLookup(package, WinePrefix::fromEnvironment()));
-}
-
 OwnNameLookup requiredPackageLookup(const LoadedPackage& package, const WinePrefix& prefix)
 {
     std::vector<std::string> folders{std::string(ExtractFilePath(package.fullPath()))};

@@ -84,7 +84,6 @@ std::string BuildDPKFromDPL(const DplSourceInputs& inputs);
 // are named as packages: a required file found beside the package or in the
 // Wine prefix's system folder by its own name (see PackageSourceNames.h).
 // Names and description are UTF-8 for a package whose names are.
-DplSourceInputs dplSourceInputs(const LoadedPackage& package);
 // The same with the given lookup of required package files.
 DplSourceInputs dplSourceInputs(const LoadedPackage& package, const OwnNameLookup& lookup);
 

@@ -35,7 +35,7 @@
 
 namespace quillon::gui {
 
-MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
+MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs, const WinePrefix& prefix, QWidget* parent)
     : QWidget(parent),
       m_dialogs(dialogs ? std::move(dialogs) : std::make_shared<QtDialogs>()),
       m_session(new PackageSession(this))
@@ -46,7 +46,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
     f.setPixelSize(11);
     setFont(f);
 
-    makePages();
+    makePages(prefix);
     wirePages();
 
     // The window opens small, as the IDE's own tool windows are: 451 x 354,
@@ -81,7 +81,7 @@ MainWindow::~MainWindow()
     m_session->clear();
 }
 
-void MainWindow::makePages()
+void MainWindow::makePages(const WinePrefix& prefix)
 {
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("MainPageControl"));
@@ -90,17 +90,17 @@ void MainWindow::makePages()
     lay->addWidget(m_pages);
 
     Dialogs& dialogs = *m_dialogs;
-    m_generalInfo = new GeneralInfoPage(*m_session, dialogs, nullptr);
+    m_generalInfo = new GeneralInfoPage(*m_session, dialogs, prefix, nullptr);
     m_pages->addTab(m_generalInfo, QStringLiteral("General Info"));
     m_export = new ExportPage(dialogs, nullptr);
     m_pages->addTab(m_export, QStringLiteral("Export"));
     m_classes = new ClassesPage(dialogs, nullptr);
     m_pages->addTab(m_classes, QStringLiteral("Classes"));
-    m_find = new SmartFindPage(dialogs, nullptr);
+    m_find = new SmartFindPage(dialogs, prefix, nullptr);
     m_pages->addTab(m_find, QStringLiteral("SmartFind"));
-    m_system = new SystemPage(dialogs, nullptr);
+    m_system = new SystemPage(dialogs, prefix, nullptr);
     m_pages->addTab(m_system, QStringLiteral("System"));
-    m_dependencies = new DependenciesPage(*m_session, dialogs, nullptr);
+    m_dependencies = new DependenciesPage(*m_session, dialogs, prefix, nullptr);
     m_pages->addTab(m_dependencies, QStringLiteral("Dependencies"));
     m_about = new AboutPage(nullptr);
     m_pages->addTab(m_about, QStringLiteral("About"));

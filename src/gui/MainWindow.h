@@ -11,6 +11,8 @@
 // pages, the dialogs and the listing pass's progress dialog; the Dependencies
 // page owns its check and its own progress dialog; SmartFind owns its search.
 
+#include "platform/WinePrefix.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -40,7 +42,10 @@ class MainWindow : public QWidget {
 public:
     // dialogs: where every dialog and message box goes (tests pass a
     // ScriptedDialogs); nullptr means real ones.
-    explicit MainWindow(std::shared_ptr<Dialogs> dialogs = nullptr, QWidget* parent = nullptr);
+    // prefix: the Wine prefix whose IDE settings and system folder the
+    // pages use; the program's window takes $WINEPREFIX, else ~/.wine.
+    explicit MainWindow(std::shared_ptr<Dialogs> dialogs = nullptr,
+                        const WinePrefix& prefix = WinePrefix::fromEnvironment(), QWidget* parent = nullptr);
     ~MainWindow() override;
 
     PackageSession& session() const { return *m_session; }
@@ -77,7 +82,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void makePages();
+    void makePages(const WinePrefix& prefix);
     void wirePages();
     // A page came to the front.
     void showPage();

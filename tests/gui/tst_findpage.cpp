@@ -385,11 +385,12 @@ private slots:
         QCOMPARE(reportRow(1).text(0), QStringLiteral("dclstd30.DPL"));
         QCOMPARE(reportRow(1).text(4), QStringLiteral("No"));
 
-        // Without a prefix there is no system folder: an empty search.
+        // A window without a prefix has no system folder: an empty search.
         QTemporaryDir none;
-        qputenv("WINEPREFIX", (none.path() + "/missing").toUtf8());
+        m_form = std::make_unique<MainWindow>(m_dialogs, WinePrefix((none.path() + "/missing").toStdString()));
+        m_form->setActivePage(pageOf<SmartFindPage>(*m_form));
+        QTest::mouseClick(systemCheck(), Qt::LeftButton);
         clickStart();
-        qputenv("WINEPREFIX", QByteArray::fromStdString(m_prefix->folder()));
         QCOMPARE(reportRows(), 0);
         QCOMPARE(startBtn()->text(), QStringLiteral("Start!"));
     }

@@ -435,7 +435,8 @@ private slots:
     // flags and the image base.
     void sourceInputs()
     {
-        const DplSourceInputs in = dplSourceInputs(*LoadedPackage::load(fixture("DemoPkg.dpl")));
+        const auto package = LoadedPackage::load(fixture("DemoPkg.dpl"));
+        const DplSourceInputs in = dplSourceInputs(*package, OwnNameLookup{});
         QCOMPARE(in.containedUnits, (std::vector<std::string>{"DemoEdit", "DemoReg"}));
         QVERIFY(in.designOnly && in.runOnly && !in.neverBuild);
         QCOMPARE(in.baseAddress, 0x51F00000u);

@@ -86,8 +86,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text)
 
 } // namespace
 
-DependenciesPage::DependenciesPage(PackageSession& session, Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent), m_session(session), m_dialogs(dialogs)
+DependenciesPage::DependenciesPage(PackageSession& session, Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent)
+    : QWidget(parent), m_session(session), m_dialogs(dialogs), m_prefix(prefix)
 {
     setObjectName(QStringLiteral("DependenciesTabSheet"));
     QWidget* p = this;
@@ -231,8 +231,8 @@ void DependenciesPage::checkLoadedPackage()
 
     DependencySearch search;
     search.extraFolders = extraFolders();
-    // Nothing of the prefix is kept between checks.
-    search.prefix = WinePrefix::fromEnvironment();
+    // The prefix's registry is read anew at each check.
+    search.prefix = m_prefix;
 
     // Small sets finish before the progress dialog would show. A larger one
     // brings it up, modal so that nothing else of the window runs while the

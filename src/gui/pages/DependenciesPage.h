@@ -33,7 +33,7 @@ public:
     // The role of column 0 that holds the package's index in the report.
     static constexpr int PackageIndexRole = Qt::UserRole + 1;
 
-    DependenciesPage(PackageSession& session, Dialogs& dialogs, QWidget* parent);
+    DependenciesPage(PackageSession& session, Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent);
     ~DependenciesPage() override;
 
     // The page came to the front: checks the loaded package unless the page
@@ -86,6 +86,7 @@ private:
 
     PackageSession& m_session;
     Dialogs& m_dialogs;
+    WinePrefix m_prefix; // its system folder and the IDE's package folders are searched
     // The package the page shows; compared with the window's snapshot.
     std::weak_ptr<const LoadedPackage> m_shownFor;
     std::optional<DependencyReport> m_report;

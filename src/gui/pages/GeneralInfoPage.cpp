@@ -83,8 +83,8 @@ QString compilerLineText(const LoadedPackage& package)
     return text;
 }
 
-GeneralInfoPage::GeneralInfoPage(PackageSession& session, Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent), m_session(session), m_dialogs(dialogs)
+GeneralInfoPage::GeneralInfoPage(PackageSession& session, Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent)
+    : QWidget(parent), m_session(session), m_dialogs(dialogs), m_prefix(prefix)
 {
     setObjectName(QStringLiteral("GenInfoTabSheet"));
     QWidget* p = this;

@@ -4,6 +4,7 @@
 // holds them; the three package source commands.
 
 #include "package/LoadedPackage.h"
+#include "platform/WinePrefix.h"
 
 #include <QWidget>
 
@@ -33,7 +34,7 @@ QString compilerLineText(const LoadedPackage& package);
 class GeneralInfoPage : public QWidget {
     Q_OBJECT
 public:
-    GeneralInfoPage(PackageSession& session, Dialogs& dialogs, QWidget* parent);
+    GeneralInfoPage(PackageSession& session, Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent);
     ~GeneralInfoPage() override;
 
     // The page's part of a reset: lists and flags cleared, "Undefined"
@@ -118,6 +119,7 @@ private:
 
     PackageSession& m_session;
     Dialogs& m_dialogs;
+    WinePrefix m_prefix; // where required packages are looked up for a package source
     QHBoxLayout* m_flagGroupsRow = nullptr;
     QHBoxLayout* m_lowerRow = nullptr;
     QHBoxLayout* m_sourceRow = nullptr;

@@ -101,7 +101,8 @@ void GeneralInfoPage::DPKFromDPLBtnClick()
         // and the base address as the last load that read the export
         // directory left it.
         const std::shared_ptr<const LoadedPackage> package = m_session.package();
-        DplSourceInputs in = package ? dplSourceInputs(*package) : DplSourceInputs{};
+        DplSourceInputs in =
+            package ? dplSourceInputs(*package, requiredPackageLookup(*package, m_prefix)) : DplSourceInputs{};
         in.sourceFileName = m_session.fileName();
         in.baseAddress = m_session.baseAddress();
         return in;

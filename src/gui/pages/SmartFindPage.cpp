@@ -79,7 +79,8 @@ const char* const kPackSearchFilter =
     "Compiled Package (*.DCP)|*.DCP|Package Collection (*.DPC)|*.DPC|Description Resource Compiler (*.DRC)|*.DRC|"
     "Delphi Compiled Unit (*.DCU)|*.DCU|Delphi Resource File (*.RES)|*.RES|Delphi Unit Source (*.PAS)|*.PAS";
 
-SmartFindPage::SmartFindPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(dialogs)
+SmartFindPage::SmartFindPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent)
+    : QWidget(parent), m_dialogs(dialogs), m_prefix(prefix)
 {
     setObjectName(QStringLiteral("FindTabSheet"));
     QWidget* p = this;
@@ -298,8 +299,7 @@ void SmartFindPage::FindPackStartStopBTNClick()
     if (AutoClearReportCheck->isChecked())
         FindPackClearReportBtnClick();
 
-    // Nothing of the prefix is kept between searches.
-    const WinePrefix prefix = WinePrefix::fromEnvironment();
+    const WinePrefix& prefix = m_prefix;
     std::string startFolder;
     if (FindPackSYSTEMOnlyCheck->isChecked())
         startFolder = SystemSearchFolder(prefix);
@@ -390,8 +390,7 @@ void SmartFindPage::FindPackageFileAddFile(const QString& fileName)
 {
     if (!m_running) {
         // A direct call, outside a search: the shared list as it is now.
-        const WinePrefix prefix = WinePrefix::fromEnvironment();
-        m_shared = SharedFileList(m_sharedPackages, &prefix);
+        m_shared = SharedFileList(m_sharedPackages, &m_prefix);
     }
     const std::string path = fileNameBytes(fileName);
     FindReportRow row{FindRowTexts(path, m_shared), path};

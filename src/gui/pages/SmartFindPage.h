@@ -7,7 +7,9 @@
 #include "gui/models/FindReportModel.h"
 #include "search/FindReport.h"
 
+#include "platform/WinePrefix.h"
 #include <QElapsedTimer>
+
 #include <QWidget>
 
 #include <memory>
@@ -32,7 +34,7 @@ class TSStatusBar;
 class SmartFindPage : public QWidget {
     Q_OBJECT
 public:
-    SmartFindPage(Dialogs& dialogs, QWidget* parent);
+    SmartFindPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent);
     ~SmartFindPage() override;
 
     // "Find Required": the package library type, the whole disk, the mask
@@ -87,6 +89,7 @@ private:
     int selectedReportRow() const;
 
     Dialogs& m_dialogs;
+    WinePrefix m_prefix;                      // where the system folder and the shared packages are
     bool m_running = false;                   // set by a start, cleared by the end
     std::unique_ptr<FolderSearch> m_search;   // FindPackageFile
     QStringList m_sharedPackages;             // the IDE's, as the System page read them

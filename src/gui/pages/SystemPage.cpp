@@ -40,7 +40,8 @@ public:
 
 } // namespace
 
-SystemPage::SystemPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(dialogs)
+SystemPage::SystemPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent)
+    : QWidget(parent), m_dialogs(dialogs), m_prefix(prefix)
 {
     setObjectName(QStringLiteral("SystemTabSheet"));
     QWidget* p = this;

@@ -20,7 +20,7 @@ class Dialogs;
 class SystemPage : public QWidget {
     Q_OBJECT
 public:
-    SystemPage(Dialogs& dialogs, QWidget* parent);
+    SystemPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent);
 
     void FillSystemPage();
     // Called once the page is laid out at the window's opening size: the
@@ -70,7 +70,7 @@ private:
     // The Wine prefix whose registry holds the IDE's settings, and whether
     // the start-up fill is running (the fill sets the controls without
     // storing anything).
-    WinePrefix m_prefix = WinePrefix::fromEnvironment();
+    WinePrefix m_prefix;
     bool m_filling = false;
 };
 
