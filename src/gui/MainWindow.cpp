@@ -76,8 +76,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs, const WinePrefix& prefi
 
 MainWindow::~MainWindow()
 {
-    // The pages let go of their rows (some point into the package) before
-    // the package goes.
+    // The pages that show the package let go of it.
     m_session->clear();
 }
 
@@ -333,8 +332,7 @@ void MainWindow::runListingPass()
         return;
     }
     m_classes->clearLists();
-    m_export->fill(package->module(), m_session->baseAddress64(), m_listingMeter->ExpFuncMeter,
-                   package->nameEncoding());
+    m_export->fill(package, m_session->baseAddress64(), m_listingMeter->ExpFuncMeter);
     m_classes->fill(*m_export->names(), containedUnitsOf(*package), package->nameEncoding(),
                     readsMangledNames(*package));
     m_listingMeter->close();

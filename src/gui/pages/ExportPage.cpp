@@ -63,18 +63,25 @@ ExportPage::ExportPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_d
     lay->addWidget(ExpFuncStatusBar);
 }
 
-ExportPage::~ExportPage() = default;
+ExportPage::~ExportPage()
+{
+    clear();
+}
 
 void ExportPage::clear()
 {
-    // The rows point into the module: they go before it.
+    // The rows and the name table point into the package: they go first.
     m_model->clear();
     m_names.reset();
+    m_package.reset();
 }
 
-void ExportPage::fill(const TPackageModuleInfo& module, uint64_t baseAddress, MeterSink* meter, NameEncoding encoding)
+void ExportPage::fill(std::shared_ptr<const LoadedPackage> package, uint64_t baseAddress, MeterSink* meter)
 {
-    m_model->setNameEncoding(encoding);
+    clear();
+    m_package = std::move(package);
+    const TPackageModuleInfo& module = m_package->module();
+    m_model->setNameEncoding(m_package->nameEncoding());
     ExpFuncStatusBar->setPanelText(0, QStringLiteral("BaseAddress :") + hexAddress(baseAddress));
     ExpFuncStatusBar->setPanelText(1, QStringLiteral("ImageBase :") + hexAddress(module.ImageBase));
     m_names = std::make_unique<ModuleExportNames>(module);

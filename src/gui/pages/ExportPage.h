@@ -3,6 +3,7 @@
 // base address, image base and count in its status bar.
 
 #include "package/ExportNames.h"
+#include "package/LoadedPackage.h"
 #include "package/MeterProtocol.h"
 
 #include <QWidget>
@@ -23,14 +24,13 @@ public:
     ExportPage(Dialogs& dialogs, QWidget* parent);
     ~ExportPage() override;
 
-    // Empties the list; the rows and the name table point into the loaded
-    // module, so this runs before the module is let go.
+    // Empties the list and lets go of the package.
     void clear();
     // The listing pass's part: the status panels, then every named export
-    // of module under the meter protocol. The name table stays for the
-    // Classes page (names()). Names read under encoding.
-    void fill(const TPackageModuleInfo& module, uint64_t baseAddress, MeterSink* meter,
-              NameEncoding encoding = NameEncoding::Ansi);
+    // of the package under the meter protocol. The page holds the package
+    // while its rows and name table (which the Classes page reads through
+    // names()) point into it.
+    void fill(std::shared_ptr<const LoadedPackage> package, uint64_t baseAddress, MeterSink* meter);
     const ExportNameTable* names() const { return m_names.get(); }
 
     ExportListModel* model() const { return m_model; }
@@ -41,7 +41,8 @@ public:
 private:
     Dialogs& m_dialogs;
     ExportListModel* m_model = nullptr;
-    std::unique_ptr<ModuleExportNames> m_names;
+    std::shared_ptr<const LoadedPackage> m_package;
+    std::unique_ptr<ModuleExportNames> m_names; // points into m_package
 };
 
 } // namespace quillon::gui
