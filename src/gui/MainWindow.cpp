@@ -95,7 +95,7 @@ void MainWindow::makePages(const WinePrefix& prefix)
     m_pages->addTab(m_export, QStringLiteral("Export"));
     m_classes = new ClassesPage(dialogs, nullptr);
     m_pages->addTab(m_classes, QStringLiteral("Classes"));
-    m_find = new SmartFindPage(dialogs, prefix, nullptr);
+    m_find = new SmartFindPage(*m_session, dialogs, prefix, nullptr);
     m_pages->addTab(m_find, QStringLiteral("SmartFind"));
     m_system = new SystemPage(dialogs, prefix, nullptr);
     m_pages->addTab(m_system, QStringLiteral("System"));
@@ -278,8 +278,9 @@ void MainWindow::keepFixedSizes()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // Work that lets events through stops with the window.
-    m_find->stopSearch();
+    // Work that lets events through stops with the window (the folder
+    // search would otherwise go on walking a disk with its window gone).
+    m_session->stopAllWork();
     QWidget::closeEvent(event);
 }
 
@@ -321,6 +322,10 @@ void MainWindow::runListingPass()
 {
     const std::shared_ptr<const LoadedPackage> package = m_session->package();
     if (!package)
+        return;
+    // One pass at a time: a page switch while it runs starts no other.
+    const WorkScope work(*m_session, PackageSession::Work::Listing, nullptr);
+    if (!work.started())
         return;
     m_session->setListingDone();
     m_listingMeter->show();

@@ -15,8 +15,38 @@ void PackageSession::clear()
     m_fileName.clear();
 }
 
+bool PackageSession::beginWork(Work kind, std::function<void()> stop)
+{
+    auto& slot = m_work[static_cast<size_t>(kind)];
+    if (slot)
+        return false;
+    slot = stop ? std::move(stop) : [] {};
+    return true;
+}
+
+void PackageSession::endWork(Work kind)
+{
+    m_work[static_cast<size_t>(kind)] = nullptr;
+}
+
+bool PackageSession::isWorking(Work kind) const
+{
+    return static_cast<bool>(m_work[static_cast<size_t>(kind)]);
+}
+
+void PackageSession::stopAllWork()
+{
+    for (const auto& stop : m_work)
+        if (stop)
+            stop();
+}
+
 bool PackageSession::load(const std::string& fileName)
 {
+    // Work about the package that is going stops; a folder search goes on.
+    for (const Work kind : {Work::Listing, Work::DependencyCheck})
+        if (const auto& stop = m_work[static_cast<size_t>(kind)])
+            stop();
     clear();
     m_fileName = fileName;
     LoadedPackage::Attempt attempt = LoadedPackage::attempt(m_fileName);

@@ -9,12 +9,28 @@
 // directory). A failed step after the open keeps what the steps before it
 // read: the session then holds that partial snapshot, and loadFailed says
 // which step failed, so that each page shows exactly as much as before.
+//
+// Long work runs on the interface thread and lets pending events be handled
+// as it goes, so the user may act meanwhile. What may happen then is decided
+// here, in one place: each piece of work registers while it runs (beginWork),
+// with the way to ask it to stop.
+//
+//   while ...          | a load            | the same work again | closing
+//   listing pass       | stops it          | refused             | stops it
+//   dependency check   | stops it          | refused             | stops it
+//   folder search      | goes on           | refused             | stops it
+//
+// Work about the package never shows a result for a package that is no
+// longer loaded: it compares the snapshot it started with to package()
+// before it shows anything. Switching pages is always allowed.
 
 #include "package/LoadedPackage.h"
 
 #include <QObject>
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,11 +62,23 @@ public:
     bool listingPending() const { return m_listingPending; }
     void setListingDone() { m_listingPending = false; }
 
-    // Loads fileName (the file's bytes): clearing first, then the new
-    // snapshot. True when a snapshot (whole or partial) is held afterwards.
+    // Loads fileName (the file's bytes): work about the package is asked to
+    // stop, the package is cleared, then the new snapshot is read. True when
+    // a snapshot (whole or partial) is held afterwards.
     bool load(const std::string& fileName);
     // Lets go of the package.
     void clear();
+
+    // Long work that lets events through (see the table above).
+    enum class Work : uint8_t { Listing, DependencyCheck, FolderSearch };
+    // Registers work of kind as running, with stop to ask it to stop; false
+    // (and nothing registered) when work of that kind runs already.
+    [[nodiscard]] bool beginWork(Work kind, std::function<void()> stop);
+    // The work has ended.
+    void endWork(Work kind);
+    bool isWorking(Work kind) const;
+    // Asks every running work to stop (the window is closing).
+    void stopAllWork();
 
 signals:
     // Before a load or a clear drops the package: pages let go of what they
@@ -70,6 +98,30 @@ private:
     std::string m_failureMessage;
     uint64_t m_baseAddress = 0;
     bool m_listingPending = true;
+    // The stop request of each kind of work that runs; empty when it does not.
+    std::array<std::function<void()>, 3> m_work;
+};
+
+// Registers work with the session for as long as it lives.
+class WorkScope {
+public:
+    WorkScope(PackageSession& session, PackageSession::Work kind, std::function<void()> stop)
+        : m_session(session), m_kind(kind), m_started(session.beginWork(kind, std::move(stop)))
+    {}
+    ~WorkScope()
+    {
+        if (m_started)
+            m_session.endWork(m_kind);
+    }
+    WorkScope(const WorkScope&) = delete;
+    WorkScope& operator=(const WorkScope&) = delete;
+    // False when the work was refused: the same work runs already.
+    bool started() const { return m_started; }
+
+private:
+    PackageSession& m_session;
+    PackageSession::Work m_kind;
+    bool m_started;
 };
 
 } // namespace quillon::gui

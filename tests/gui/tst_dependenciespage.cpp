@@ -258,6 +258,50 @@ private slots:
         QCOMPARE(listLines(problems()), QStringList());
     }
 
+    // A load while the check runs stops it: nothing of the package that went
+    // is shown, and the page checks the new one when it is shown again.
+    void loadDuringTheCheckStopsIt()
+    {
+        load(kFamily + "/DepApp70.bpl");
+        page()->eventInterval = 0; // events handled after every file
+        bool loadedMeanwhile = false;
+        QTimer::singleShot(0, page(), [&] {
+            loadedMeanwhile = true;
+            m_form->loadPackageFile(kFamily + "/DepCore70.bpl");
+        });
+        showDependencies();
+        QVERIFY(loadedMeanwhile);
+        QCOMPARE(page()->report(), nullptr);
+        QCOMPARE(shownTree(), QStringList());
+        QCOMPARE(listLines(problems()), QStringList());
+        tabs()->setCurrentIndex(0);
+        showDependencies();
+        QCOMPARE(shownTree().first(), QStringLiteral("DepCore70 | found | Delphi 7 | DepCore70.bpl"));
+    }
+
+    // The page shown again while its check runs starts no second check.
+    void oneCheckAtATime()
+    {
+        load(kFamily + "/DepApp70.bpl");
+        page()->eventInterval = 0;
+        auto* model = page()->DependencyModel;
+        int rootsAdded = 0;
+        connect(model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex& parent) {
+            if (!parent.isValid())
+                ++rootsAdded;
+        });
+        bool shownAgain = false;
+        QTimer::singleShot(0, page(), [&] {
+            shownAgain = true;
+            tabs()->setCurrentIndex(0);
+            showDependencies();
+        });
+        showDependencies();
+        QVERIFY(shownAgain);
+        QCOMPARE(rootsAdded, 1);
+        QCOMPARE(shownTree(), kFamilyTree);
+    }
+
     void extraFolderChangesTheResult()
     {
         load(kFamily + "/DepApp70.bpl");

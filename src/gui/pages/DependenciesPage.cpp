@@ -223,6 +223,11 @@ bool DependenciesPage::eventFilter(QObject* watched, QEvent* event)
 
 void DependenciesPage::checkLoadedPackage()
 {
+    // One check at a time: the page shown again while one runs starts no
+    // other. A load meanwhile asks it to stop.
+    const WorkScope work(m_session, PackageSession::Work::DependencyCheck, [this] { m_stopRequested = true; });
+    if (!work.started())
+        return;
     clearView();
     const std::shared_ptr<const LoadedPackage> package = m_session.package();
     if (!package)
@@ -234,10 +239,10 @@ void DependenciesPage::checkLoadedPackage()
     // The prefix's registry is read anew at each check.
     search.prefix = m_prefix;
 
-    // Small sets finish before the progress dialog would show. A larger one
-    // brings it up, modal so that nothing else of the window runs while the
-    // check lets events through, and Escape stops the check.
-    // The check's own progress dialog, made at the first check that needs it.
+    // Pending events are handled every few milliseconds, so that the window
+    // answers while the check runs. Small sets finish before the progress
+    // dialog would show; a larger one brings it up, modal, and Escape then
+    // stops the check. The dialog is made at the first check.
     if (!CheckMeterForm) {
         CheckMeterForm = new TMeterForm(this);
         CheckMeterForm->setObjectName(QStringLiteral("CheckMeterForm"));
@@ -248,6 +253,7 @@ void DependenciesPage::checkLoadedPackage()
     TMeterForm* meter = CheckMeterForm;
     QElapsedTimer clock;
     clock.start();
+    qint64 eventsHandledAt = 0;
     bool meterShown = false;
     m_stopRequested = false;
     DependencyCallbacks callbacks;
@@ -257,12 +263,15 @@ void DependenciesPage::checkLoadedPackage()
             meter->show();
             qApp->installEventFilter(this);
         }
-        if (!meterShown)
-            return;
-        constexpr size_t kMax = static_cast<size_t>(std::numeric_limits<int>::max());
-        meter->ExpFuncMeter->setTotal(static_cast<int>(std::min(known, kMax)));
-        meter->ExpFuncMeter->setCompleted(static_cast<int>(std::min(done, kMax)));
-        QApplication::processEvents();
+        if (meterShown) {
+            constexpr size_t kMax = static_cast<size_t>(std::numeric_limits<int>::max());
+            meter->ExpFuncMeter->setTotal(static_cast<int>(std::min(known, kMax)));
+            meter->ExpFuncMeter->setCompleted(static_cast<int>(std::min(done, kMax)));
+        }
+        if (meterShown || clock.elapsed() - eventsHandledAt >= eventInterval) {
+            QApplication::processEvents();
+            eventsHandledAt = clock.elapsed();
+        }
     };
     callbacks.cancelled = [this] { return m_stopRequested; };
 
@@ -272,6 +281,11 @@ void DependenciesPage::checkLoadedPackage()
     if (meterShown) {
         qApp->removeEventFilter(this);
         meter->close();
+    }
+    if (m_session.package() != package) {
+        // Another package was loaded meanwhile: nothing of this one shows.
+        clearView();
+        return;
     }
     if (!result.ok()) {
         // The load has shown its own failure; the page says why it is empty.

@@ -53,6 +53,9 @@ public:
     // How long a check runs before the progress dialog shows (ms); small
     // sets finish before it and never show it.
     int meterDelay = 300;
+    // How often the check lets pending events be handled before the dialog
+    // shows (ms).
+    int eventInterval = 20;
 
     QLabel* RootLabel = nullptr;
     QTreeView* DependencyTree = nullptr;

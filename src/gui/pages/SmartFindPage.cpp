@@ -23,6 +23,7 @@
 #include "gui/FileNameLookup.h"
 #include "gui/Guarded.h"
 #include "gui/KeyCode.h"
+#include "gui/PackageSession.h"
 #include "gui/TSStatusBar.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "platform/WinePrefix.h"
@@ -79,8 +80,8 @@ const char* const kPackSearchFilter =
     "Compiled Package (*.DCP)|*.DCP|Package Collection (*.DPC)|*.DPC|Description Resource Compiler (*.DRC)|*.DRC|"
     "Delphi Compiled Unit (*.DCU)|*.DCU|Delphi Resource File (*.RES)|*.RES|Delphi Unit Source (*.PAS)|*.PAS";
 
-SmartFindPage::SmartFindPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent)
-    : QWidget(parent), m_dialogs(dialogs), m_prefix(prefix)
+SmartFindPage::SmartFindPage(PackageSession& session, Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent)
+    : QWidget(parent), m_session(session), m_dialogs(dialogs), m_prefix(prefix)
 {
     setObjectName(QStringLiteral("FindTabSheet"));
     QWidget* p = this;
@@ -311,6 +312,9 @@ void SmartFindPage::FindPackStartStopBTNClick()
     QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     FindPackStartStopBTN->setText(QStringLiteral("Stop!"));
     m_running = true;
+    // The session knows of the search while it runs (closing the window
+    // stops it).
+    const WorkScope work(m_session, PackageSession::Work::FolderSearch, [this] { m_search->abort(); });
     // Paint the new caption before the search takes the thread.
     QCoreApplication::processEvents();
     m_search->execute(startFolder, mask);
@@ -367,12 +371,6 @@ void SmartFindPage::FindPackLoadPackageBtnClick()
 void SmartFindPage::setSharedPackages(const QStringList& files)
 {
     m_sharedPackages = files;
-}
-
-void SmartFindPage::stopSearch()
-{
-    if (m_running)
-        m_search->abort();
 }
 
 void SmartFindPage::FindPackageListViewDblClick()

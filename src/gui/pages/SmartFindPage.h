@@ -29,12 +29,13 @@ class FolderSearch;
 namespace quillon::gui {
 
 class Dialogs;
+class PackageSession;
 class TSStatusBar;
 
 class SmartFindPage : public QWidget {
     Q_OBJECT
 public:
-    SmartFindPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent);
+    SmartFindPage(PackageSession& session, Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent);
     ~SmartFindPage() override;
 
     // "Find Required": the package library type, the whole disk, the mask
@@ -46,9 +47,6 @@ public:
     void keepFixedSizes();
     // The IDE's shared packages, which the report's rows mark.
     void setSharedPackages(const QStringList& files);
-    // Asks a running search to stop (the window is closing, so that the
-    // program does not go on walking a disk with its window gone).
-    void stopSearch();
 
     void PackSearchFilterComboChange();
     void PackSearchMaskEditKeyDown(int key);
@@ -88,6 +86,7 @@ private:
     // The selected report row, -1 when none.
     int selectedReportRow() const;
 
+    PackageSession& m_session;
     Dialogs& m_dialogs;
     WinePrefix m_prefix;                      // where the system folder and the shared packages are
     bool m_running = false;                   // set by a start, cleared by the end
