@@ -1,0 +1,81 @@
+#pragma once
+// The set of 500 packages of the dependency benchmarks, written once to a
+// temporary folder: a root that requires the heads of 10 chains of 49
+// packages each; every chain package requires the next one of its chain and
+// two of 8 shared base packages, which require the run-time package beside
+// the root. The bases lie in a temporary prefix's system folder rather than
+// beside the root, so each base name is first looked for in a folder of 492
+// files and missed there. Every package contains its main unit, SysInit and
+// eight units of its own.
+
+#include "support/PeBuilder.h"
+#include "support/TempPrefix.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillon::bench {
+
+constexpr int kChains = 10;
+constexpr int kChainLength = 49;
+constexpr int kBases = 8;
+
+struct PackageSet {
+    std::unique_ptr<test::TempPrefix> prefix;
+    std::string root;
+};
+
+inline void writePackage(const std::string& folder, const std::string& name, std::vector<std::string> required)
+{
+    test::PackageTable table;
+    table.flags = 0x4C000005;
+    table.required = std::move(required);
+    table.contains.push_back({name, 0x01});
+    table.contains.push_back({"SysInit", 0x00});
+    for (int u = 0; u < 8; ++u)
+        table.contains.push_back({name + "Unit" + std::to_string(u), 0x00});
+    test::PeBuilder()
+        .packageExports()
+        .packageInfo(table)
+        .description(u"Generated package")
+        .moduleName(name + "70.bpl")
+        .build()
+        .writeTo(folder + "/" + name + "70.bpl");
+}
+
+inline const PackageSet& packageSet()
+{
+    static PackageSet set = [] {
+        PackageSet s;
+        s.prefix = std::make_unique<test::TempPrefix>();
+        s.prefix->writeUserReg("");
+        s.prefix->writeSystemReg("");
+        const std::string system = s.prefix->path("drive_c/windows/system32");
+        const std::string folder = s.prefix->path("packages");
+        s.prefix->writeFile("packages/.keep", "");
+        for (int b = 0; b < kBases; ++b)
+            writePackage(system, "Base" + std::to_string(b), {"rtl70.bpl"});
+        std::vector<std::string> heads;
+        for (int c = 0; c < kChains; ++c) {
+            for (int i = 0; i < kChainLength; ++i) {
+                const std::string name = "Chain" + std::to_string(c) + "L" + std::to_string(i);
+                std::vector<std::string> required{"Base" + std::to_string((c + i) % kBases) + "70.bpl",
+                                                  "Base" + std::to_string((c + i + 4) % kBases) + "70.bpl"};
+                if (i + 1 < kChainLength)
+                    required.push_back("Chain" + std::to_string(c) + "L" + std::to_string(i + 1) + "70.bpl");
+                writePackage(folder, name, std::move(required));
+            }
+            heads.push_back("Chain" + std::to_string(c) + "L0" + "70.bpl");
+        }
+        // The run-time package all of them name, found beside the root.
+        writePackage(folder, "rtl", {});
+        heads.push_back("rtl70.bpl");
+        writePackage(folder, "Root", heads);
+        s.root = folder + "/Root70.bpl";
+        return s;
+    }();
+    return set;
+}
+
+} // namespace quillon::bench
