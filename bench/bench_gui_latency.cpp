@@ -12,6 +12,7 @@
 #include "SearchTree.h"
 #include "gui/Dialogs.h"
 #include "gui/MainWindow.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

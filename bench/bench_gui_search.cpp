@@ -24,6 +24,7 @@
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
 #include "search/FolderSearch.h"
+#include "support/ScriptedDialogs.h"
 #include "support/WindowPages.h"
 
 #include <QApplication>

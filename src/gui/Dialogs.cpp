@@ -78,14 +78,4 @@ void QtDialogs::showError(QWidget* parent, const QString& text)
     box.exec();
 }
 
-std::optional<QString> ScriptedDialogs::nextFile(const FileDialogRequest& request)
-{
-    fileRequests.push_back(request);
-    if (fileAnswers.empty())
-        return std::nullopt;
-    std::optional<QString> answer = std::move(fileAnswers.front());
-    fileAnswers.pop_front();
-    return answer;
-}
-
 } // namespace quillon::gui

@@ -1,12 +1,11 @@
 #pragma once
 // Every dialog and message box of the window goes through this interface,
-// so tests can answer them. QtDialogs shows real ones; ScriptedDialogs
-// answers from a queue and records what was asked.
+// so tests can answer them (tests/support/ScriptedDialogs.h). QtDialogs
+// shows real ones.
 
 #include <QString>
 #include <QStringList>
 
-#include <deque>
 #include <optional>
 
 class QWidget;
@@ -46,40 +45,6 @@ public:
     std::optional<QString> chooseFolder(QWidget* parent, const QString& title, const QString& start) override;
     bool confirmWarning(QWidget* parent, const QString& caption, const QString& text) override;
     void showError(QWidget* parent, const QString& text) override;
-};
-
-class ScriptedDialogs : public Dialogs {
-public:
-    // Answers in the order the dialogs are shown; std::nullopt cancels.
-    std::deque<std::optional<QString>> fileAnswers;
-    std::deque<bool> confirmAnswers;
-    // What was asked.
-    std::vector<FileDialogRequest> fileRequests;
-    QStringList confirmTexts;
-    QStringList errors;
-
-    std::optional<QString> openFile(QWidget*, const FileDialogRequest& request) override { return nextFile(request); }
-    std::optional<QString> saveFile(QWidget*, const FileDialogRequest& request) override { return nextFile(request); }
-    std::optional<QString> chooseFolder(QWidget*, const QString& title, const QString& start) override
-    {
-        FileDialogRequest r;
-        r.title = title;
-        r.initialDir = start;
-        return nextFile(r);
-    }
-    bool confirmWarning(QWidget*, const QString&, const QString& text) override
-    {
-        confirmTexts << text;
-        if (confirmAnswers.empty())
-            return false;
-        const bool a = confirmAnswers.front();
-        confirmAnswers.pop_front();
-        return a;
-    }
-    void showError(QWidget*, const QString& text) override { errors << text; }
-
-private:
-    std::optional<QString> nextFile(const FileDialogRequest& request);
 };
 
 } // namespace quillon::gui

@@ -13,6 +13,7 @@
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
+#include "support/ScriptedDialogs.h"
 #include "support/WindowPages.h"
 
 #include <QAbstractItemModel>

@@ -10,6 +10,7 @@
 #include "gui/pages/DependenciesPage.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SmartFindPage.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempPrefix.h"
 #include "support/WindowPages.h"
 

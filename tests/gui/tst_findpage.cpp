@@ -15,6 +15,7 @@
 #include "gui/pages/SystemPage.h"
 #include "search/FolderSearch.h"
 #include "support/PeBuilder.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempPrefix.h"
 #include "support/WindowPages.h"
 

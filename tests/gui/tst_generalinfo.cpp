@@ -7,6 +7,7 @@
 #include "gui/TSStatusBar.h"
 #include "gui/pages/ExportPage.h"
 #include "gui/pages/GeneralInfoPage.h"
+#include "support/ScriptedDialogs.h"
 #include "support/WindowPages.h"
 
 #include <QGroupBox>

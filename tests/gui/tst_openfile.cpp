@@ -10,6 +10,7 @@
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SystemPage.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempPrefix.h"
 #include "support/WindowPages.h"
 #include "util/FileNameText.h"

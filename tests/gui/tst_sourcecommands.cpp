@@ -10,6 +10,7 @@
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
 #include "platform/OpenWithProgram.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "support/WindowPages.h"
 

@@ -6,6 +6,7 @@
 #include "gui/Dialogs.h"
 #include "gui/MainWindow.h"
 #include "gui/TNeatoMeter.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempPrefix.h"
 #include "support/WindowPages.h"
 
