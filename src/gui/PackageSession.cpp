@@ -43,6 +43,7 @@ void PackageSession::stopAllWork()
 
 bool PackageSession::load(const std::string& fileName)
 {
+    emit loading();
     // Work about the package that is going stops; a folder search goes on.
     for (const Work kind : {Work::Listing, Work::DependencyCheck})
         if (const auto& stop = m_work[static_cast<size_t>(kind)])

@@ -81,6 +81,8 @@ public:
     void stopAllWork();
 
 signals:
+    // A load begins (before anything of the package that goes is dropped).
+    void loading();
     // Before a load or a clear drops the package: pages let go of what they
     // show of it.
     void cleared();

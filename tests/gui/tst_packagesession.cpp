@@ -42,10 +42,12 @@ private slots:
         QFETCH(int, failedStep);
         QFETCH(bool, holdsPackage);
         PackageSession session;
+        QSignalSpy loading(&session, &PackageSession::loading);
         QSignalSpy cleared(&session, &PackageSession::cleared);
         QSignalSpy done(&session, &PackageSession::loaded);
         QSignalSpy failed(&session, &PackageSession::loadFailed);
         QCOMPARE(session.load(fixture(file.toUtf8().constData())), holdsPackage);
+        QCOMPARE(loading.count(), 1);
         QCOMPARE(cleared.count(), 1);
         QCOMPARE(done.count(), loaded ? 1 : 0);
         QCOMPARE(failed.count(), loaded ? 0 : 1);
