@@ -6,12 +6,12 @@
 // names of a Delphi XE2 package (54,002 names), where the index splits every
 // name and places it in its unit.
 
+#include "gui/ProgressDialog.h"
+#include "gui/ProgressMeter.h"
 #include "gui/SortedListBox.h"
-#include "gui/TMeterForm.h"
-#include "gui/TNeatoMeter.h"
 #include "gui/models/ExportListModel.h"
 #include "package/ExportNames.h"
-#include "package/TPackageModuleInfo.h"
+#include "package/PackageImage.h"
 #include "support/PeBuilder.h"
 
 #include <QApplication>
@@ -32,7 +32,7 @@ namespace {
 
 struct Loaded {
     std::string path;
-    TPackageModuleInfo module;
+    PackageImage module;
     std::unique_ptr<ModuleExportNames> table;
 };
 
@@ -93,7 +93,7 @@ Loaded& shuffledLoaded()
 struct Page {
     ExportListModel model;
     QTableView view;
-    TMeterForm meterForm;
+    ProgressDialog meterForm;
     Page()
     {
         view.setModel(&model);

@@ -17,7 +17,7 @@
 
 #include "names/MangledName.h"
 #include "package/ExportNames.h"
-#include "package/TPackageModuleInfo.h"
+#include "package/PackageImage.h"
 #include "support/PeBuilder.h"
 
 #include <QCoreApplication>
@@ -37,7 +37,7 @@ namespace {
 
 struct Loaded {
     std::string path;
-    TPackageModuleInfo module;
+    PackageImage module;
     std::unique_ptr<ModuleExportNames> table;
     std::unique_ptr<ExportNameIndex> index;
     std::vector<ContainedUnit> units;

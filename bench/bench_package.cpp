@@ -8,7 +8,7 @@
 // the number of exports. Allocations are counted by replacing the global
 // operator new in this program.
 
-#include "package/TPackageModuleInfo.h"
+#include "package/PackageImage.h"
 #include "support/PeBuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -87,7 +87,7 @@ void BM_LoadPackage(benchmark::State& state)
     uint64_t allocations = 0, bytes = 0;
     for (auto _ : state) {
         const uint64_t a0 = g_allocations.load(), b0 = g_allocatedBytes.load();
-        TPackageModuleInfo m;
+        PackageImage m;
         m.Open(pkg.path);
         size_t units = 0;
         m.ReadPackageInfo([&](std::string_view name, int type, uint8_t) {
@@ -116,7 +116,7 @@ BENCHMARK(BM_LoadPackage)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond)->Repet
 void BM_ExportView(benchmark::State& state)
 {
     const GeneratedPackage& pkg = package(10);
-    TPackageModuleInfo m;
+    PackageImage m;
     m.Open(pkg.path);
     m.ReadExportDirectory();
     for (auto _ : state) {

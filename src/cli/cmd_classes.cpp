@@ -62,7 +62,7 @@ void printNames(const NameListing& listing, bool json)
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-std::string addressText(const TPackageMethodInfo& info)
+std::string addressText(const MemberInfo& info)
 {
     return info.AddressOk ? hex8(info.Address).toStdString() : outsideAddressTableText().toStdString();
 }
@@ -76,7 +76,7 @@ void printMembers(const MemberListing& listing, NameEncoding encoding, bool json
     if (json)
         out += '[';
     for (size_t k = 0; k < listing.items.size(); ++k) {
-        const TPackageMethodInfo& m = listing.items[k].info;
+        const MemberInfo& m = listing.items[k].info;
         if (json) {
             out += k ? ",\n " : "";
             out += "{\"method\": " + jsonText(m.MethodName);
@@ -123,7 +123,7 @@ int runClasses(const std::vector<std::string>& args, const CommandContext&)
     // Loaded as the window loads it; the contained units come from the
     // package information table, in table order.
     const auto package = LoadedPackage::load(positional[0]);
-    const TPackageModuleInfo& module = package->module();
+    const PackageImage& module = package->module();
     const std::vector<ContainedUnit> units = containedUnitsOf(*package);
     const NameEncoding encoding = package->nameEncoding();
 

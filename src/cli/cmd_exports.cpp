@@ -197,7 +197,7 @@ int runExports(const std::vector<std::string>& args, const CommandContext&)
     // Loaded as the window loads it: the package information table must be
     // readable before the export directory is read.
     const auto package = LoadedPackage::load(files[0]);
-    const TPackageModuleInfo& module = package->module();
+    const PackageImage& module = package->module();
     const NameEncoding encoding = package->nameEncoding();
 
     const uint32_t n = module.NumberOfNames;

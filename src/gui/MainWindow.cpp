@@ -5,9 +5,9 @@
 #include "gui/Guarded.h"
 #include "gui/KeyCode.h"
 #include "gui/PackageSession.h"
-#include "gui/TBrowseEdit.h"
-#include "gui/TMeterForm.h"
-#include "gui/TNeatoMeter.h"
+#include "gui/PathEdit.h"
+#include "gui/ProgressDialog.h"
+#include "gui/ProgressMeter.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/ClassesPage.h"
 #include "gui/pages/DependenciesPage.h"
@@ -70,7 +70,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs, const WinePrefix& prefi
     // shared packages); a failure is shown at once and start-up goes on.
     guarded(this, *m_dialogs, [this] { m_system->FillSystemPage(); });
     // Then the progress dialog, hidden until a listing pass shows it.
-    m_listingMeter = new TMeterForm(this);
+    m_listingMeter = new ProgressDialog(this);
     m_listingMeter->hide();
 }
 

@@ -35,7 +35,7 @@ class GeneralInfoPage;
 class PackageSession;
 class SmartFindPage;
 class SystemPage;
-class TMeterForm;
+class ProgressDialog;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -109,7 +109,7 @@ private:
     DependenciesPage* m_dependencies = nullptr;
     AboutPage* m_about = nullptr;
     // The progress dialog of the listing pass, hidden until a pass runs.
-    TMeterForm* m_listingMeter = nullptr;
+    ProgressDialog* m_listingMeter = nullptr;
     bool m_sizesKept = false;
 };
 

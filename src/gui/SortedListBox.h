@@ -8,7 +8,7 @@
 // The listings of package/ExportNames.h return their items already in this
 // order, so adding them one by one in the order given rebuilds exactly the
 // list they describe. Useful data to attach: the item's bytes
-// (QByteArray, for the next listing) or its TPackageMethodInfo.
+// (QByteArray, for the next listing) or its MemberInfo.
 
 #include "gui/ListBox.h"
 

@@ -41,10 +41,10 @@ QString countText(const char* label, size_t n)
     return QString::fromLatin1(label) + QString::number(n);
 }
 
-TPackageMethodInfo makeMethodInfo(const ExportEntry& e, std::string_view exportName, std::string_view unitPart,
-                                  std::string_view className, std::string_view methodPart, std::string_view tail)
+MemberInfo makeMethodInfo(const ExportEntry& e, std::string_view exportName, std::string_view unitPart,
+                          std::string_view className, std::string_view methodPart, std::string_view tail)
 {
-    TPackageMethodInfo info;
+    MemberInfo info;
     info.Ordinal = static_cast<int32_t>(e.ordinal);
     info.Address = e.address;
     info.AddressOk = e.addressOk;
@@ -185,7 +185,7 @@ MemberListing FillMemberFunctions(const ExportNameTable& table, std::string_view
     return out;
 }
 
-QStringList memberDetailLines(const TPackageMethodInfo& info)
+QStringList memberDetailLines(const MemberInfo& info)
 {
     const NameEncoding enc = info.Encoding;
     const bool declared = !info.Declaration.empty();
@@ -406,7 +406,7 @@ void ExportNameIndex::addMangledMembers(MemberListing& out, std::string_view uni
         joinSegments(cls, m.segments().subspan(p.unitSegments));
         if (cls != className)
             continue;
-        TPackageMethodInfo info = makeMethodInfo(m_table.entry(p.index), name, {}, className, m.member, m.signature);
+        MemberInfo info = makeMethodInfo(m_table.entry(p.index), name, {}, className, m.member, m.signature);
         joinSegments(info.UnitName, m.segments().first(p.unitSegments));
         info.Encoding = m_encoding;
         MemberItem item;

@@ -33,8 +33,8 @@
 
 #include "package/ExportText.h"
 #include "package/MeterProtocol.h"
+#include "package/PackageImage.h"
 #include "package/PackageInfo.h"
-#include "package/TPackageModuleInfo.h"
 
 #include <QMetaType>
 #include <QString>
@@ -52,7 +52,7 @@ class LoadedPackage;
 
 // The details of one listed member function. Texts are the bytes of the
 // export name, read under Encoding.
-struct TPackageMethodInfo {
+struct MemberInfo {
     int32_t Ordinal = 0;     // AddressOfNameOrdinals[i] + Base
     uint32_t Address = 0;    // AddressOfFunctions[AddressOfNameOrdinals[i]], an RVA
     std::string MethodName;  // the member part M; for a mangled name the member
@@ -75,7 +75,7 @@ public:
     virtual ~ExportNameTable() = default;
     virtual uint32_t count() const = 0;
     // The name's bytes: for a damaged entry what could be read (see
-    // TPackageModuleInfo::exportName).
+    // PackageImage::exportName).
     virtual std::string_view name(uint32_t i) const = 0;
     virtual ExportEntry entry(uint32_t i) const = 0;
 };
@@ -84,13 +84,13 @@ public:
 // follows a reload; listings made from it are dropped when the module goes.
 class ModuleExportNames final : public ExportNameTable {
 public:
-    explicit ModuleExportNames(const TPackageModuleInfo& module) : m_module(module) {}
+    explicit ModuleExportNames(const PackageImage& module) : m_module(module) {}
     uint32_t count() const override { return m_module.NumberOfNames; }
     std::string_view name(uint32_t i) const override { return m_module.exportName(i); }
     ExportEntry entry(uint32_t i) const override { return m_module.exportEntry(i); }
 
 private:
-    const TPackageModuleInfo& m_module;
+    const PackageImage& m_module;
 };
 
 // A name table held in memory (tests, generated data).
@@ -123,7 +123,7 @@ struct NameItem {
 
 struct MemberItem {
     QString text; // MethodName + "()"; a mangled name's MethodName as it is
-    TPackageMethodInfo info;
+    MemberInfo info;
 };
 
 struct NameListing {
@@ -168,7 +168,7 @@ MemberListing FillMemberFunctions(const ExportNameTable& table, std::string_view
 // The eight lines one click on a member appends to the details memo, the
 // first of them empty; a member with a declaration gets a ninth,
 // "- Decl.     :" and the declaration.
-QStringList memberDetailLines(const TPackageMethodInfo& info);
+QStringList memberDetailLines(const MemberInfo& info);
 
 // Whether a package's export names are read as mangled names: those of
 // Delphi 4 and later. The compiler version decides when it is known; else
@@ -225,4 +225,4 @@ private:
 
 } // namespace quillon
 
-Q_DECLARE_METATYPE(quillon::TPackageMethodInfo)
+Q_DECLARE_METATYPE(quillon::MemberInfo)

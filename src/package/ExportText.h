@@ -3,7 +3,7 @@
 // the command-line tool show them, including what stands in for the parts of
 // a damaged export directory that cannot be read.
 
-#include "package/TPackageModuleInfo.h"
+#include "package/PackageImage.h"
 
 #include <QString>
 

@@ -27,7 +27,7 @@ LoadedPackage::Attempt LoadedPackage::attempt(const std::string& path)
             p->m_platform = image->isPe32Plus() ? PackagePlatform::Win64 : PackagePlatform::Win32;
         step = Step::Description;
         p->m_reached = step;
-        TPackageModuleInfo::Description description = p->m_module.ReadDescription();
+        PackageImage::Description description = p->m_module.ReadDescription();
         p->m_description = std::move(description.ansi);
         p->m_descriptionUtf8 = std::move(description.utf8);
         step = Step::PackageInfo;

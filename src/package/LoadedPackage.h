@@ -11,8 +11,8 @@
 
 #include "package/CompilerVersion.h"
 #include "package/ExportNames.h"
+#include "package/PackageImage.h"
 #include "package/PackageInfo.h"
-#include "package/TPackageModuleInfo.h"
 #include "util/Result.h"
 
 #include <cstdint>
@@ -72,7 +72,7 @@ public:
     bool hasPackageInfo() const { return m_reached > Step::PackageInfo; }
     bool hasExportDirectory() const { return m_complete; }
 
-    const TPackageModuleInfo& module() const { return m_module; }
+    const PackageImage& module() const { return m_module; }
     // The name as passed to the load, and the module's absolute path.
     const std::string& fileName() const { return m_module.FileName; }
     std::string fullPath() const { return m_module.ModuleFileName(); }
@@ -114,7 +114,7 @@ public:
 private:
     LoadedPackage() = default;
 
-    TPackageModuleInfo m_module;
+    PackageImage m_module;
     std::string m_description;
     std::optional<std::string> m_descriptionUtf8; // the resource's text exactly
     uint32_t m_flags = 0;

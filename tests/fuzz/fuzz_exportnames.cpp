@@ -44,8 +44,8 @@ bool same(const MemberListing& a, const MemberListing& b)
     if (a.panelText != b.panelText || a.items.size() != b.items.size())
         return false;
     for (size_t k = 0; k < a.items.size(); ++k) {
-        const TPackageMethodInfo& x = a.items[k].info;
-        const TPackageMethodInfo& y = b.items[k].info;
+        const MemberInfo& x = a.items[k].info;
+        const MemberInfo& y = b.items[k].info;
         if (a.items[k].text != b.items[k].text || x.Ordinal != y.Ordinal || x.Address != y.Address ||
             x.MethodName != y.MethodName || x.ExportName != y.ExportName || x.UnitName != y.UnitName ||
             x.ClassName != y.ClassName || x.Suffix != y.Suffix || x.AddressOk != y.AddressOk)

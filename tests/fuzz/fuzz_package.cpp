@@ -12,8 +12,8 @@
 
 #include "package/CompilerVersion.h"
 #include "package/LoadedPackage.h"
+#include "package/PackageImage.h"
 #include "package/PackageInfo.h"
-#include "package/TPackageModuleInfo.h"
 #include "platform/PeImage.h"
 #include "util/Error.h"
 
@@ -104,7 +104,7 @@ void loadPackage(const uint8_t* data, size_t size)
             if (const auto flags = info->read<uint32_t>(0))
                 inMemory = packageTypeFromFlags(*flags);
     FUZZ_CHECK(GetPackageType(path) == inMemory);
-    TPackageModuleInfo m;
+    PackageImage m;
     try {
         m.Open(path);
     } catch (const Error&) {

@@ -3,10 +3,10 @@
 
 #include "gui/Dialogs.h"
 #include "gui/MainWindow.h"
+#include "gui/PanelStatusBar.h"
+#include "gui/ProgressDialog.h"
+#include "gui/ProgressMeter.h"
 #include "gui/SortedListBox.h"
-#include "gui/TMeterForm.h"
-#include "gui/TNeatoMeter.h"
-#include "gui/TSStatusBar.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/ClassesPage.h"
 #include "gui/pages/ExportPage.h"
@@ -396,7 +396,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         showPage(pageOf<ClassesPage>(*m_form));
         QCoreApplication::processEvents();
-        TSStatusBar* bar = pageOf<ClassesPage>(*m_form)->ClassStatusBar;
+        PanelStatusBar* bar = pageOf<ClassesPage>(*m_form)->ClassStatusBar;
         const QWidget* panel = bar->findChild<QWidget*>("panel3");
         QVERIFY(panel);
         const QRect meter(pageOf<ClassesPage>(*m_form)->ClassesOpMeter->mapTo(bar, QPoint(0, 0)),

@@ -6,7 +6,7 @@
 
 #include "gui/Dialogs.h"
 #include "gui/MainWindow.h"
-#include "gui/TMeterForm.h"
+#include "gui/ProgressDialog.h"
 #include "gui/pages/DependenciesPage.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SmartFindPage.h"
@@ -399,7 +399,7 @@ private slots:
         QString caption;
         QTimer::singleShot(0, page(), [&] {
             // The check's own progress dialog, made for it.
-            TMeterForm* meter = page()->CheckMeterForm;
+            ProgressDialog* meter = page()->CheckMeterForm;
             QVERIFY(meter);
             meterWasUp = meter->isVisible();
             caption = meter->Label1->text();

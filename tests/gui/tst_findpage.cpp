@@ -5,7 +5,7 @@
 
 #include "gui/Dialogs.h"
 #include "gui/MainWindow.h"
-#include "gui/TSStatusBar.h"
+#include "gui/PanelStatusBar.h"
 #include "gui/models/FindReportModel.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/ClassesPage.h"
@@ -113,7 +113,7 @@ private:
     QCheckBox* autoClear() const { return named<QCheckBox>(w(), "AutoClearReportCheck"); }
     QLineEdit* maskEdit() const { return named<QLineEdit>(w(), "PackSearchMaskEdit"); }
     QComboBox* typeCombo() const { return named<QComboBox>(w(), "PackSearchFilterCombo"); }
-    QString statusText() const { return named<TSStatusBar>(w(), "SmartFindStatusBar")->panelText(0); }
+    QString statusText() const { return named<PanelStatusBar>(w(), "SmartFindStatusBar")->panelText(0); }
     QString activePage() const { return named<QTabWidget>(w(), "MainPageControl")->currentWidget()->objectName(); }
 
     void selectFolder(const QString& path)

@@ -4,7 +4,7 @@
 
 #include "gui/Dialogs.h"
 #include "gui/MainWindow.h"
-#include "gui/TSStatusBar.h"
+#include "gui/PanelStatusBar.h"
 #include "gui/pages/ExportPage.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "support/ScriptedDialogs.h"

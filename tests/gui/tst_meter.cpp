@@ -1,9 +1,9 @@
 // The progress meter and dialog and the sorted list box, on the offscreen
 // platform.
 
+#include "gui/ProgressDialog.h"
+#include "gui/ProgressMeter.h"
 #include "gui/SortedListBox.h"
-#include "gui/TMeterForm.h"
-#include "gui/TNeatoMeter.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -16,7 +16,7 @@ using namespace quillon::gui;
 
 namespace {
 
-class CountingMeter : public TNeatoMeter {
+class CountingMeter : public ProgressMeter {
 public:
     int paints = 0;
 
@@ -24,7 +24,7 @@ protected:
     void paintEvent(QPaintEvent* e) override
     {
         ++paints;
-        TNeatoMeter::paintEvent(e);
+        ProgressMeter::paintEvent(e);
     }
 };
 
@@ -42,7 +42,7 @@ private slots:
 
 void TestMeter::meterValues()
 {
-    TNeatoMeter m;
+    ProgressMeter m;
     QCOMPARE(m.Total(), 1);
     QCOMPARE(m.Percent(), 0);
     m.setTotal(0);
@@ -94,7 +94,7 @@ void TestMeter::meterRepaintsOnlyOnPercentChange()
 
 void TestMeter::meterDrawsFilledPart()
 {
-    TNeatoMeter m;
+    ProgressMeter m;
     m.resize(157, 20);
     m.setTotal(2);
     m.setCompleted(1);
@@ -105,7 +105,7 @@ void TestMeter::meterDrawsFilledPart()
 
 void TestMeter::meterForm()
 {
-    TMeterForm form;
+    ProgressDialog form;
     QCOMPARE(form.size(), QSize(164, 45));
     QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(form.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -117,7 +117,7 @@ void TestMeter::meterForm()
     QVERIFY(label->width() >= label->sizeHint().width());
     QVERIFY(label->height() >= label->sizeHint().height());
     QVERIFY(form.rect().contains(label->geometry()));
-    TNeatoMeter* meter = form.findChild<TNeatoMeter*>("ExpFuncMeter");
+    ProgressMeter* meter = form.findChild<ProgressMeter*>("ExpFuncMeter");
     QVERIFY(meter);
     QCOMPARE(meter->geometry(), QRect(3, 21, 157, 20));
     QCOMPARE(meter->ForeColor(), QColor(128, 0, 128));

@@ -4,9 +4,9 @@
 
 #include "gui/Dialogs.h"
 #include "gui/MainWindow.h"
+#include "gui/PathEdit.h"
 #include "gui/SortedListBox.h"
 #include "gui/StartupOptions.h"
-#include "gui/TBrowseEdit.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SystemPage.h"

@@ -2,7 +2,7 @@
 
 #include "gui/Dialogs.h"
 #include "gui/MainWindow.h"
-#include "gui/TBrowseEdit.h"
+#include "gui/PathEdit.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/ClassesPage.h"
 #include "gui/pages/ExportPage.h"

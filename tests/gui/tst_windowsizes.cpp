@@ -5,7 +5,7 @@
 
 #include "gui/Dialogs.h"
 #include "gui/MainWindow.h"
-#include "gui/TNeatoMeter.h"
+#include "gui/ProgressMeter.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempPrefix.h"
 #include "support/WindowPages.h"
@@ -223,7 +223,7 @@ private slots:
     {
         QFETCH(qreal, scale);
         QFETCH(int, percent);
-        TNeatoMeter meter;
+        ProgressMeter meter;
         meter.resize(69, 16);
         meter.setTotal(100);
         meter.setCompleted(percent);

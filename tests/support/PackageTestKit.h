@@ -3,7 +3,7 @@
 // a failing call, the package information walk as data, and a small healthy
 // package image for tests to damage.
 
-#include "package/TPackageModuleInfo.h"
+#include "package/PackageImage.h"
 #include "support/PeBuilder.h"
 #include "util/Error.h"
 
@@ -39,7 +39,7 @@ struct InfoCall {
     bool operator==(const InfoCall& o) const = default;
 };
 
-inline std::vector<InfoCall> walk(TPackageModuleInfo& m)
+inline std::vector<InfoCall> walk(PackageImage& m)
 {
     std::vector<InfoCall> calls;
     m.ReadPackageInfo([&](std::string_view name, int type, uint8_t flags) {

@@ -4,7 +4,7 @@
 
 #include "gui/MainWindow.h"
 #include "gui/PackageSession.h"
-#include "gui/TMeterForm.h"
+#include "gui/ProgressDialog.h"
 
 #include <QTabWidget>
 
@@ -23,9 +23,9 @@ inline QTabWidget* pageControlOf(const QWidget& window)
 }
 
 // The listing pass's progress dialog.
-inline gui::TMeterForm* listingMeterOf(const QWidget& window)
+inline gui::ProgressDialog* listingMeterOf(const QWidget& window)
 {
-    return window.findChild<gui::TMeterForm*>(QStringLiteral("MeterForm"), Qt::FindDirectChildrenOnly);
+    return window.findChild<gui::ProgressDialog*>(QStringLiteral("MeterForm"), Qt::FindDirectChildrenOnly);
 }
 
 } // namespace quillon::test

@@ -5,7 +5,7 @@
 #include "package/ExportNames.h"
 #include "package/ExportText.h"
 #include "package/MeterProtocol.h"
-#include "package/TPackageModuleInfo.h"
+#include "package/PackageImage.h"
 #include "support/PeBuilder.h"
 #include "util/Codepage.h"
 #include "util/ExtractToken.h"
@@ -61,7 +61,7 @@ QStringList dump(const MemberListing& l)
 {
     QStringList out{l.panelText};
     for (const MemberItem& m : l.items) {
-        const TPackageMethodInfo& i = m.info;
+        const MemberInfo& i = m.info;
         out << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
                    .arg(m.text)
                    .arg(i.Ordinal)
@@ -436,7 +436,7 @@ void TestExportNames::listsSortLikeOneByOneAdds()
 
 void TestExportNames::memberDetailLines()
 {
-    TPackageMethodInfo info;
+    MemberInfo info;
     info.Ordinal = 5;
     info.Address = 0x2A40;
     info.MethodName = "Draw";
@@ -606,7 +606,7 @@ void TestExportNames::indexMatchesPlainWalkOnPackage()
         }
         const std::string path = dir.filePath(QStringLiteral("Big%1.dpl").arg(keepOrder)).toStdString();
         big.file.writeTo(path);
-        TPackageModuleInfo module;
+        PackageImage module;
         module.Open(path);
         module.ReadExportDirectory();
         QCOMPARE(module.NumberOfNames, big.namedExports);
@@ -649,7 +649,7 @@ void TestExportNames::damagedEntries()
     const std::string path = dir.filePath("Damaged.dpl").toStdString();
     f.writeTo(path);
 
-    TPackageModuleInfo module;
+    PackageImage module;
     module.Open(path);
     module.ReadExportDirectory();
     QCOMPARE(module.NumberOfNames, 4u);

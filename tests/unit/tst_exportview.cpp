@@ -1,8 +1,8 @@
 // The package module's export view (names, ordinals, addresses) against
 // healthy and damaged export directories from the in-test builder.
 
+#include "package/PackageImage.h"
 #include "package/PackageInfo.h"
-#include "package/TPackageModuleInfo.h"
 #include "support/PackageTestKit.h"
 #include "support/PeBuilder.h"
 #include "util/Error.h"
@@ -62,7 +62,7 @@ private slots:
             {"Finalize", 2, 0x100D},
             {"Initialize", 1, 0x100C},
         };
-        TPackageModuleInfo m;
+        PackageImage m;
         m.Open(fixture("DemoPkg.dpl"));
         m.ReadExportDirectory();
         QCOMPARE(m.NumberOfNames, uint32_t(std::size(expected))); // "Hidden" has no name
@@ -85,7 +85,7 @@ private slots:
 
     void exportViewOrdinalBase()
     {
-        TPackageModuleInfo m;
+        PackageImage m;
         m.Open(fixture("OrdBase.dpl"));
         m.ReadExportDirectory();
         QCOMPARE(m.Base, 3u);
@@ -142,7 +142,7 @@ private slots:
         damage(f);
         const std::string path = tmpPath("Damaged.dpl");
         f.writeTo(path);
-        TPackageModuleInfo m;
+        PackageImage m;
         m.Open(path);
         m.ReadExportDirectory();
         QCOMPARE(m.NumberOfNames, 4u);
@@ -199,12 +199,12 @@ private slots:
         file.writeTo(path);
         file.writeTo(untouched);
 
-        TPackageModuleInfo m;
+        PackageImage m;
         m.Open(path);
         change(path);
         m.ReadExportDirectory();
 
-        TPackageModuleInfo expected;
+        PackageImage expected;
         expected.Open(untouched);
         expected.ReadExportDirectory();
         QCOMPARE(walk(m), walk(expected));
@@ -226,7 +226,7 @@ private slots:
         f.put32(f.layout.exportDirectory + ExportDirField::NumberOfFunctions, 0xFFFFFFFF);
         const std::string path = tmpPath("Counts.dpl");
         f.writeTo(path);
-        TPackageModuleInfo m;
+        PackageImage m;
         m.Open(path);
         m.ReadExportDirectory();
         const PeLayout::Section& ed = f.layout.sections[1];
@@ -242,7 +242,7 @@ private slots:
     {
         const std::string path = tmpPath("Bare.dll");
         PeBuilder().packageInfo({0x40000000, {}, {}}).build().writeTo(path);
-        TPackageModuleInfo m;
+        PackageImage m;
         QCOMPARE(errorOf([&] { m.Open(path); }), "Invalid package file '" + path + "'");
         // The probe needs no Initialize.
         QCOMPARE(int(GetPackageType(path)), 4 + 16 + 128);
@@ -266,7 +266,7 @@ private slots:
         damage(f);
         const std::string path = tmpPath("Outside.dpl");
         f.writeTo(path);
-        TPackageModuleInfo m;
+        PackageImage m;
         QCOMPARE(errorOf([&] { m.Open(path); }), "Invalid package file '" + path + "'");
         QCOMPARE(int(GetPackageType(path)), 1 + 4 + 16 + 128); // 0x40000002
     }
@@ -283,7 +283,7 @@ private slots:
             .addExport("Finalize", 4)
             .build()
             .writeTo(path);
-        TPackageModuleInfo m;
+        PackageImage m;
         m.Open(path);
         m.ReadExportDirectory();
         QCOMPARE(m.exportName(0), std::string_view("Zulu"));

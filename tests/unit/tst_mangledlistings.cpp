@@ -5,7 +5,7 @@
 
 #include "package/ExportNames.h"
 #include "package/ExportText.h"
-#include "package/TPackageModuleInfo.h"
+#include "package/PackageImage.h"
 
 #include <QProcess>
 #include <QTest>
@@ -117,7 +117,7 @@ void TestMangledListings::mangledMemberDetails()
     const MemberListing members = index.FillMemberFunctions(unit, "TFoo", nullptr);
     QCOMPARE(members.items.size(), size_t(1));
     QCOMPARE(members.panelText, "Member Functions: 1");
-    const TPackageMethodInfo& info = members.items[0].info;
+    const MemberInfo& info = members.items[0].info;
     QCOMPARE(info.Ordinal, 2);
     QCOMPARE(info.Suffix, "qqri");
     QCOMPARE(

@@ -1,8 +1,8 @@
 // The package module against modules built by a real linker (tests/fixtures)
 // and against damaged images from the in-test builder.
 
+#include "package/PackageImage.h"
 #include "package/PackageInfo.h"
-#include "package/TPackageModuleInfo.h"
 #include "support/PackageTestKit.h"
 #include "support/PeBuilder.h"
 #include "util/Error.h"
@@ -79,7 +79,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(bool, isPackage);
         const std::string path = fixture(file.toUtf8().constData());
-        TPackageModuleInfo m;
+        PackageImage m;
         const std::string err = errorOf([&] { m.Open(path); });
         QCOMPARE(m.FileName, path);
         if (isPackage) {
@@ -128,7 +128,7 @@ private slots:
         QFETCH(QString, reason);
         const std::string path = tmpPath("broken.dpl");
         writeBytes(path, bytes);
-        TPackageModuleInfo m;
+        PackageImage m;
         QCOMPARE(errorOf([&] { m.Open(path); }), loadFailure(path, reason.toStdString()));
         QCOMPARE(m.Handle, 0u);
         QCOMPARE(m.FileName, path);
@@ -137,7 +137,7 @@ private slots:
 
     void openSystemErrors()
     {
-        TPackageModuleInfo m;
+        PackageImage m;
         const std::string missing = tmpPath("missing.dpl");
         QCOMPARE(errorOf([&] { m.Open(missing); }), loadFailure(missing, "No such file or directory"));
         QCOMPARE(errorOf([&] { m.Open(m_tmp.path().toStdString()); }),
@@ -178,7 +178,7 @@ private slots:
         QVERIFY(QDir::setCurrent(m_tmp.path()));
         QFile::remove("Plain.dll");
         QVERIFY(QFile::copy(QString::fromStdString(fixture("Plain.dll")), "Plain.dll"));
-        TPackageModuleInfo m;
+        PackageImage m;
         const std::string missing = errorOf([&] { m.Open("nothere.dpl"); });
         const std::string plain = errorOf([&] { m.Open("./Plain.dll"); });
         QDir::setCurrent(old);
@@ -192,7 +192,7 @@ private slots:
     {
         const QByteArray demo = readAll(fixture("DemoPkg.dpl"));
         const std::string path = tmpPath("cut.dpl");
-        TPackageModuleInfo m;
+        PackageImage m;
         for (qsizetype len = 0; len < demo.size(); ++len) {
             writeBytes(path, demo.left(len));
             const std::string err = errorOf([&] { m.Open(path); });
@@ -203,7 +203,7 @@ private slots:
 
     void stateAfterOpenAndClose()
     {
-        TPackageModuleInfo m;
+        PackageImage m;
         m.Close(); // nothing loaded: nothing to do
         QCOMPARE(m.Handle, 0u);
         QCOMPARE(errorOf([&] { m.ReadExportDirectory(); }), std::string("PModule is nil!"));
@@ -271,7 +271,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(uint, flags);
         QFETCH(std::vector<InfoCall>, calls);
-        TPackageModuleInfo m;
+        PackageImage m;
         m.Open(fixture(file.toUtf8().constData()));
         QCOMPARE(walk(m), calls);
         QCOMPARE(m.Flags, flags);
@@ -279,7 +279,7 @@ private slots:
 
     void readPackageInfoMissing()
     {
-        TPackageModuleInfo m;
+        PackageImage m;
         m.Open(fixture("NoInfo.dpl"));
         m.Flags = 0x1234;
         int calls = 0;
@@ -418,10 +418,10 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QByteArray, text);
         QFETCH(QString, exact);
-        TPackageModuleInfo m;
+        PackageImage m;
         m.Open(fixture(file.toUtf8().constData()));
         QCOMPARE(QByteArray::fromStdString(m.GetDescription()), text);
-        const TPackageModuleInfo::Description both = m.ReadDescription();
+        const PackageImage::Description both = m.ReadDescription();
         QCOMPARE(QByteArray::fromStdString(both.ansi), text);
         QCOMPARE(both.utf8.has_value(), !exact.isNull());
         QCOMPARE(QString::fromStdString(both.utf8.value_or(std::string())), exact.isNull() ? QString("") : exact);
@@ -436,7 +436,7 @@ private slots:
         QVERIFY(QFile::copy(QString::fromStdString(fixture("LangPkg.dpl")), pkg));
         // Only a German language file: the package's own text.
         QVERIFY(QFile::copy(QString::fromStdString(fixture("LangPkg.DEU")), dir + "/LangPkg.DEU"));
-        TPackageModuleInfo m;
+        PackageImage m;
         m.Open(pkg.toStdString());
         QCOMPARE(m.GetDescription(), std::string("Neutral description"));
         // A language file that is no image is passed over.
@@ -468,7 +468,7 @@ private slots:
             .addResource(RT_RCDATA, "DESCRIPTION", std::vector<uint8_t>(resource.begin(), resource.end()))
             .build()
             .writeTo(path);
-        TPackageModuleInfo m;
+        PackageImage m;
         m.Open(path);
         QCOMPARE(QByteArray::fromStdString(m.GetDescription()), text);
     }
@@ -524,7 +524,7 @@ private slots:
         damage(f);
         const std::string path = tmpPath("Old.dpl");
         f.writeTo(path);
-        TPackageModuleInfo m;
+        PackageImage m;
         m.Open(path);
         QCOMPARE(QByteArray::fromStdString(m.GetDescription()), text);
     }
@@ -587,7 +587,7 @@ private slots:
         damage(f);
         const std::string path = tmpPath("Damaged.dpl");
         f.writeTo(path);
-        TPackageModuleInfo m;
+        PackageImage m;
         m.Open(path);
         const std::string err = errorOf([&] { walk(m); });
         if (infoFound) {
@@ -611,7 +611,7 @@ private slots:
             .addResource(6, "DESCRIPTION", descriptionBytes(u"a string table, not RCDATA"))
             .build()
             .writeTo(path);
-        TPackageModuleInfo m;
+        PackageImage m;
         m.Open(path);
         walk(m);
         QCOMPARE(m.Flags, 0x40000001u);
@@ -630,7 +630,7 @@ private slots:
             .description(u"64-bit")
             .build()
             .writeTo(path);
-        TPackageModuleInfo m;
+        PackageImage m;
         m.Open(path);
         QVERIFY(m.image()->isPe32Plus());
         QCOMPARE(walk(m), (std::vector<InfoCall>{{"rtl", 1, 0}, {"Wide", 0, 1}}));
@@ -670,7 +670,7 @@ private slots:
             image->exportDirectory();
         }
         GetPackageType(path);
-        TPackageModuleInfo m;
+        PackageImage m;
         const std::string err = errorOf([&] { m.Open(path); });
         if (!m.Handle) {
             QVERIFY2(err.rfind("Can't load package " + path + ".\r\n", 0) == 0 ||

@@ -3,9 +3,9 @@
 #include "gui/pages/ClassesPage.h"
 
 #include "gui/Guarded.h"
+#include "gui/PanelStatusBar.h"
+#include "gui/ProgressMeter.h"
 #include "gui/SortedListBox.h"
-#include "gui/TNeatoMeter.h"
-#include "gui/TSStatusBar.h"
 #include "package/ExportText.h"
 
 #include <QGridLayout>
@@ -52,12 +52,12 @@ ClassesPage::ClassesPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m
     lay->addWidget(MethodMemo, 3, 0, 1, 3);
     lay->setRowStretch(1, 3);
     lay->setRowStretch(3, 2);
-    ClassStatusBar = new TSStatusBar({90, 110, 170, 10},
-                                     {QStringLiteral("Units:"), QStringLiteral("Classes:"),
-                                      QStringLiteral("Member Functions:"), QStringLiteral("Ready.")},
-                                     p);
+    ClassStatusBar = new PanelStatusBar({90, 110, 170, 10},
+                                        {QStringLiteral("Units:"), QStringLiteral("Classes:"),
+                                         QStringLiteral("Member Functions:"), QStringLiteral("Ready.")},
+                                        p);
     ClassStatusBar->setObjectName(QStringLiteral("ClassStatusBar"));
-    ClassesOpMeter = new TNeatoMeter(ClassStatusBar);
+    ClassesOpMeter = new ProgressMeter(ClassStatusBar);
     ClassesOpMeter->setObjectName(QStringLiteral("ClassesOpMeter"));
     ClassesOpMeter->setMinimumSize(69, 16);
     // The meter covers the narrow last panel, whose "Ready." never changes.
@@ -168,11 +168,11 @@ void ClassesPage::ClassMemberListBoxClick()
     if (ClassMemberListBox->count() < 1 || row < 0)
         return;
     const QVariant entryData = ClassMemberListBox->dataAt(row);
-    if (!entryData.canConvert<TPackageMethodInfo>())
+    if (!entryData.canConvert<MemberInfo>())
         return;
     // Lines are added as a memo adds them: an empty memo's first line is
     // the block's leading empty line, later blocks follow the last line.
-    QString text = memberDetailLines(entryData.value<TPackageMethodInfo>()).join(QLatin1Char('\n'));
+    QString text = memberDetailLines(entryData.value<MemberInfo>()).join(QLatin1Char('\n'));
     const bool empty = MethodMemo->document()->blockCount() == 1 && MethodMemo->document()->isEmpty();
     if (!empty)
         text.prepend(QLatin1Char('\n'));

@@ -14,9 +14,9 @@ class QPlainTextEdit;
 namespace quillon::gui {
 
 class SortedListBox;
-class TNeatoMeter;
+class ProgressMeter;
 class Dialogs;
-class TSStatusBar;
+class PanelStatusBar;
 
 class ClassesPage : public QWidget {
     Q_OBJECT
@@ -42,8 +42,8 @@ public:
     SortedListBox* ClassDefListBox = nullptr;
     SortedListBox* ClassMemberListBox = nullptr;
     QPlainTextEdit* MethodMemo = nullptr;
-    TSStatusBar* ClassStatusBar = nullptr;
-    TNeatoMeter* ClassesOpMeter = nullptr;
+    PanelStatusBar* ClassStatusBar = nullptr;
+    ProgressMeter* ClassesOpMeter = nullptr;
 
 private:
     Dialogs& m_dialogs;

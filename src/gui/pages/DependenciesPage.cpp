@@ -7,8 +7,8 @@
 #include "gui/Dialogs.h"
 #include "gui/Guarded.h"
 #include "gui/PackageSession.h"
-#include "gui/TMeterForm.h"
-#include "gui/TNeatoMeter.h"
+#include "gui/ProgressDialog.h"
+#include "gui/ProgressMeter.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SmartFindPage.h"
 #include "platform/WinePrefix.h"
@@ -244,13 +244,13 @@ void DependenciesPage::checkLoadedPackage()
     // dialog would show; a larger one brings it up, modal, and Escape then
     // stops the check. The dialog is made at the first check.
     if (!CheckMeterForm) {
-        CheckMeterForm = new TMeterForm(this);
+        CheckMeterForm = new ProgressDialog(this);
         CheckMeterForm->setObjectName(QStringLiteral("CheckMeterForm"));
         CheckMeterForm->Label1->setText(QStringLiteral("Checking Packages..."));
         CheckMeterForm->setWindowModality(Qt::ApplicationModal);
         CheckMeterForm->hide();
     }
-    TMeterForm* meter = CheckMeterForm;
+    ProgressDialog* meter = CheckMeterForm;
     QElapsedTimer clock;
     clock.start();
     qint64 eventsHandledAt = 0;

@@ -23,7 +23,7 @@ namespace quillon::gui {
 
 class Dialogs;
 class PackageSession;
-class TMeterForm;
+class ProgressDialog;
 
 class DependenciesPage : public QWidget {
     Q_OBJECT
@@ -67,7 +67,7 @@ public:
     QPushButton* RemoveFolderBtn = nullptr;
     QPushButton* GraphBtn = nullptr;
     // The check's progress dialog, made at the first check that shows it.
-    TMeterForm* CheckMeterForm = nullptr;
+    ProgressDialog* CheckMeterForm = nullptr;
     // Made at the first graph, then reused.
     QDialog* GraphDialog = nullptr;
     QLabel* GraphPicture = nullptr;

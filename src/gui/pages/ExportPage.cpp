@@ -3,7 +3,7 @@
 #include "gui/pages/ExportPage.h"
 
 #include "gui/Guarded.h"
-#include "gui/TSStatusBar.h"
+#include "gui/PanelStatusBar.h"
 #include "gui/models/ExportListModel.h"
 #include "package/ExportText.h"
 
@@ -56,7 +56,7 @@ ExportPage::ExportPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_d
     connect(ExpFuncView->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { guarded(this, m_dialogs, [&] { m_model->sortByColumn(column); }); });
     lay->addWidget(ExpFuncView, 1);
-    ExpFuncStatusBar = new TSStatusBar(
+    ExpFuncStatusBar = new PanelStatusBar(
         {135, 135, 120},
         {QStringLiteral("BaseAddress:"), QStringLiteral("ImageBase:"), QStringLiteral("Exported Functions:")}, p);
     ExpFuncStatusBar->setObjectName(QStringLiteral("ExpFuncStatusBar"));
@@ -80,7 +80,7 @@ void ExportPage::fill(std::shared_ptr<const LoadedPackage> package, uint64_t bas
 {
     clear();
     m_package = std::move(package);
-    const TPackageModuleInfo& module = m_package->module();
+    const PackageImage& module = m_package->module();
     m_model->setNameEncoding(m_package->nameEncoding());
     ExpFuncStatusBar->setPanelText(0, QStringLiteral("BaseAddress :") + hexAddress(baseAddress));
     ExpFuncStatusBar->setPanelText(1, QStringLiteral("ImageBase :") + hexAddress(module.ImageBase));

@@ -16,7 +16,7 @@ namespace quillon::gui {
 
 class ExportListModel;
 class Dialogs;
-class TSStatusBar;
+class PanelStatusBar;
 
 class ExportPage : public QWidget {
     Q_OBJECT
@@ -36,7 +36,7 @@ public:
     ExportListModel* model() const { return m_model; }
 
     QTableView* ExpFuncView = nullptr;
-    TSStatusBar* ExpFuncStatusBar = nullptr;
+    PanelStatusBar* ExpFuncStatusBar = nullptr;
 
 private:
     Dialogs& m_dialogs;

@@ -24,7 +24,7 @@
 #include "gui/Guarded.h"
 #include "gui/KeyCode.h"
 #include "gui/PackageSession.h"
-#include "gui/TSStatusBar.h"
+#include "gui/PanelStatusBar.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "platform/WinePrefix.h"
 #include "search/FolderSearch.h"
@@ -163,7 +163,7 @@ SmartFindPage::SmartFindPage(PackageSession& session, Dialogs& dialogs, const Wi
     FindPackageListView->installEventFilter(this);
     lay->addWidget(FindPackageListView, 2, 0, 1, 2);
     lay->setRowStretch(2, 1);
-    SmartFindStatusBar = new TSStatusBar({90}, {QStringLiteral("Files:")}, p);
+    SmartFindStatusBar = new PanelStatusBar({90}, {QStringLiteral("Files:")}, p);
     SmartFindStatusBar->setObjectName(QStringLiteral("SmartFindStatusBar"));
     lay->addWidget(SmartFindStatusBar, 3, 0, 1, 2);
 

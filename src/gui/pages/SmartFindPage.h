@@ -30,7 +30,7 @@ namespace quillon::gui {
 
 class Dialogs;
 class PackageSession;
-class TSStatusBar;
+class PanelStatusBar;
 
 class SmartFindPage : public QWidget {
     Q_OBJECT
@@ -72,7 +72,7 @@ public:
     QCheckBox* FindPackSYSTEMOnlyCheck = nullptr;
     QTreeView* FindPackageListView = nullptr;
     FindReportModel* FindPackageListModel = nullptr;
-    TSStatusBar* SmartFindStatusBar = nullptr;
+    PanelStatusBar* SmartFindStatusBar = nullptr;
 
 signals:
     // A found package is to be loaded on General Info.

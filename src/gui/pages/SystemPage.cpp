@@ -5,7 +5,7 @@
 #include "gui/Dialogs.h"
 #include "gui/Guarded.h"
 #include "gui/KeyCode.h"
-#include "gui/TBrowseEdit.h"
+#include "gui/PathEdit.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "settings/PackMan.h"
 #include "settings/SystemPage.h"
@@ -89,7 +89,7 @@ SystemPage::SystemPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* pare
     }
     buttons->addStretch(1);
     buttons->addWidget(new QLabel(QStringLiteral("Default Package:"), p));
-    DefPackFilenameEdit = new TBrowseEdit(p);
+    DefPackFilenameEdit = new PathEdit(p);
     DefPackFilenameEdit->setObjectName(QStringLiteral("DefPackFilenameEdit"));
     DefPackFilenameEdit->setAcceptDrops(true);
     buttons->insertWidget(0, LoadKnownPackBtn);
@@ -125,9 +125,9 @@ SystemPage::SystemPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* pare
     auto* pl = new QGridLayout(paths);
     pl->setContentsMargins(4, 2, 4, 2);
     pl->setSpacing(2);
-    PackDLLDiretoryEdit = new TBrowseEdit(paths);
+    PackDLLDiretoryEdit = new PathEdit(paths);
     PackDLLDiretoryEdit->setObjectName(QStringLiteral("PackDLLDiretoryEdit"));
-    PackDCPDiretoryEdit = new TBrowseEdit(paths);
+    PackDCPDiretoryEdit = new PathEdit(paths);
     PackDCPDiretoryEdit->setObjectName(QStringLiteral("PackDCPDiretoryEdit"));
     LibPathEdit = new QLineEdit(paths);
     LibPathEdit->setObjectName(QStringLiteral("LibPathEdit"));
@@ -160,9 +160,9 @@ SystemPage::SystemPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* pare
                 guarded(this, m_dialogs, [this, handler] { (this->*handler)(); });
         });
     };
-    onChange(DefPackFilenameEdit, &TBrowseEdit::textChanged, &SystemPage::DefPackFilenameEditChange);
-    onChange(PackDLLDiretoryEdit, &TBrowseEdit::textChanged, &SystemPage::PackDLLDiretoryEditChange);
-    onChange(PackDCPDiretoryEdit, &TBrowseEdit::textChanged, &SystemPage::PackDCPDiretoryEditChange);
+    onChange(DefPackFilenameEdit, &PathEdit::textChanged, &SystemPage::DefPackFilenameEditChange);
+    onChange(PackDLLDiretoryEdit, &PathEdit::textChanged, &SystemPage::PackDLLDiretoryEditChange);
+    onChange(PackDCPDiretoryEdit, &PathEdit::textChanged, &SystemPage::PackDCPDiretoryEditChange);
     onChange(LibPathEdit, &QLineEdit::textChanged, &SystemPage::LibPathEditChange);
     onChange(POShowDetailsCheck, &QCheckBox::toggled, &SystemPage::POShowDetailsCheckClick);
     onChange(POWarnOnRebuildCheck, &QCheckBox::toggled, &SystemPage::POWarnOnRebuildCheckClick);
@@ -184,7 +184,7 @@ SystemPage::SystemPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* pare
     DefPackFilenameEdit->onDropFile = [this](const QString& path) {
         return QuotedFileName(m_prefix.windowsPath(path.toStdString()));
     };
-    for (TBrowseEdit* box : {PackDLLDiretoryEdit, PackDCPDiretoryEdit}) {
+    for (PathEdit* box : {PackDLLDiretoryEdit, PackDCPDiretoryEdit}) {
         box->onBrowse = [this, box] {
             guarded(this, m_dialogs, [this, box] {
                 const auto start = m_prefix.unixPath(box->text());

@@ -14,7 +14,7 @@ class QTreeWidget;
 
 namespace quillon::gui {
 
-class TBrowseEdit;
+class PathEdit;
 class Dialogs;
 
 class SystemPage : public QWidget {
@@ -43,14 +43,14 @@ public:
 
     QTreeWidget* KnownPackListView = nullptr;
     QPushButton* LoadKnownPackBtn = nullptr;
-    TBrowseEdit* DefPackFilenameEdit = nullptr;
+    PathEdit* DefPackFilenameEdit = nullptr;
     QCheckBox* POShowDetailsCheck = nullptr;
     QCheckBox* POWarnOnRebuildCheck = nullptr;
     QCheckBox* DODetailedExcpCheck = nullptr;
     QCheckBox* DOWatchesOnTopCheck = nullptr;
     QCheckBox* DOCPURegisterCheck = nullptr;
-    TBrowseEdit* PackDLLDiretoryEdit = nullptr;
-    TBrowseEdit* PackDCPDiretoryEdit = nullptr;
+    PathEdit* PackDLLDiretoryEdit = nullptr;
+    PathEdit* PackDCPDiretoryEdit = nullptr;
     QLineEdit* LibPathEdit = nullptr;
     QPushButton* AddKnownPackBtn = nullptr;
     QPushButton* ModifyKnownPackBtn = nullptr;

@@ -1,6 +1,6 @@
-#include "gui/TMeterForm.h"
+#include "gui/ProgressDialog.h"
 
-#include "gui/TNeatoMeter.h"
+#include "gui/ProgressMeter.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -11,7 +11,8 @@
 
 namespace quillon::gui {
 
-TMeterForm::TMeterForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+ProgressDialog::ProgressDialog(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("MeterForm"));
     setFixedSize(164, 45);
@@ -45,7 +46,7 @@ TMeterForm::TMeterForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Framele
     labelPalette.setColor(QPalette::WindowText, Qt::white);
     Label1->setPalette(labelPalette);
 
-    ExpFuncMeter = new TNeatoMeter(Panel1);
+    ExpFuncMeter = new ProgressMeter(Panel1);
     ExpFuncMeter->setObjectName(QStringLiteral("ExpFuncMeter"));
     ExpFuncMeter->setGeometry(3, 21, 157, 20);
     ExpFuncMeter->setForeColor(QColor(128, 0, 128));
@@ -63,7 +64,7 @@ TMeterForm::TMeterForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Framele
     }
 }
 
-void TMeterForm::showEvent(QShowEvent* event)
+void ProgressDialog::showEvent(QShowEvent* event)
 {
     // Centred on the screen each time it is shown.
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();

@@ -20,10 +20,10 @@
 
 namespace quillon::gui {
 
-class TNeatoMeter : public QWidget, public MeterSink {
+class ProgressMeter : public QWidget, public MeterSink {
     Q_OBJECT
 public:
-    explicit TNeatoMeter(QWidget* parent = nullptr);
+    explicit ProgressMeter(QWidget* parent = nullptr);
 
     int Total() const { return m_total; }
     int Completed() const { return m_completed; }

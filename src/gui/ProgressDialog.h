@@ -18,17 +18,17 @@ class QLabel;
 
 namespace quillon::gui {
 
-class TNeatoMeter;
+class ProgressMeter;
 
-class TMeterForm : public QWidget {
+class ProgressDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit TMeterForm(QWidget* parent = nullptr);
+    explicit ProgressDialog(QWidget* parent = nullptr);
 
     QFrame* Panel1 = nullptr;
     QFrame* Shape1 = nullptr;
     QLabel* Label1 = nullptr;
-    TNeatoMeter* ExpFuncMeter = nullptr;
+    ProgressMeter* ExpFuncMeter = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

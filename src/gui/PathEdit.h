@@ -11,10 +11,10 @@ class QToolButton;
 
 namespace quillon::gui {
 
-class TBrowseEdit : public QWidget {
+class PathEdit : public QWidget {
     Q_OBJECT
 public:
-    explicit TBrowseEdit(QWidget* parent = nullptr);
+    explicit PathEdit(QWidget* parent = nullptr);
     QLineEdit* lineEdit() const { return m_edit; }
     QToolButton* button() const { return m_button; }
     QString text() const { return m_edit->text(); }

@@ -34,12 +34,12 @@ struct ExportEntry {
     bool addressOk = true;     // false: ordinalIndex is outside the address table
 };
 
-class TPackageModuleInfo {
+class PackageImage {
 public:
-    TPackageModuleInfo() = default;
-    ~TPackageModuleInfo() { Close(); }
-    TPackageModuleInfo(const TPackageModuleInfo&) = delete;
-    TPackageModuleInfo& operator=(const TPackageModuleInfo&) = delete;
+    PackageImage() = default;
+    ~PackageImage() { Close(); }
+    PackageImage(const PackageImage&) = delete;
+    PackageImage& operator=(const PackageImage&) = delete;
 
     std::string FileName; // as passed to Open
     uint32_t Handle = 0;  // non-zero while a module is loaded

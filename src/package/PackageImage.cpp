@@ -1,4 +1,4 @@
-#include "package/TPackageModuleInfo.h"
+#include "package/PackageImage.h"
 
 #include "platform/FileFacts.h"
 #include "util/Codepage.h"
@@ -82,7 +82,7 @@ std::optional<std::u16string> descriptionResource(const PeImage& image)
     return text;
 }
 
-TPackageModuleInfo::Description fromResource(const std::u16string& text)
+PackageImage::Description fromResource(const std::u16string& text)
 {
     const QString wide = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
     return {utf16ToAnsi(text), wide.toUtf8().toStdString()};
@@ -120,7 +120,7 @@ std::string languageAbbreviation()
     return "ENU";
 }
 
-void TPackageModuleInfo::Open(const std::string& fileName)
+void PackageImage::Open(const std::string& fileName)
 {
     Close();
     FileName = fileName;
@@ -140,7 +140,7 @@ void TPackageModuleInfo::Open(const std::string& fileName)
     Handle = 1;
 }
 
-void TPackageModuleInfo::Close()
+void PackageImage::Close()
 {
     m_exports.reset();
     m_image.reset();
@@ -153,12 +153,12 @@ void TPackageModuleInfo::Close()
     NumberOfNames = 0;
 }
 
-std::string TPackageModuleInfo::ModuleFileName() const
+std::string PackageImage::ModuleFileName() const
 {
     return m_fullPath;
 }
 
-TPackageModuleInfo::Description TPackageModuleInfo::ReadDescription() const
+PackageImage::Description PackageImage::ReadDescription() const
 {
     if (!Handle)
         return {};
@@ -191,12 +191,12 @@ TPackageModuleInfo::Description TPackageModuleInfo::ReadDescription() const
     return {};
 }
 
-std::string TPackageModuleInfo::GetDescription() const
+std::string PackageImage::GetDescription() const
 {
     return ReadDescription().ansi;
 }
 
-void TPackageModuleInfo::ReadPackageInfo(const InfoProc& infoProc)
+void PackageImage::ReadPackageInfo(const InfoProc& infoProc)
 {
     auto fail = [this] {
         return Error(formatMessage("Cannot access package information for package '%s'",
@@ -218,7 +218,7 @@ void TPackageModuleInfo::ReadPackageInfo(const InfoProc& infoProc)
         infoProc(u.name, NameTypeContainedUnit, u.flags);
 }
 
-void TPackageModuleInfo::ReadExportDirectory()
+void PackageImage::ReadExportDirectory()
 {
     // Our record of the loaded module stands in for the system's module
     // table: with nothing loaded there is no entry, and no field changes.
@@ -238,7 +238,7 @@ void TPackageModuleInfo::ReadExportDirectory()
     NumberOfNames = m_exports->numberOfNames;
 }
 
-std::string_view TPackageModuleInfo::exportName(uint32_t i) const
+std::string_view PackageImage::exportName(uint32_t i) const
 {
     if (!m_exports || i >= m_exports->numberOfNames)
         return {};
@@ -249,7 +249,7 @@ std::string_view TPackageModuleInfo::exportName(uint32_t i) const
     return v->cstr(0)->text;
 }
 
-ExportEntry TPackageModuleInfo::exportEntry(uint32_t i) const
+ExportEntry PackageImage::exportEntry(uint32_t i) const
 {
     ExportEntry e;
     if (!m_exports || i >= m_exports->numberOfNames)

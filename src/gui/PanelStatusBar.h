@@ -9,11 +9,11 @@ class QHBoxLayout;
 
 namespace quillon::gui {
 
-class TSStatusBar : public QFrame {
+class PanelStatusBar : public QFrame {
     Q_OBJECT
 public:
     // One panel per width; a width of 0 lets the panel take the rest.
-    TSStatusBar(const QList<int>& widths, const QStringList& texts, QWidget* parent = nullptr);
+    PanelStatusBar(const QList<int>& widths, const QStringList& texts, QWidget* parent = nullptr);
     int panelCount() const { return static_cast<int>(m_panels.size()); }
     QString panelText(int i) const;
     void setPanelText(int i, const QString& text);

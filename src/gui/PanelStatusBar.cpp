@@ -1,4 +1,4 @@
-#include "gui/TSStatusBar.h"
+#include "gui/PanelStatusBar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,7 +7,7 @@
 
 namespace quillon::gui {
 
-TSStatusBar::TSStatusBar(const QList<int>& widths, const QStringList& texts, QWidget* parent)
+PanelStatusBar::PanelStatusBar(const QList<int>& widths, const QStringList& texts, QWidget* parent)
     : QFrame(parent), m_layout(new QHBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 1, 0, 0);
@@ -27,12 +27,12 @@ TSStatusBar::TSStatusBar(const QList<int>& widths, const QStringList& texts, QWi
     setFixedHeight(fontMetrics().height() + 6);
 }
 
-QString TSStatusBar::panelText(int i) const
+QString PanelStatusBar::panelText(int i) const
 {
     return i >= 0 && i < m_panels.size() ? m_panels[i]->text() : QString();
 }
 
-void TSStatusBar::setPanelText(int i, const QString& text)
+void PanelStatusBar::setPanelText(int i, const QString& text)
 {
     if (i < 0 || i >= m_panels.size())
         return;
@@ -45,7 +45,7 @@ void TSStatusBar::setPanelText(int i, const QString& text)
         l->setFixedWidth(needed);
 }
 
-void TSStatusBar::embed(int i, QWidget* w)
+void PanelStatusBar::embed(int i, QWidget* w)
 {
     if (i < 0 || i >= m_panels.size())
         return;

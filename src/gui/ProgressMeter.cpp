@@ -1,4 +1,4 @@
-#include "gui/TNeatoMeter.h"
+#include "gui/ProgressMeter.h"
 
 #include <QPainter>
 
@@ -7,12 +7,12 @@
 
 namespace quillon::gui {
 
-TNeatoMeter::TNeatoMeter(QWidget* parent) : QWidget(parent)
+ProgressMeter::ProgressMeter(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TNeatoMeter::setTotal(int total)
+void ProgressMeter::setTotal(int total)
 {
     m_total = total == 0 ? 1 : total;
     // A Completed above the new Total would give more than 100%.
@@ -21,13 +21,13 @@ void TNeatoMeter::setTotal(int total)
     derivePercent();
 }
 
-void TNeatoMeter::setCompleted(int completed)
+void ProgressMeter::setCompleted(int completed)
 {
     m_completed = std::min(completed, m_total);
     derivePercent();
 }
 
-void TNeatoMeter::setForeColor(const QColor& color)
+void ProgressMeter::setForeColor(const QColor& color)
 {
     if (color == m_foreColor)
         return;
@@ -35,7 +35,7 @@ void TNeatoMeter::setForeColor(const QColor& color)
     update();
 }
 
-void TNeatoMeter::derivePercent()
+void ProgressMeter::derivePercent()
 {
     // 64 bits: Completed * 100 must not overflow for big listings.
     const int percent = static_cast<int>(int64_t(m_completed) * 100 / m_total);
@@ -45,7 +45,7 @@ void TNeatoMeter::derivePercent()
     repaint();
 }
 
-void TNeatoMeter::paintEvent(QPaintEvent*)
+void ProgressMeter::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QRect outer = rect();

@@ -1,4 +1,4 @@
-#include "gui/TBrowseEdit.h"
+#include "gui/PathEdit.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -9,8 +9,7 @@
 
 namespace quillon::gui {
 
-TBrowseEdit::TBrowseEdit(QWidget* parent)
-    : QWidget(parent), m_edit(new QLineEdit(this)), m_button(new QToolButton(this))
+PathEdit::PathEdit(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(this)), m_button(new QToolButton(this))
 {
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -21,14 +20,14 @@ TBrowseEdit::TBrowseEdit(QWidget* parent)
     m_button->setFixedWidth(20);
     m_edit->setObjectName(QStringLiteral("edit"));
     m_button->setObjectName(QStringLiteral("browse"));
-    connect(m_edit, &QLineEdit::textChanged, this, &TBrowseEdit::textChanged);
+    connect(m_edit, &QLineEdit::textChanged, this, &PathEdit::textChanged);
     connect(m_button, &QToolButton::clicked, this, [this] {
         if (onBrowse)
             onBrowse();
     });
 }
 
-void TBrowseEdit::setAcceptDrops(bool on)
+void PathEdit::setAcceptDrops(bool on)
 {
     m_edit->setAcceptDrops(on);
     if (on)
@@ -37,7 +36,7 @@ void TBrowseEdit::setAcceptDrops(bool on)
         m_edit->removeEventFilter(this);
 }
 
-bool TBrowseEdit::eventFilter(QObject* watched, QEvent* event)
+bool PathEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_edit)
         return false;
