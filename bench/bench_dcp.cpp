@@ -222,13 +222,13 @@ const std::string& fileFor(int64_t which)
 
 size_t readOnly(const std::string& path)
 {
-    const DcpContents c = ReadDCP(path);
+    const DcpContents c = readCompiledPackage(path);
     return c.requiredPackages.size() + c.containedUnits.size() + c.files.size();
 }
 
 size_t readAndWrite(const std::string& path)
 {
-    const DcpContents c = ReadDCP(path);
+    const DcpContents c = readCompiledPackage(path);
     return buildDpkFromDcpContents(c, path, dcpPackageName(c, "Bench")).size();
 }
 

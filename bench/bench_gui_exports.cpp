@@ -142,7 +142,7 @@ void BM_ListingPassWithIndex(benchmark::State& state)
         state.ResumeTiming();
         FillExportList(page.model, *l.table, page.meterForm.ExpFuncMeter);
         ExportNameIndex index(*l.table, mangled ? units : std::vector<ContainedUnit>{});
-        for (const NameItem& item : FillPureUnits(units).items)
+        for (const NameItem& item : listPureUnits(units).items)
             unitList.add(item.text, QByteArray(item.name.data(), qsizetype(item.name.size())));
         benchmark::DoNotOptimize(index.count());
     }

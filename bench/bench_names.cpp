@@ -98,7 +98,7 @@ void BM_FillClassesPlain(benchmark::State& state)
     Loaded& l = loaded();
     NullMeter meter;
     for (auto _ : state)
-        benchmark::DoNotOptimize(FillClasses(*l.table, "Unit150", &meter).items.size());
+        benchmark::DoNotOptimize(listClasses(*l.table, "Unit150", &meter).items.size());
 }
 
 void BM_FillClassesIndexed(benchmark::State& state)
@@ -106,7 +106,7 @@ void BM_FillClassesIndexed(benchmark::State& state)
     Loaded& l = loaded();
     NullMeter meter;
     for (auto _ : state)
-        benchmark::DoNotOptimize(l.index->FillClasses("Unit150", &meter).items.size());
+        benchmark::DoNotOptimize(l.index->listClasses("Unit150", &meter).items.size());
 }
 
 void BM_FillMemberFunctionsPlain(benchmark::State& state)
@@ -114,7 +114,7 @@ void BM_FillMemberFunctionsPlain(benchmark::State& state)
     Loaded& l = loaded();
     NullMeter meter;
     for (auto _ : state)
-        benchmark::DoNotOptimize(FillMemberFunctions(*l.table, "Unit150", "TClass150_07", &meter).items.size());
+        benchmark::DoNotOptimize(listMembers(*l.table, "Unit150", "TClass150_07", &meter).items.size());
 }
 
 void BM_FillMemberFunctionsIndexed(benchmark::State& state)
@@ -122,7 +122,7 @@ void BM_FillMemberFunctionsIndexed(benchmark::State& state)
     Loaded& l = loaded();
     NullMeter meter;
     for (auto _ : state)
-        benchmark::DoNotOptimize(l.index->FillMemberFunctions("Unit150", "TClass150_07", &meter).items.size());
+        benchmark::DoNotOptimize(l.index->listMembers("Unit150", "TClass150_07", &meter).items.size());
 }
 
 // Unit.TBig with n members, the names in byte order as a package's name
@@ -152,7 +152,7 @@ void BM_FillMembersOfBigClassPlain(benchmark::State& state)
     const ExportNameList& table = bigClass(static_cast<int>(state.range(0)));
     NullMeter meter;
     for (auto _ : state)
-        benchmark::DoNotOptimize(FillMemberFunctions(table, "Unit", "TBig", &meter).items.size());
+        benchmark::DoNotOptimize(listMembers(table, "Unit", "TBig", &meter).items.size());
 }
 
 void BM_FillMembersOfBigClassIndexed(benchmark::State& state)
@@ -161,14 +161,14 @@ void BM_FillMembersOfBigClassIndexed(benchmark::State& state)
     const ExportNameIndex index(table);
     NullMeter meter;
     for (auto _ : state)
-        benchmark::DoNotOptimize(index.FillMemberFunctions("Unit", "TBig", &meter).items.size());
+        benchmark::DoNotOptimize(index.listMembers("Unit", "TBig", &meter).items.size());
 }
 
 void BM_FillPureUnits(benchmark::State& state)
 {
     Loaded& l = loaded();
     for (auto _ : state)
-        benchmark::DoNotOptimize(FillPureUnits(l.units).items.size());
+        benchmark::DoNotOptimize(listPureUnits(l.units).items.size());
 }
 
 void BM_DemangleEveryExport(benchmark::State& state)
@@ -217,7 +217,7 @@ void BM_FillClassesMangled(benchmark::State& state)
     Loaded& l = mangledLoaded();
     NullMeter meter;
     for (auto _ : state)
-        benchmark::DoNotOptimize(l.index->FillClasses("Vcl.Unit150", &meter).items.size());
+        benchmark::DoNotOptimize(l.index->listClasses("Vcl.Unit150", &meter).items.size());
 }
 
 void BM_FillMemberFunctionsMangled(benchmark::State& state)
@@ -225,7 +225,7 @@ void BM_FillMemberFunctionsMangled(benchmark::State& state)
     Loaded& l = mangledLoaded();
     NullMeter meter;
     for (auto _ : state)
-        benchmark::DoNotOptimize(l.index->FillMemberFunctions("Vcl.Unit150", "TClass150_07", &meter).items.size());
+        benchmark::DoNotOptimize(l.index->listMembers("Vcl.Unit150", "TClass150_07", &meter).items.size());
 }
 
 } // namespace

@@ -11,8 +11,8 @@
 //   resident size, reset before the runs, less the size before them.
 
 #include "platform/WinePrefix.h"
-#include "settings/PackMan.h"
-#include "settings/SystemPage.h"
+#include "settings/IdeSettings.h"
+#include "settings/IdeSettingsSnapshot.h"
 #include "support/TempPrefix.h"
 
 #include <benchmark/benchmark.h>
@@ -103,7 +103,7 @@ void BM_StartupFill500(benchmark::State& state)
     const WinePrefix prefix = p.prefix();
     for (auto _ : state) {
         QStringList sharedPackages;
-        const SystemPageData d = ReadSystemPage(prefix, sharedPackages);
+        const IdeSettingsSnapshot d = readIdeSettingsSnapshot(prefix, sharedPackages);
         if (d.failure || d.rows.size() != 500 || !d.rows[0].file.facts || d.rows[0].file.type != "Run/Dsgn")
             state.SkipWithError("the fill did not read every package");
         benchmark::DoNotOptimize(d);
@@ -149,7 +149,7 @@ void BM_FillHundredMBLine(benchmark::State& state)
     const double before = statusMB("VmRSS");
     for (auto _ : state) {
         QStringList sharedPackages;
-        const SystemPageData d = ReadSystemPage(prefix, sharedPackages);
+        const IdeSettingsSnapshot d = readIdeSettingsSnapshot(prefix, sharedPackages);
         if (d.failure || d.rows.size() != 1 || d.searchPath != QStringLiteral("C:\\Lib"))
             state.SkipWithError("the fill did not read the settings");
         benchmark::DoNotOptimize(d);

@@ -128,7 +128,7 @@ int runClasses(const std::vector<std::string>& args, const CommandContext&)
     const NameEncoding encoding = package->nameEncoding();
 
     if (positional.size() == 1) {
-        printNames(FillPureUnits(units, encoding), json);
+        printNames(listPureUnits(units, encoding), json);
     } else {
         const ModuleExportNames table(module);
         const ExportNameIndex index(table, readsMangledNames(*package) ? units : std::vector<ContainedUnit>{},
@@ -141,7 +141,7 @@ int runClasses(const std::vector<std::string>& args, const CommandContext&)
         const std::string* unit = findName(unitNames, argumentBytes(positional[1], encoding));
         if (!unit)
             throw Error("Unit '" + positional[1] + "' is not contained in package '" + packageName + "'");
-        const NameListing classes = index.FillClasses(*unit, nullptr);
+        const NameListing classes = index.listClasses(*unit, nullptr);
         if (positional.size() == 2) {
             printNames(classes, json);
         } else {
@@ -152,7 +152,7 @@ int runClasses(const std::vector<std::string>& args, const CommandContext&)
             if (!cls)
                 throw Error("Class '" + positional[2] + "' is not contained in unit '" +
                             nameBytesText(*unit, encoding).toStdString() + "' of package '" + packageName + "'");
-            printMembers(index.FillMemberFunctions(*unit, *cls, nullptr), encoding, json);
+            printMembers(index.listMembers(*unit, *cls, nullptr), encoding, json);
         }
     }
     std::fflush(stdout);

@@ -46,14 +46,14 @@ int runDpk(const std::vector<std::string>& args, const CommandContext& context)
     if (isCompiledPackage(*file)) {
         // The package line: the name given, else the name the file stores,
         // else the output's name, else the compiled package file's.
-        const DcpContents contents = ReadDCP(*file);
+        const DcpContents contents = readCompiledPackage(*file);
         const std::string packageName = name ? *name : dcpPackageName(contents, BaseFileName(out ? *out : *file));
         text = buildDpkFromDcpContents(contents, *file, packageName);
     } else {
         if (name)
             throw UsageError{"--name applies to compiled packages (.dcp) only"};
         const auto package = LoadedPackage::load(*file);
-        text = BuildDPKFromDPL(dplSourceInputs(*package, requiredPackageLookup(*package, context.prefix)));
+        text = buildDpkFromPackage(dplSourceInputs(*package, requiredPackageLookup(*package, context.prefix)));
     }
 
     if (out)

@@ -12,7 +12,7 @@
 #include "cli/Json.h"
 #include "search/FindReport.h"
 #include "search/FolderSearch.h"
-#include "settings/PackMan.h"
+#include "settings/IdeSettings.h"
 #include "util/Error.h"
 
 #include <iostream>

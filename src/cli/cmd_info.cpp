@@ -50,7 +50,7 @@ std::optional<std::string> platformOfDcp(const DcpContents& c)
 // their flags, and its implicit units marked).
 int printCompiledPackage(const std::string& file, bool json)
 {
-    const DcpContents c = ReadDCP(file);
+    const DcpContents c = readCompiledPackage(file);
     const std::string path = QFileInfo(QString::fromUtf8(file)).absoluteFilePath().toStdString();
     const std::optional<CompilerVersion> compiler = compilerOfDcp(c);
     const std::optional<std::string> platform = platformOfDcp(c);

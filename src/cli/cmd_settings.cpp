@@ -6,7 +6,7 @@
 
 #include "cli/Command.h"
 #include "cli/Json.h"
-#include "settings/SystemPage.h"
+#include "settings/IdeSettingsSnapshot.h"
 #include "util/Error.h"
 
 #include <cstdio>
@@ -41,7 +41,7 @@ int runSettings(const std::vector<std::string>& args, const CommandContext& cont
     }
     const WinePrefix& prefix = context.prefix;
     QStringList shared;
-    const SystemPageData d = ReadSystemPage(prefix, shared);
+    const IdeSettingsSnapshot d = readIdeSettingsSnapshot(prefix, shared);
     for (const std::string& problem : d.hiveProblems)
         std::fprintf(stderr, "%s\n", errorBoxText(problem).c_str());
     if (d.failure)

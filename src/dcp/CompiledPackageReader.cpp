@@ -195,7 +195,7 @@ bool DcpContents::utf8Names() const
     return version == 9 || (version == DcpExtendedVersion && unitFormat >= ExtendedUtf8Format);
 }
 
-int32_t ReadDCPRequires(ByteStream& stream, DcpHeader& header, DcpNameList& names)
+int32_t dcp_detail::readDcpRequires(ByteStream& stream, DcpHeader& header, DcpNameList& names)
 {
     header.fill(0);
     stream.load(HeaderReadSize);
@@ -222,7 +222,7 @@ int32_t ReadDCPRequires(ByteStream& stream, DcpHeader& header, DcpNameList& name
     return areaOffset;
 }
 
-int64_t ReadDCPUnitRecord(ByteStream& stream, uint32_t& leadOffset, std::string& name)
+int64_t dcp_detail::readDcpUnitRecord(ByteStream& stream, uint32_t& leadOffset, std::string& name)
 {
     name.clear();
     uint8_t fixed[UnitRecordFixed];
@@ -234,7 +234,7 @@ int64_t ReadDCPUnitRecord(ByteStream& stream, uint32_t& leadOffset, std::string&
     return UnitRecordFixed + 1 + static_cast<int64_t>(name.size());
 }
 
-int64_t ReadDCPLeadBlock(ByteStream& stream, std::string& name)
+int64_t dcp_detail::readDcpLeadBlock(ByteStream& stream, std::string& name)
 {
     name.clear();
     uint8_t fixed[LeadBlockFixed + 1];
@@ -246,7 +246,7 @@ int64_t ReadDCPLeadBlock(ByteStream& stream, std::string& name)
     return static_cast<int64_t>(length) + 27;
 }
 
-void ReadDCPFileRecord(ByteStream& stream, std::string& name, uint32_t& marker, int64_t& recordLength)
+void dcp_detail::readDcpFileRecord(ByteStream& stream, std::string& name, uint32_t& marker, int64_t& recordLength)
 {
     name.clear();
     marker = 0;
@@ -305,7 +305,7 @@ DcpContents readDcpStream(ByteStream& stream, const QString& ownName)
     };
 
     // Header and required packages.
-    const int32_t areaOffset = ReadDCPRequires(stream, out.header, out.requiredPackages);
+    const int32_t areaOffset = readDcpRequires(stream, out.header, out.requiredPackages);
     if (stream.ended())
         return stop();
 
@@ -319,7 +319,7 @@ DcpContents readDcpStream(ByteStream& stream, const QString& ownName)
     uint32_t leadOffset = 0;
     std::string name;
     while (running < areaEnd) {
-        const int64_t length = ReadDCPUnitRecord(stream, leadOffset, name);
+        const int64_t length = readDcpUnitRecord(stream, leadOffset, name);
         if (stream.ended())
             return stop();
         haveUnit = true;
@@ -335,7 +335,7 @@ DcpContents readDcpStream(ByteStream& stream, const QString& ownName)
     // Lead block, at the offset that the last unit record holds.
     running = leadOffset;
     stream.seek(running);
-    running += ReadDCPLeadBlock(stream, name);
+    running += readDcpLeadBlock(stream, name);
     if (stream.ended())
         return stop();
     stream.seek(running);
@@ -346,7 +346,7 @@ DcpContents readDcpStream(ByteStream& stream, const QString& ownName)
     for (;;) {
         uint32_t marker = 0;
         int64_t length = 0;
-        ReadDCPFileRecord(stream, name, marker, length);
+        readDcpFileRecord(stream, name, marker, length);
         if (stream.ended())
             return stop();
         if (marker == DcpFileListEnd)
@@ -364,7 +364,7 @@ DcpContents readDcpBytes(std::string_view bytes, const QString& ownName)
     return readDcpStream(stream, ownName);
 }
 
-DcpContents ReadDCP(const std::string& fileName)
+DcpContents readCompiledPackage(const std::string& fileName)
 {
     const auto cannotOpen = [&fileName] { return Error(formatMessage("Cannot open file %s", {fileName})); };
     // Non-blocking, so that opening a pipe cannot hang; only plain files

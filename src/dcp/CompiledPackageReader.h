@@ -196,6 +196,8 @@ struct DcpContents {
     bool utf8Names() const;
 };
 
+namespace dcp_detail {
+
 // The record readers. Each starts at the stream's position, which the caller
 // has set to the start of the record, and loads what it reads into the
 // stream's window itself. After a reader, stream.ended() tells whether the
@@ -206,19 +208,21 @@ struct DcpContents {
 // name bytes with it), then the required names from offset 32 while the
 // running offset is below the area offset, appending them to names. Returns
 // the area offset.
-int32_t ReadDCPRequires(ByteStream& stream, DcpHeader& header, DcpNameList& names);
+int32_t readDcpRequires(ByteStream& stream, DcpHeader& header, DcpNameList& names);
 
 // One contained-unit record: its first four bytes (the lead block offset)
 // and its unit name. Returns the record length 21 + n.
-int64_t ReadDCPUnitRecord(ByteStream& stream, uint32_t& leadOffset, std::string& name);
+int64_t readDcpUnitRecord(ByteStream& stream, uint32_t& leadOffset, std::string& name);
 
 // The lead block: its name, which nobody uses. Returns the length L + 27.
-int64_t ReadDCPLeadBlock(ByteStream& stream, std::string& name);
+int64_t readDcpLeadBlock(ByteStream& stream, std::string& name);
 
 // One file record: the name (a counted string, an early zero allowed) and
 // the four-byte marker right after the bytes the name reading consumed.
 // Sets recordLength to N + 7.
-void ReadDCPFileRecord(ByteStream& stream, std::string& name, uint32_t& marker, int64_t& recordLength);
+void readDcpFileRecord(ByteStream& stream, std::string& name, uint32_t& marker, int64_t& recordLength);
+
+} // namespace dcp_detail
 
 // Walks a compiled package from the start of the stream, by the form its
 // signature names. ownName is the
@@ -233,6 +237,6 @@ DcpContents readDcpBytes(std::string_view bytes, const QString& ownName);
 // Reads a compiled package file. Throws quillon::Error "Cannot open file %s",
 // or "%s is not a compiled package that Quillon can read (%s)" with the file
 // name and the reason when the file is refused.
-DcpContents ReadDCP(const std::string& fileName);
+DcpContents readCompiledPackage(const std::string& fileName);
 
 } // namespace quillon

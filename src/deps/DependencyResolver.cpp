@@ -1,7 +1,7 @@
 #include "deps/DependencyResolver.h"
 
 #include "platform/FileFacts.h"
-#include "settings/PackMan.h"
+#include "settings/IdeSettings.h"
 #include "util/Error.h"
 #include "util/FileNameText.h"
 #include "util/PathText.h"

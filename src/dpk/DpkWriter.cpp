@@ -148,16 +148,16 @@ std::string buildDpkHeaderAt(const std::string& sourceFileName, const QDate& dat
     return text;
 }
 
-std::string BuildDPKHeader(const std::string& sourceFileName, DpkText encoding)
+std::string buildDpkHeader(const std::string& sourceFileName, DpkText encoding)
 {
     const QDate date = QDate::currentDate();
     const QTime time = QTime::currentTime();
     return buildDpkHeaderAt(sourceFileName, date, time, QLocale::system(), encoding);
 }
 
-std::string BuildDPKFromDPL(const DplSourceInputs& in)
+std::string buildDpkFromPackage(const DplSourceInputs& in)
 {
-    std::string text = BuildDPKHeader(in.sourceFileName, in.encoding);
+    std::string text = buildDpkHeader(in.sourceFileName, in.encoding);
     packageLine(text,
                 in.packageName.empty() ? textFromUtf8(BaseFileName(in.sourceFileName), in.encoding) : in.packageName);
     directivesAndImageBase(text, in.baseAddress);
@@ -203,7 +203,7 @@ DplSourceInputs dplSourceInputs(const LoadedPackage& package, const OwnNameLooku
     for (const std::string& required : package.requiredPackages())
         in.requiredPackages.push_back(requiredPackageName(required, suffix, lookup));
     // The units as the Classes page's unit list holds them.
-    for (NameItem& u : FillPureUnits(containedUnitsOf(package)).items)
+    for (NameItem& u : listPureUnits(containedUnitsOf(package)).items)
         in.containedUnits.push_back(std::move(u.name));
     const uint32_t flags = package.flags();
     in.designOnly = flags & PackageFlag::DesignOnly;
@@ -246,7 +246,7 @@ std::string buildDpkFromDcpContents(const DcpContents& contents, const std::stri
                                     const std::string& packageName)
 {
     if (contents.version < 4) {
-        std::string text = BuildDPKHeader(dcpFileName);
+        std::string text = buildDpkHeader(dcpFileName);
         packageLine(text, ansiFromUtf8(packageName));
         for (std::string_view file : contents.files)
             line(text, "{$R " + std::string(file) + "}");
@@ -261,7 +261,7 @@ std::string buildDpkFromDcpContents(const DcpContents& contents, const std::stri
     // suffix so that they name packages; the extended form stores them as
     // the requires clause names them.
     const DpkText encoding = contents.utf8Names() ? DpkText::Utf8 : DpkText::Ansi;
-    std::string text = BuildDPKHeader(dcpFileName, encoding);
+    std::string text = buildDpkHeader(dcpFileName, encoding);
     packageLine(text, textFromUtf8(packageName, encoding));
     directivesAndImageBase(text, contents.imageBase());
     const std::string libSuffix = libSuffixOfLibrary(contents.libraryFileName, packageName);
@@ -284,9 +284,9 @@ std::string dcpPackageName(const DcpContents& contents, const std::string& fallb
     return contents.packageName.empty() ? fallback : contents.packageName;
 }
 
-std::string BuildDPKFromDCP(const std::string& dcpFileName, const std::string& dpkFileName)
+std::string buildDpkFromDcp(const std::string& dcpFileName, const std::string& dpkFileName)
 {
-    const DcpContents contents = ReadDCP(dcpFileName);
+    const DcpContents contents = readCompiledPackage(dcpFileName);
     return buildDpkFromDcpContents(contents, dcpFileName, dcpPackageName(contents, BaseFileName(dpkFileName)));
 }
 

@@ -51,7 +51,7 @@ std::string buildDpkHeaderAt(const std::string& sourceFileName, const QDate& dat
 
 // The same with today's date and the current time (the clock is read once
 // for each) in the formats of the user's locale.
-std::string BuildDPKHeader(const std::string& sourceFileName, DpkText encoding = DpkText::Ansi);
+std::string buildDpkHeader(const std::string& sourceFileName, DpkText encoding = DpkText::Ansi);
 
 // What the package source of the loaded package is made from: what the
 // General Info and Classes pages hold at the moment of the call.
@@ -73,7 +73,7 @@ struct DplSourceInputs {
 
 // The whole package source of the loaded package. The package name is
 // packageName, or the source file name without folder and extension.
-std::string BuildDPKFromDPL(const DplSourceInputs& inputs);
+std::string buildDpkFromPackage(const DplSourceInputs& inputs);
 
 // The inputs as the window holds them for a loaded package: its
 // description, its flags, the required packages and the pure units (without
@@ -107,7 +107,7 @@ std::string dcpPackageName(const DcpContents& contents, const std::string& fallb
 // be saved as dpkFileName. The package name is the one the file stores, or
 // else dpkFileName's name without folder and extension. Writes nothing.
 // Throws "Cannot open file %s".
-std::string BuildDPKFromDCP(const std::string& dcpFileName, const std::string& dpkFileName);
+std::string buildDpkFromDcp(const std::string& dcpFileName, const std::string& dpkFileName);
 
 // Stores a package source text as the complete content of fileName: the old
 // file stays as it was unless the new one is wholly written. Throws "Cannot

@@ -1,6 +1,6 @@
 #include "gui/SourceCommands.h"
 
-#include "platform/OpenWithProgram.h"
+#include "platform/TextEditor.h"
 #include "util/FileNameText.h"
 #include "util/PathText.h"
 #include "util/SafeFile.h"
@@ -80,7 +80,7 @@ std::string overwriteQuestion(const std::string& fileName)
 
 bool openDpkInEditor(const std::string& fileName)
 {
-    return OpenWithProgram("notepad.exe", fileName, "", SW_SHOWNORMAL);
+    return openInTextEditor(fileName);
 }
 
 std::optional<std::string> DpkCommands::ask(const DpkDialogSettings& dialog, const std::string& proposal)
@@ -101,20 +101,20 @@ DpkCommandOutcome DpkCommands::open(const std::string& fileName)
     return openDpkInEditor(fileName) ? DpkCommandOutcome::Opened : DpkCommandOutcome::NotOpened;
 }
 
-DpkCommandOutcome DpkCommands::DPKFromDPLBtnClick(const std::string& loadedFileName,
+DpkCommandOutcome DpkCommands::extractFromPackage(const std::string& loadedFileName,
                                                   const std::function<DplSourceInputs()>& inputs)
 {
     const auto target = ask(DPKSaveDialog, proposeDpkForDpl(loadedFileName));
     if (!target)
         return DpkCommandOutcome::Cancelled;
     // The text is complete before the file is touched.
-    const std::string text = BuildDPKFromDPL(inputs());
+    const std::string text = buildDpkFromPackage(inputs());
     writeDpkFile(*target, text);
     m_lastFile = *target;
     return DpkCommandOutcome::Written;
 }
 
-DpkCommandOutcome DpkCommands::DPKFromDCPBtnClick(const std::string& loadedFileName, const std::string& dcpFileName)
+DpkCommandOutcome DpkCommands::extractFromDcp(const std::string& loadedFileName, const std::string& dcpFileName)
 {
     const auto dcp = ask(DCPOpenDialog, dcpFileName.empty() ? proposeDcpForDcp(loadedFileName) : dcpFileName);
     if (!dcp)
@@ -122,13 +122,13 @@ DpkCommandOutcome DpkCommands::DPKFromDCPBtnClick(const std::string& loadedFileN
     const auto target = ask(DPKSaveDialog, proposeDpkForDcp(*dcp));
     if (!target)
         return DpkCommandOutcome::Cancelled;
-    const std::string text = BuildDPKFromDCP(*dcp, *target);
+    const std::string text = buildDpkFromDcp(*dcp, *target);
     writeDpkFile(*target, text);
     m_lastFile = *target;
     return DpkCommandOutcome::Written;
 }
 
-DpkCommandOutcome DpkCommands::DPKViewBtnClick(const std::string& loadedFileName)
+DpkCommandOutcome DpkCommands::viewSource(const std::string& loadedFileName)
 {
     // Looked for in the folder of the file chosen last.
     const std::string name = dpkViewFileName(loadedFileName);

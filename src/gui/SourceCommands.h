@@ -95,14 +95,14 @@ public:
     // "Extract from DPL". inputs is asked only after the save dialog was
     // answered; it is where the window runs the pending listing pass and
     // reads its pages.
-    DpkCommandOutcome DPKFromDPLBtnClick(const std::string& loadedFileName,
+    DpkCommandOutcome extractFromPackage(const std::string& loadedFileName,
                                          const std::function<DplSourceInputs()>& inputs);
     // "Extract from DCP"; works with or without a loaded package. A
     // dcpFileName that is not empty is what the open dialog proposes, in
     // place of the name made from the loaded module's.
-    DpkCommandOutcome DPKFromDCPBtnClick(const std::string& loadedFileName, const std::string& dcpFileName = {});
+    DpkCommandOutcome extractFromDcp(const std::string& loadedFileName, const std::string& dcpFileName = {});
     // "View".
-    DpkCommandOutcome DPKViewBtnClick(const std::string& loadedFileName);
+    DpkCommandOutcome viewSource(const std::string& loadedFileName);
 
     // The last file written or opened.
     const std::string& lastFile() const { return m_lastFile; }

@@ -110,7 +110,7 @@ bool namesClass(MangledKind kind)
 
 } // namespace
 
-NameListing FillPureUnits(const std::vector<ContainedUnit>& containedUnits, NameEncoding encoding)
+NameListing listPureUnits(const std::vector<ContainedUnit>& containedUnits, NameEncoding encoding)
 {
     NameListing out;
     for (const ContainedUnit& u : containedUnits) {
@@ -137,7 +137,7 @@ bool HasClassMembers(const ExportNameTable& table, std::string_view unitName, st
     return false;
 }
 
-NameListing FillClasses(const ExportNameTable& table, std::string_view unitName, MeterSink* meter)
+NameListing listClasses(const ExportNameTable& table, std::string_view unitName, MeterSink* meter)
 {
     const std::string prefix = std::string(unitName) + "..";
     const uint32_t n = table.count();
@@ -159,8 +159,8 @@ NameListing FillClasses(const ExportNameTable& table, std::string_view unitName,
     return out;
 }
 
-MemberListing FillMemberFunctions(const ExportNameTable& table, std::string_view unitName, std::string_view className,
-                                  MeterSink* meter)
+MemberListing listMembers(const ExportNameTable& table, std::string_view unitName, std::string_view className,
+                          MeterSink* meter)
 {
     const QString unitText = fromAnsi(unitName);
     const uint32_t n = table.count();
@@ -296,7 +296,7 @@ bool ExportNameIndex::HasClassMembers(std::string_view unitName, std::string_vie
     return hasPrefix(prefix);
 }
 
-NameListing ExportNameIndex::FillClasses(std::string_view unitName, MeterSink* meter) const
+NameListing ExportNameIndex::listClasses(std::string_view unitName, MeterSink* meter) const
 {
     const std::string prefix = std::string(unitName) + "..";
     const uint32_t n = count();
@@ -328,8 +328,8 @@ NameListing ExportNameIndex::FillClasses(std::string_view unitName, MeterSink* m
     return out;
 }
 
-MemberListing ExportNameIndex::FillMemberFunctions(std::string_view unitName, std::string_view className,
-                                                   MeterSink* meter) const
+MemberListing ExportNameIndex::listMembers(std::string_view unitName, std::string_view className,
+                                           MeterSink* meter) const
 {
     const QString unitText = nameBytesText(unitName, m_encoding);
     const bool unitAscii = isAscii(unitName);

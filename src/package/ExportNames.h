@@ -145,7 +145,7 @@ struct ContainedUnit {
 // The pure units: contained units in list order, without those whose flags
 // hold "Main Unit" and without "SysInit" (ASCII letters ignoring case).
 // Uses no meter.
-NameListing FillPureUnits(const std::vector<ContainedUnit>& containedUnits, NameEncoding encoding = NameEncoding::Ansi);
+NameListing listPureUnits(const std::vector<ContainedUnit>& containedUnits, NameEncoding encoding = NameEncoding::Ansi);
 
 // True when some export name begins with U + "." + C, byte for byte. A plain
 // prefix test: a class also passes when the only such names belong to
@@ -156,14 +156,14 @@ bool HasClassMembers(const ExportNameTable& table, std::string_view unitName, st
 // order, the text up to the first "@" is a class C; it is listed when
 // HasClassMembers(U, C). Equal classes are not merged. Meter update point:
 // every name.
-NameListing FillClasses(const ExportNameTable& table, std::string_view unitName, MeterSink* meter);
+NameListing listClasses(const ExportNameTable& table, std::string_view unitName, MeterSink* meter);
 
 // The member functions of class C of unit U. The unit part is compared
 // ignoring letter case in the user's locale, the class part exactly. Meter
 // update point: every name whose class part is not empty (declarations and
 // names without "." make none).
-MemberListing FillMemberFunctions(const ExportNameTable& table, std::string_view unitName, std::string_view className,
-                                  MeterSink* meter);
+MemberListing listMembers(const ExportNameTable& table, std::string_view unitName, std::string_view className,
+                          MeterSink* meter);
 
 // The eight lines one click on a member appends to the details memo, the
 // first of them empty; a member with a declaration gets a ninth,
@@ -188,8 +188,8 @@ public:
 
     uint32_t count() const { return static_cast<uint32_t>(m_names.size()); }
     bool HasClassMembers(std::string_view unitName, std::string_view className) const;
-    NameListing FillClasses(std::string_view unitName, MeterSink* meter) const;
-    MemberListing FillMemberFunctions(std::string_view unitName, std::string_view className, MeterSink* meter) const;
+    NameListing listClasses(std::string_view unitName, MeterSink* meter) const;
+    MemberListing listMembers(std::string_view unitName, std::string_view className, MeterSink* meter) const;
 
 private:
     // Where the unit and class parts of a name lie, as the member listing

@@ -124,7 +124,7 @@ void PackageImage::Open(const std::string& fileName)
 {
     Close();
     FileName = fileName;
-    auto file = MappedFile::open(fileName);
+    auto file = WholeFile::open(fileName);
     if (!file)
         throw Error(loadFailure(fileName, file.error()));
     auto image = PeImage::parse(ByteView((*file)->data(), (*file)->size()));
@@ -169,7 +169,7 @@ PackageImage::Description PackageImage::ReadDescription() const
     const std::string langFile = dir + BaseFileName(path) + "." + languageAbbreviation();
     bool languageImage = false;
     if (isRegularFile(langFile)) {
-        if (auto f = MappedFile::open(langFile)) {
+        if (auto f = WholeFile::open(langFile)) {
             if (auto img = PeImage::parse(ByteView((*f)->data(), (*f)->size()))) {
                 languageImage = true;
                 if (auto text = descriptionResource(*img))

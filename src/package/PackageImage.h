@@ -5,8 +5,8 @@
 // whatever happens to the file on disk afterwards.
 
 #include "package/PackageInfo.h"
-#include "platform/MappedFile.h"
 #include "platform/PeImage.h"
+#include "platform/WholeFile.h"
 
 #include <cstdint>
 #include <memory>
@@ -89,7 +89,7 @@ public:
     const PeImage* image() const { return m_image ? &*m_image : nullptr; }
 
 private:
-    std::unique_ptr<MappedFile> m_file;
+    std::unique_ptr<WholeFile> m_file;
     std::optional<PeImage> m_image;
     std::optional<PeExportDirectory> m_exports;
     std::string m_fullPath;

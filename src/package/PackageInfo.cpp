@@ -1,8 +1,8 @@
 #include "package/PackageInfo.h"
 
-#include "platform/MappedFile.h"
 #include "platform/PeImage.h"
 #include "platform/PositionedFile.h"
+#include "platform/WholeFile.h"
 
 namespace quillon {
 
@@ -158,7 +158,7 @@ PackageTypeSet GetPackageType(const std::string& fileName)
     // Only the headers, the resource directory path and the first bytes of
     // the table are read, not the whole file: the probe runs once per file
     // when a folder or the system list is filled.
-    auto file = PositionedFile::open(fileName, MappedFile::MaxSize);
+    auto file = PositionedFile::open(fileName, WholeFile::MaxSize);
     if (!file)
         return 0;
     const auto image = PeImage::parseHeaders(**file);

@@ -17,7 +17,7 @@ namespace quillon {
 
 class PositionedFile final : public ByteSource {
 public:
-    // Fails like MappedFile::open: the system's text for the error, "Is a
+    // Fails like WholeFile::open: the system's text for the error, "Is a
     // directory", "The file is not a regular file", or "The file is too large"
     // when the file is larger than maxSize.
     static Result<std::unique_ptr<PositionedFile>> open(const std::string& path, uint64_t maxSize);

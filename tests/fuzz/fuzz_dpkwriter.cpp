@@ -138,7 +138,7 @@ QUILLON_FUZZ_TARGET(fuzz_dpkwriter)
     inputs.neverBuild = switches & 4;
     inputs.requiredPackages = required;
     inputs.containedUnits = contained;
-    const std::string text = BuildDPKFromDPL(inputs);
+    const std::string text = buildDpkFromPackage(inputs);
 
     const std::string quoted = EscapeQuotes(description);
     FUZZ_CHECK(quoted.size() == description.size() + size_t(std::count(description.begin(), description.end(), '\'')));

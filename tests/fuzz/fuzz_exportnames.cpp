@@ -90,8 +90,8 @@ QUILLON_FUZZ_TARGET(fuzz_exportnames)
 
     for (const std::string& u : units) {
         RecordingMeter plainMeter, indexMeter;
-        const NameListing plain = FillClasses(table, u, &plainMeter);
-        FUZZ_CHECK(same(plain, index.FillClasses(u, &indexMeter)));
+        const NameListing plain = listClasses(table, u, &plainMeter);
+        FUZZ_CHECK(same(plain, index.listClasses(u, &indexMeter)));
         FUZZ_CHECK(plainMeter.calls == indexMeter.calls);
 
         std::vector<std::string> asked = classes;
@@ -100,7 +100,7 @@ QUILLON_FUZZ_TARGET(fuzz_exportnames)
         for (const std::string& c : asked) {
             FUZZ_CHECK(HasClassMembers(table, u, c) == index.HasClassMembers(u, c));
             RecordingMeter pm, im;
-            FUZZ_CHECK(same(FillMemberFunctions(table, u, c, &pm), index.FillMemberFunctions(u, c, &im)));
+            FUZZ_CHECK(same(listMembers(table, u, c, &pm), index.listMembers(u, c, &im)));
             FUZZ_CHECK(pm.calls == im.calls);
         }
     }

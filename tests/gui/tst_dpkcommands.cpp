@@ -4,7 +4,7 @@
 
 #include "dpk/DpkWriter.h"
 #include "gui/SourceCommands.h"
-#include "platform/OpenWithProgram.h"
+#include "platform/TextEditor.h"
 #include "support/TestFiles.h"
 #include "util/Error.h"
 #include "util/SafeFile.h"
@@ -234,7 +234,7 @@ void TestDpkCommands::extractFromDcp()
     ScriptedHost host;
     host.files = {dcp.toStdString(), out.toStdString()};
     DpkCommands commands(host);
-    QCOMPARE(commands.DPKFromDCPBtnClick(""), DpkCommandOutcome::Written);
+    QCOMPARE(commands.extractFromDcp(""), DpkCommandOutcome::Written);
     QCOMPARE(host.asked, (QStringList{"DCPOpenDialog: .DCP", "DPKSaveDialog: DemoPkg.DPK"}));
 
     QByteArray want = body(readAll(Fixtures + "/dpk/DemoPkg-dcp.dpk.golden"));
@@ -257,12 +257,12 @@ void TestDpkCommands::extractFromDcpCancelled()
     ScriptedHost host;
     DpkCommands commands(host);
     // Cancelled at the open dialog.
-    QCOMPARE(commands.DPKFromDCPBtnClick("/lib/DemoPkg.dpl"), DpkCommandOutcome::Cancelled);
+    QCOMPARE(commands.extractFromDcp("/lib/DemoPkg.dpl"), DpkCommandOutcome::Cancelled);
     QCOMPARE(host.asked, QStringList{"DCPOpenDialog: DemoPkg.DCP"});
     // Cancelled at the save dialog: the compiled package is not read (it
     // does not even exist), nothing is written.
     host.files = {dir.filePath("Nowhere.dcp").toStdString(), std::nullopt};
-    QCOMPARE(commands.DPKFromDCPBtnClick(""), DpkCommandOutcome::Cancelled);
+    QCOMPARE(commands.extractFromDcp(""), DpkCommandOutcome::Cancelled);
     QCOMPARE(host.asked.last(), QStringLiteral("DPKSaveDialog: Nowhere.DPK"));
     QVERIFY(filesIn(dir.path()).isEmpty());
 }
@@ -281,13 +281,13 @@ void TestDpkCommands::extractFromDpl()
         return demoInputs(loaded);
     };
 
-    QCOMPARE(commands.DPKFromDPLBtnClick(loaded, inputs), DpkCommandOutcome::Cancelled);
+    QCOMPARE(commands.extractFromPackage(loaded, inputs), DpkCommandOutcome::Cancelled);
     QCOMPARE(built, 0); // nothing listed or built for a cancelled dialog
 
     const QString out = dir.filePath("DemoPkg.dpk");
     writeAll(out, QByteArray(4000, 'x')); // an old, longer file
     host.files = {out.toStdString()};
-    QCOMPARE(commands.DPKFromDPLBtnClick(loaded, inputs), DpkCommandOutcome::Written);
+    QCOMPARE(commands.extractFromPackage(loaded, inputs), DpkCommandOutcome::Written);
     QCOMPARE(built, 1);
     QCOMPARE(host.asked, (QStringList{"DPKSaveDialog: DemoPkg.DPK", "DPKSaveDialog: DemoPkg.DPK"}));
     QCOMPARE(body(readAll(out)), body(readAll(Fixtures + "/dpk/DemoPkg-dpl.dpk.golden")));
@@ -307,14 +307,14 @@ void TestDpkCommands::extractFailuresWriteNothing()
     QVERIFY(QDir().mkdir(folder));
     host.files = {folder.toStdString()};
     QCOMPARE(
-        errorOf([&] { commands.DPKFromDPLBtnClick("/x/DemoPkg.dpl", [] { return demoInputs("/x/DemoPkg.dpl"); }); }),
+        errorOf([&] { commands.extractFromPackage("/x/DemoPkg.dpl", [] { return demoInputs("/x/DemoPkg.dpl"); }); }),
         "Cannot create file " + folder.toStdString());
     QVERIFY(QFileInfo(folder).isDir());
 
     // A compiled package that went away between the dialogs.
     const QString out = dir.filePath("Out.dpk");
     host.files = {dir.filePath("Gone.dcp").toStdString(), out.toStdString()};
-    QCOMPARE(errorOf([&] { commands.DPKFromDCPBtnClick(""); }),
+    QCOMPARE(errorOf([&] { commands.extractFromDcp(""); }),
              "Cannot open file " + dir.filePath("Gone.dcp").toStdString());
     QCOMPARE(filesIn(dir.path()), QStringList{"Taken.dpk"});
 }
@@ -333,8 +333,8 @@ void TestDpkCommands::viewFindsFileInCurrentFolder()
     // "View" finds it there without asking.
     const QString out = dir.filePath("DemoPkg.dpk");
     host.files = {out.toStdString()};
-    QCOMPARE(commands.DPKFromDPLBtnClick(loaded, [&] { return demoInputs(loaded); }), DpkCommandOutcome::Written);
-    QCOMPARE(commands.DPKViewBtnClick(loaded), DpkCommandOutcome::Opened);
+    QCOMPARE(commands.extractFromPackage(loaded, [&] { return demoInputs(loaded); }), DpkCommandOutcome::Written);
+    QCOMPARE(commands.viewSource(loaded), DpkCommandOutcome::Opened);
     QVERIFY(host.warnings.isEmpty());
     QCOMPARE(starts.calls, QStringList{"xdg-open|" + QFileInfo(out).absoluteFilePath()});
 }
@@ -353,7 +353,7 @@ void TestDpkCommands::viewLocatesMissingFile()
     QVERIFY(QDir().mkdir(dir.filePath("DemoPkg.dpk")));
 
     // Not OK: nothing else happens.
-    QCOMPARE(commands.DPKViewBtnClick(loaded), DpkCommandOutcome::Cancelled);
+    QCOMPARE(commands.viewSource(loaded), DpkCommandOutcome::Cancelled);
     QCOMPARE(host.warnings, QStringList{"File DemoPkg.dpk not found. Would you locate it?"});
     QVERIFY(host.asked.isEmpty());
 
@@ -362,13 +362,13 @@ void TestDpkCommands::viewLocatesMissingFile()
     writeAll(chosen, "package Elsewhere;\r\n");
     host.confirms = {true, true};
     host.files = {chosen.toStdString(), std::nullopt};
-    QCOMPARE(commands.DPKViewBtnClick(loaded), DpkCommandOutcome::Opened);
+    QCOMPARE(commands.viewSource(loaded), DpkCommandOutcome::Opened);
     QCOMPARE(starts.calls, QStringList{"xdg-open|" + chosen});
     QCOMPARE(QDir::currentPath(), dir.path());
 
     // The open dialog starts from the file chosen last; cancelling it opens
     // nothing.
-    QCOMPARE(commands.DPKViewBtnClick(loaded), DpkCommandOutcome::Cancelled);
+    QCOMPARE(commands.viewSource(loaded), DpkCommandOutcome::Cancelled);
     QCOMPARE(host.asked, (QStringList{"DPKOpenDialog: *.dpk", "DPKOpenDialog: " + chosen}));
     QCOMPARE(host.folders.last(), other.path());
     QCOMPARE(starts.calls.size(), 1);
@@ -424,7 +424,7 @@ void TestDpkCommands::viewMatchesNameIgnoringCase()
     StarterLog starts;
     ScriptedHost host;
     DpkCommands commands(host);
-    const DpkCommandOutcome outcome = commands.DPKViewBtnClick(loaded.toStdString());
+    const DpkCommandOutcome outcome = commands.viewSource(loaded.toStdString());
     if (opened.isEmpty()) {
         QCOMPARE(outcome, DpkCommandOutcome::Cancelled);
         QCOMPARE(host.warnings.size(), 1);
@@ -449,7 +449,7 @@ void TestDpkCommands::editorThatCannotStart()
     DpkCommands commands(host);
     // Both openers are tried with the absolute name (so a leading "-" is no
     // option); the failure comes back, nothing is shown.
-    QCOMPARE(commands.DPKViewBtnClick("-rf.dpl"), DpkCommandOutcome::NotOpened);
+    QCOMPARE(commands.viewSource("-rf.dpl"), DpkCommandOutcome::NotOpened);
     const QString abs = dir.filePath("-rf.dpk");
     QCOMPARE(starts.calls, (QStringList{"xdg-open|" + abs, "gio|open|" + abs}));
     QVERIFY(host.warnings.isEmpty());
@@ -463,12 +463,12 @@ void TestDpkCommands::editorThatCannotStart()
 void TestDpkCommands::otherProgramsGetOneArgument()
 {
     StarterLog starts;
-    QVERIFY(OpenWithProgram("wordpad", "/tmp/My File; rm -rf x.dpk", "/tmp", SW_SHOWNORMAL));
-    QVERIFY(OpenWithProgram("Notepad.EXE", "rel name.dpk", "/srv", SW_SHOWNORMAL));
-    QVERIFY(OpenWithProgram("true", "", "", SW_SHOWNORMAL));
+    QVERIFY(openWithProgram("wordpad", "/tmp/My File; rm -rf x.dpk", "/tmp"));
+    QVERIFY(openWithProgram("Notepad.EXE", "rel name.dpk", "/srv"));
+    QVERIFY(openWithProgram("true", "", ""));
     QCOMPARE(starts.calls, (QStringList{"wordpad|/tmp/My File; rm -rf x.dpk", "xdg-open|/srv/rel name.dpk", "true"}));
     // Nothing to open: nothing is started.
-    QVERIFY(!OpenWithProgram("notepad.exe", "", "", SW_SHOWNORMAL));
+    QVERIFY(!openInTextEditor(""));
     QCOMPARE(starts.calls.size(), 3);
 }
 

@@ -75,7 +75,7 @@ inline std::vector<std::pair<const char*, DcpContents>> readEveryWay(const QByte
     f.close();
     // A refused file throws; its contents are then the refusal alone.
     try {
-        out.emplace_back("file", ReadDCP(path.toStdString()));
+        out.emplace_back("file", readCompiledPackage(path.toStdString()));
     } catch (const Error& e) {
         DcpContents refused = out.front().second;
         const std::string expected = (own + ".dcp").toStdString() +

@@ -165,7 +165,7 @@ void TestDcpExtended::packageSource()
     QFETCH(QString, golden);
     QFETCH(bool, utf8);
     const std::string text =
-        BuildDPKFromDCP((QUILLON_FIXTURES_DIR "/dpk/" + file).toStdString(), m_tmp.filePath("Other.dpk").toStdString());
+        buildDpkFromDcp((QUILLON_FIXTURES_DIR "/dpk/" + file).toStdString(), m_tmp.filePath("Other.dpk").toStdString());
     QCOMPARE(QByteArray::fromStdString(text).startsWith("\xEF\xBB\xBF"), utf8);
     const QList<QByteArray> got = crlfLines(QByteArray::fromStdString(text)).mid(7);
     const QList<QByteArray> want = crlfLines(fixture(golden));

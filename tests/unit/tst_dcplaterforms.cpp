@@ -232,7 +232,7 @@ void TestDcpLaterForms::refused_data()
         << shortArea << "signature PKG9: the second name of a unit record at offset 212 runs past offset 220";
 }
 
-// A refused file keeps nothing but its signature, and ReadDCP names it
+// A refused file keeps nothing but its signature, and readCompiledPackage names it
 // with the reason.
 void TestDcpLaterForms::refused()
 {

@@ -205,7 +205,7 @@ void TestDcpReader::byteStreamNeverLeavesTheBytes()
 
 void TestDcpReader::workedExample()
 {
-    const DcpContents c = ReadDCP(QUILLON_FIXTURES_DIR "/dpk/DemoPkg.dcp");
+    const DcpContents c = readCompiledPackage(QUILLON_FIXTURES_DIR "/dpk/DemoPkg.dcp");
     QCOMPARE(toList(c.requiredPackages), QStringList{"vcl30"});
     QCOMPARE(toList(c.containedUnits), (QStringList{"DemoEdit", "DemoReg"}));
     QCOMPARE(toList(c.files), QStringList{"DemoPkg.res"});
@@ -441,7 +441,7 @@ void TestDcpReader::hugeSparseFile()
     QCOMPARE(::truncate(path.c_str(), off_t(1536) << 20), 0);
 
     const int64_t before = bytesReadSoFar();
-    const DcpContents c = ReadDCP(path);
+    const DcpContents c = readCompiledPackage(path);
     const int64_t read = bytesReadSoFar() - before;
     QCOMPARE(toList(c.requiredPackages), QStringList{"vcl30"});
     QCOMPARE(toList(c.containedUnits), (QStringList{"DemoEdit", "DemoReg"}));
@@ -463,7 +463,7 @@ void TestDcpReader::unreadableFile()
     QVERIFY(QDir().mkdir(QString::fromStdString(folder)));
     for (const std::string& path : {missing, folder}) {
         try {
-            ReadDCP(path);
+            readCompiledPackage(path);
             QFAIL("no error");
         } catch (const Error& e) {
             QCOMPARE(std::string(e.what()), "Cannot open file " + path);

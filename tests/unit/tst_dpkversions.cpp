@@ -105,7 +105,7 @@ void TestDpkVersions::fromPackage()
     const TempPrefix prefix;
     const auto package = LoadedPackage::load(fixture(file));
     const std::string text =
-        BuildDPKFromDPL(dplSourceInputs(*package, requiredPackageLookup(*package, prefix.prefix())));
+        buildDpkFromPackage(dplSourceInputs(*package, requiredPackageLookup(*package, prefix.prefix())));
     QCOMPARE(QByteArray::fromStdString(text).startsWith("\xEF\xBB\xBF"), utf8);
     compareBody(text, golden);
 }
@@ -133,7 +133,7 @@ void TestDpkVersions::fromCompiledPackage()
     QFETCH(QString, packageName);
     QFETCH(QString, golden);
     const std::string path = fixture("dpk/" + file);
-    compareBody(buildDpkFromDcpContents(ReadDCP(path), path, packageName.toStdString()), golden);
+    compareBody(buildDpkFromDcpContents(readCompiledPackage(path), path, packageName.toStdString()), golden);
 }
 
 // A required package that is not beside the package is looked up in the

@@ -139,7 +139,7 @@ private slots:
 
 void TestDpkWriter::dplWorkedExample()
 {
-    compareWithGolden(BuildDPKFromDPL(workedExampleInputs()), "DemoPkg-dpl.dpk.golden");
+    compareWithGolden(buildDpkFromPackage(workedExampleInputs()), "DemoPkg-dpl.dpk.golden");
 }
 
 void TestDpkWriter::dcpWorkedExample()
@@ -153,7 +153,7 @@ void TestDpkWriter::dcpWorkedExample()
     QVERIFY(QDir::setCurrent(dir.path()));
     QVERIFY(
         QFile::copy(QStringLiteral(QUILLON_FIXTURES_DIR "/dpk/DemoPkg.dcp"), QStringLiteral("C:\\Lib\\DemoPkg.dcp")));
-    compareWithGolden(BuildDPKFromDCP("C:\\Lib\\DemoPkg.dcp", "C:\\Src\\DemoPkg.dpk"), "DemoPkg-dcp.dpk.golden");
+    compareWithGolden(buildDpkFromDcp("C:\\Lib\\DemoPkg.dcp", "C:\\Src\\DemoPkg.dpk"), "DemoPkg-dcp.dpk.golden");
 }
 
 void TestDpkWriter::header_data()
@@ -296,7 +296,7 @@ void TestDpkWriter::dplCases()
     QFETCH(QByteArray, sourceLine);
     QFETCH(QByteArray, packageLine);
     QFETCH(QList<QByteArray>, tail);
-    const std::string text = BuildDPKFromDPL(inputs);
+    const std::string text = buildDpkFromPackage(inputs);
     const QList<QByteArray> all = crlfLines(QByteArray::fromStdString(text));
     QCOMPARE(all.value(3), sourceLine);
     QCOMPARE(body(text), (QList<QByteArray>{packageLine, ""} + directives() + tail));
@@ -319,7 +319,7 @@ void TestDpkWriter::dplFromFixture()
 
     QList<QByteArray> want = body(readFixture("DemoPkg-dpl.dpk.golden").toStdString());
     want.insert(want.indexOf("{$DESIGNONLY}") + 1, "{$RUNONLY}");
-    QCOMPARE(body(BuildDPKFromDPL(in)), want);
+    QCOMPARE(body(buildDpkFromPackage(in)), want);
 }
 
 void TestDpkWriter::dplFromBuiltPackage()
@@ -348,7 +348,7 @@ void TestDpkWriter::dplFromBuiltPackage()
         QList<QByteArray>{"package Sorted;", ""} + directives() +
         lines({"{$IMAGEBASE $00400000}", "", "{$IMPLICITBUILD OFF}", "", "requires", " dss30,", " VCL30,", " vclx30;",
                "", "contains", " Alpha,", " beta,", " zeta;", "", "end."});
-    QCOMPARE(body(BuildDPKFromDPL(in)), want);
+    QCOMPARE(body(buildDpkFromPackage(in)), want);
 }
 
 void TestDpkWriter::dcpCases_data()
@@ -401,7 +401,7 @@ void TestDpkWriter::dcpPackageNameFromSavedFile()
 {
     // The package line takes the saved file's name; the unit left out of the
     // contains list is still the one named like the compiled package.
-    const std::string text = BuildDPKFromDCP(QUILLON_FIXTURES_DIR "/dpk/DemoPkg.dcp", "C:\\Src\\Other.dpk");
+    const std::string text = buildDpkFromDcp(QUILLON_FIXTURES_DIR "/dpk/DemoPkg.dcp", "C:\\Src\\Other.dpk");
     QList<QByteArray> want = body(readFixture("DemoPkg-dcp.dpk.golden").toStdString());
     want[0] = "package Other;";
     QCOMPARE(body(text), want);

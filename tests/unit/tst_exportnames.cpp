@@ -212,7 +212,7 @@ void TestExportNames::sevenParameterForm()
 
 void TestExportNames::pureUnits()
 {
-    const NameListing l = FillPureUnits({{"Zeta", 0},
+    const NameListing l = listPureUnits({{"Zeta", 0},
                                          {"DemoPkg", 0x01}, // main unit
                                          {"sysinit", 0},
                                          {"SYSINIT", 0x02},
@@ -222,7 +222,7 @@ void TestExportNames::pureUnits()
                                          {"Main2", 0x03}});
     QCOMPARE(texts(l), QStringList({"alpha", "Beta", "SysInitX", "Zeta"}));
     QCOMPARE(l.panelText, "Units: 4");
-    QCOMPARE(FillPureUnits({}).panelText, "Units: 0");
+    QCOMPARE(listPureUnits({}).panelText, "Units: 0");
 }
 
 void TestExportNames::workedExample()
@@ -232,15 +232,15 @@ void TestExportNames::workedExample()
     QVERIFY(!HasClassMembers(t, "Shapes", "TSquare"));
     QVERIFY(!HasClassMembers(t, "shapes", "TCircle")); // byte for byte
 
-    const NameListing classes = FillClasses(t, "Shapes", nullptr);
+    const NameListing classes = listClasses(t, "Shapes", nullptr);
     QCOMPARE(dump(classes), QStringList({"Classes: 1", "TCircle|TCircle"}));
-    QCOMPARE(FillClasses(t, "Tools", nullptr).panelText, "Classes: 0");
+    QCOMPARE(listClasses(t, "Tools", nullptr).panelText, "Classes: 0");
 
-    const MemberListing members = FillMemberFunctions(t, "Shapes", "TCircle", nullptr);
+    const MemberListing members = listMembers(t, "Shapes", "TCircle", nullptr);
     QCOMPARE(dump(members),
              QStringList({"Member Functions: 2", "Create()|4|4144|Create|Shapes.TCircle.Create@d|Shapes|TCircle|d|1",
                           "Draw()|5|4160|Draw|Shapes.TCircle.Draw@e|Shapes|TCircle|e|1"}));
-    QCOMPARE(FillMemberFunctions(t, "Shapes", "TSquare", nullptr).panelText, "Member Functions: 0");
+    QCOMPARE(listMembers(t, "Shapes", "TSquare", nullptr).panelText, "Member Functions: 0");
 }
 
 void TestExportNames::prefixQuirkAndUnmergedClasses()
@@ -255,11 +255,11 @@ void TestExportNames::prefixQuirkAndUnmergedClasses()
         "U..", // an empty class: U. begins every name of U
         "U..TNone",
     });
-    QCOMPARE(texts(FillClasses(t, "U", nullptr)), QStringList({"", "TA", "TA", "TShape", "TShapeList"}));
-    QCOMPARE(FillClasses(t, "U", nullptr).panelText, "Classes: 5");
+    QCOMPARE(texts(listClasses(t, "U", nullptr)), QStringList({"", "TA", "TA", "TShape", "TShapeList"}));
+    QCOMPARE(listClasses(t, "U", nullptr).panelText, "Classes: 5");
     // The member listing compares the class part exactly.
-    QCOMPARE(texts(FillMemberFunctions(t, "U", "TShape", nullptr)), QStringList());
-    QCOMPARE(texts(FillMemberFunctions(t, "U", "TShapeList", nullptr)), QStringList({"Add()"}));
+    QCOMPARE(texts(listMembers(t, "U", "TShape", nullptr)), QStringList());
+    QCOMPARE(texts(listMembers(t, "U", "TShapeList", nullptr)), QStringList({"Add()"}));
 }
 
 void TestExportNames::memberListingRules()
@@ -272,7 +272,7 @@ void TestExportNames::memberListingRules()
         "Shapes.TCircle",            // no member part: an empty member
         "Other.TCircle.Move@m",
     });
-    const MemberListing l = FillMemberFunctions(t, "Shapes", "TCircle", nullptr);
+    const MemberListing l = listMembers(t, "Shapes", "TCircle", nullptr);
     QCOMPARE(dump(l), QStringList({"Member Functions: 4", "()|5|4160||Shapes.TCircle|Shapes|TCircle||1",
                                    "Draw()|1|4096|Draw|Shapes.TCircle.Draw|Shapes|TCircle||1",
                                    "Fill()|2|4112|Fill|shapes.TCircle.Fill@f|shapes|TCircle|f|1",
@@ -285,7 +285,7 @@ void TestExportNames::memberOrderKeepsRecords()
     // each entry keeps the record made for it. Equal entries keep their
     // name-table order.
     const ExportNameList t = tableOf({"U.C.SetX@1", "U.C.Setup@2", "U.C.Over@a", "U.C.Over@b", "U.C.setx@3"});
-    const MemberListing l = FillMemberFunctions(t, "U", "C", nullptr);
+    const MemberListing l = listMembers(t, "U", "C", nullptr);
     QCOMPARE(texts(l), QStringList({"Over()", "Over()", "Setup()", "SetX()", "setx()"}));
     QCOMPARE(l.items[0].info.Suffix, "a");
     QCOMPARE(l.items[1].info.Suffix, "b");
@@ -413,8 +413,8 @@ void TestExportNames::listsSortLikeOneByOneAdds()
         return out;
     };
     const QStringList members = addedOneByOne(memberAdds);
-    QCOMPARE(memberList(FillMemberFunctions(t, "U", "C", nullptr)), members);
-    QCOMPARE(memberList(index.FillMemberFunctions("U", "C", nullptr)), members);
+    QCOMPARE(memberList(listMembers(t, "U", "C", nullptr)), members);
+    QCOMPARE(memberList(index.listMembers("U", "C", nullptr)), members);
 
     const auto nameList = [](const NameListing& l) {
         QStringList out;
@@ -423,15 +423,15 @@ void TestExportNames::listsSortLikeOneByOneAdds()
         return out;
     };
     const QStringList classes = addedOneByOne(classAdds);
-    QCOMPARE(nameList(FillClasses(t, "U", nullptr)), classes);
-    QCOMPARE(nameList(index.FillClasses("U", nullptr)), classes);
+    QCOMPARE(nameList(listClasses(t, "U", nullptr)), classes);
+    QCOMPARE(nameList(index.listClasses("U", nullptr)), classes);
 
     // The unit list, with the unit bytes standing in for the tag; the tags
     // of the reference are replaced the same way.
     QStringList unitsExpected;
     for (const QString& e : addedOneByOne(unitAdds))
         unitsExpected << e.section(u'|', 0, 0) + u'|' + e.section(u'|', 0, 0);
-    QCOMPARE(nameList(FillPureUnits(units)), unitsExpected);
+    QCOMPARE(nameList(listPureUnits(units)), unitsExpected);
 }
 
 void TestExportNames::memberDetailLines()
@@ -480,16 +480,16 @@ void TestExportNames::meterProtocol()
         RecordingMeter m;
         switch (way) {
         case 0:
-            FillClasses(t, "U", &m);
+            listClasses(t, "U", &m);
             break;
         case 1:
-            index.FillClasses("U", &m);
+            index.listClasses("U", &m);
             break;
         case 2:
-            FillMemberFunctions(t, "U", "C", &m);
+            listMembers(t, "U", "C", &m);
             break;
         case 3:
-            index.FillMemberFunctions("U", "C", &m);
+            index.listMembers("U", "C", &m);
             break;
         }
         QCOMPARE(m.calls, calls);
@@ -505,8 +505,8 @@ void TestExportNames::memberMeterSkipsEmptyClassParts()
     names[4] = "NoDot";
     const ExportNameList t = tableOf(names);
     RecordingMeter members, classes;
-    FillMemberFunctions(t, "U", "C", &members);
-    FillClasses(t, "U", &classes);
+    listMembers(t, "U", "C", &members);
+    listClasses(t, "U", &classes);
     QCOMPARE(members.calls, QStringList({"C0", "T16", "C0", "C6", "C8", "C10", "C12", "C14", "C16"}));
     QCOMPARE(classes.calls, QStringList({"C0", "T16", "C0", "C2", "C4", "C6", "C8", "C10", "C12", "C14", "C16"}));
 }
@@ -571,12 +571,12 @@ void TestExportNames::indexMatchesPlainWalk()
     queryUnits.push_back("UB");
     for (const std::string& u : queryUnits) {
         RecordingMeter plainMeter, indexMeter;
-        QCOMPARE(dump(index.FillClasses(u, &indexMeter)), dump(FillClasses(t, u, &plainMeter)));
+        QCOMPARE(dump(index.listClasses(u, &indexMeter)), dump(listClasses(t, u, &plainMeter)));
         QCOMPARE(indexMeter.calls, plainMeter.calls);
         for (const std::string& c : classes) {
             QCOMPARE(index.HasClassMembers(u, c), HasClassMembers(t, u, c));
             RecordingMeter pm, im;
-            QCOMPARE(dump(index.FillMemberFunctions(u, c, &im)), dump(FillMemberFunctions(t, u, c, &pm)));
+            QCOMPARE(dump(index.listMembers(u, c, &im)), dump(listMembers(t, u, c, &pm)));
             QCOMPARE(im.calls, pm.calls);
         }
     }
@@ -613,14 +613,13 @@ void TestExportNames::indexMatchesPlainWalkOnPackage()
         const ModuleExportNames table(module);
         const ExportNameIndex index(table);
         for (const char* u : {"Unit000", "Unit005", "unit003", "Unit999"}) {
-            const NameListing cls = FillClasses(table, u, nullptr);
-            QCOMPARE(dump(index.FillClasses(u, nullptr)), dump(cls));
+            const NameListing cls = listClasses(table, u, nullptr);
+            QCOMPARE(dump(index.listClasses(u, nullptr)), dump(cls));
             for (const char* c : {"TClass000_00", "TClass005_03", "TClass003_01"})
-                QCOMPARE(dump(index.FillMemberFunctions(u, c, nullptr)),
-                         dump(FillMemberFunctions(table, u, c, nullptr)));
+                QCOMPARE(dump(index.listMembers(u, c, nullptr)), dump(listMembers(table, u, c, nullptr)));
         }
-        QCOMPARE(FillClasses(table, "Unit002", nullptr).items.size(), size_t(4));
-        QCOMPARE(FillMemberFunctions(table, "Unit002", "TClass002_01", nullptr).items.size(), size_t(5));
+        QCOMPARE(listClasses(table, "Unit002", nullptr).items.size(), size_t(4));
+        QCOMPARE(listMembers(table, "Unit002", "TClass002_01", nullptr).items.size(), size_t(5));
     }
 }
 

@@ -91,10 +91,10 @@ void TestMangledListings::mangledListings()
         contained.push_back({u.toStdString(), 0});
     const ExportNameIndex index(table, contained);
     QStringList shownClasses;
-    for (const NameItem& item : index.FillClasses(unit.toStdString(), nullptr).items)
+    for (const NameItem& item : index.listClasses(unit.toStdString(), nullptr).items)
         shownClasses << item.text;
     QStringList shownMembers;
-    for (const MemberItem& item : index.FillMemberFunctions(unit.toStdString(), cls.toStdString(), nullptr).items)
+    for (const MemberItem& item : index.listMembers(unit.toStdString(), cls.toStdString(), nullptr).items)
         shownMembers << item.text;
     shownClasses.sort();
     classes.sort();
@@ -113,8 +113,8 @@ void TestMangledListings::mangledMemberDetails()
     table.add("Initialize");
     table.add(name);
     const ExportNameIndex index(table, {{unit, 0}}, NameEncoding::Utf8);
-    QCOMPARE(index.FillClasses(unit, nullptr).items.at(0).text, "TFoo");
-    const MemberListing members = index.FillMemberFunctions(unit, "TFoo", nullptr);
+    QCOMPARE(index.listClasses(unit, nullptr).items.at(0).text, "TFoo");
+    const MemberListing members = index.listMembers(unit, "TFoo", nullptr);
     QCOMPARE(members.items.size(), size_t(1));
     QCOMPARE(members.panelText, "Member Functions: 1");
     const MemberInfo& info = members.items[0].info;

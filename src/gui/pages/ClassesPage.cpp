@@ -119,7 +119,7 @@ void ClassesPage::fill(const ExportNameTable& names, const std::vector<Contained
                        bool mangledNames)
 {
     m_index = std::make_unique<ExportNameIndex>(names, mangledNames ? units : std::vector<ContainedUnit>{}, encoding);
-    const NameListing pure = FillPureUnits(units, encoding);
+    const NameListing pure = listPureUnits(units, encoding);
     fillNames(ClassUnitListBox, pure);
     ClassStatusBar->setPanelText(0, pure.panelText);
     ClassStatusBar->setPanelText(1, QStringLiteral("Classes: -"));
@@ -136,7 +136,7 @@ void ClassesPage::ClassUnitListBoxClick()
         ClassDefListBox->clear();
         ClassMemberListBox->clear();
     }
-    const NameListing classes = m_index->FillClasses(bytesOf(ClassUnitListBox, row), ClassesOpMeter);
+    const NameListing classes = m_index->listClasses(bytesOf(ClassUnitListBox, row), ClassesOpMeter);
     fillNames(ClassDefListBox, classes);
     ClassStatusBar->setPanelText(1, classes.panelText);
     ClassStatusBar->setPanelText(2, QStringLiteral("Member Functions: -"));
@@ -153,7 +153,7 @@ void ClassesPage::ClassDefListBoxClick()
         ClassMemberListBox->clear();
     }
     const MemberListing members =
-        m_index->FillMemberFunctions(bytesOf(ClassUnitListBox, unitRow), bytesOf(ClassDefListBox, row), ClassesOpMeter);
+        m_index->listMembers(bytesOf(ClassUnitListBox, unitRow), bytesOf(ClassDefListBox, row), ClassesOpMeter);
     {
         const QSignalBlocker block(ClassMemberListBox);
         for (const MemberItem& m : members.items)

@@ -249,12 +249,11 @@ GeneralInfoPage::GeneralInfoPage(PackageSession& session, Dialogs& dialogs, cons
             [this] { guarded(this, m_dialogs, [this] { RequireListBoxClick(); }); });
     connect(FindReqDPLBtn, &QPushButton::clicked, this,
             [this] { guarded(this, m_dialogs, [this] { FindReqDPLBtnClick(); }); });
-    connect(DPKViewBtn, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { DPKViewBtnClick(); }); });
+    connect(DPKViewBtn, &QPushButton::clicked, this, [this] { guarded(this, m_dialogs, [this] { viewSource(); }); });
     connect(DPKFromDPLBtn, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { DPKFromDPLBtnClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { extractFromPackage(); }); });
     connect(DPKFromDCPBtn, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { DPKFromDCPBtnClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { extractFromDcp(); }); });
 
     // A load's steps, each shown as far as the load got: after a failed
     // step, what the steps before it read.

@@ -63,9 +63,9 @@ public:
     void ContainListBoxClick();
     void RequireListBoxClick();
     void FindReqDPLBtnClick();
-    void DPKViewBtnClick();
-    void DPKFromDPLBtnClick();
-    void DPKFromDCPBtnClick();
+    void viewSource();
+    void extractFromPackage();
+    void extractFromDcp();
 
     QLineEdit* FileNameEdit = nullptr;
     QPushButton* LoadBtn = nullptr;

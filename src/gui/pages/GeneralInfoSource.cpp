@@ -86,14 +86,14 @@ static DpkCommands& commandsOf(QWidget& page, Dialogs& dialogs, std::shared_ptr<
     return state->commands;
 }
 
-void GeneralInfoPage::DPKViewBtnClick()
+void GeneralInfoPage::viewSource()
 {
-    commandsOf(*this, m_dialogs, m_source).DPKViewBtnClick(m_session.fileName());
+    commandsOf(*this, m_dialogs, m_source).viewSource(m_session.fileName());
 }
 
-void GeneralInfoPage::DPKFromDPLBtnClick()
+void GeneralInfoPage::extractFromPackage()
 {
-    commandsOf(*this, m_dialogs, m_source).DPKFromDPLBtnClick(m_session.fileName(), [this] {
+    commandsOf(*this, m_dialogs, m_source).extractFromPackage(m_session.fileName(), [this] {
         if (m_session.listingPending() && m_session.package())
             emit listingRequested();
         // The loaded snapshot: its description, lists and flags (empty
@@ -109,12 +109,12 @@ void GeneralInfoPage::DPKFromDPLBtnClick()
     });
 }
 
-void GeneralInfoPage::DPKFromDCPBtnClick()
+void GeneralInfoPage::extractFromDcp()
 {
     // A compiled package handed over from outside is proposed once.
     const std::string proposal = std::exchange(m_dcpProposal, std::string());
     DPKFromDCPBtn->setToolTip(QString());
-    commandsOf(*this, m_dialogs, m_source).DPKFromDCPBtnClick(m_session.fileName(), proposal);
+    commandsOf(*this, m_dialogs, m_source).extractFromDcp(m_session.fileName(), proposal);
 }
 
 } // namespace quillon::gui

@@ -7,8 +7,8 @@
 #include "gui/KeyCode.h"
 #include "gui/PathEdit.h"
 #include "gui/pages/GeneralInfoPage.h"
-#include "settings/PackMan.h"
-#include "settings/SystemPage.h"
+#include "settings/IdeSettings.h"
+#include "settings/IdeSettingsSnapshot.h"
 #include "util/Error.h"
 #include "util/ListViewCompare.h"
 
@@ -205,7 +205,7 @@ void SystemPage::FillSystemPage()
 {
     m_filling = true;
     QStringList sharedPackages;
-    const SystemPageData d = ReadSystemPage(m_prefix, sharedPackages);
+    const IdeSettingsSnapshot d = readIdeSettingsSnapshot(m_prefix, sharedPackages);
     emit sharedPackagesRead(sharedPackages);
     for (const KnownPackageRow& row : d.rows) {
         auto* item = new KnownPackageItem(KnownPackListView);

@@ -1,7 +1,7 @@
 #pragma once
 // The System page: the IDE's known packages and package settings, read from
-// and written to the Wine prefix's registry (settings/PackMan.h,
-// settings/SystemPage.h).
+// and written to the Wine prefix's registry (settings/IdeSettings.h,
+// settings/IdeSettingsSnapshot.h).
 
 #include "platform/WinePrefix.h"
 

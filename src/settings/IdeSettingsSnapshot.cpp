@@ -1,6 +1,6 @@
-#include "settings/SystemPage.h"
+#include "settings/IdeSettingsSnapshot.h"
 
-#include "settings/PackMan.h"
+#include "settings/IdeSettings.h"
 #include "util/Error.h"
 #include "util/LocaleText.h"
 
@@ -39,9 +39,9 @@ KnownPackageRow AddKnownPackageItem(WinePathMapper& mapper, const QStringList& s
     return row;
 }
 
-SystemPageData ReadSystemPage(const WinePrefix& prefix, QStringList& sharedPackages)
+IdeSettingsSnapshot readIdeSettingsSnapshot(const WinePrefix& prefix, QStringList& sharedPackages)
 {
-    SystemPageData d;
+    IdeSettingsSnapshot d;
     // The dozen reads below share each parsed hive file.
     const HiveReuse reuse;
     d.hiveProblems = RegistryProblems(prefix);

@@ -1,11 +1,11 @@
 #pragma once
 // What the System page shows, computed without widgets: the start-up fill,
 // one known-package row, and the small rules of the page's handlers. The
-// page only moves these texts into its controls and calls the PackMan
-// writers (PackMan.h) from its change handlers.
+// page only moves these texts into its controls and calls the
+// writers of IdeSettings.h from its change handlers.
 //
 // Use by the page:
-//   FormCreate:    SystemPageData d = ReadSystemPage(prefix, SharedPackages);
+//   The fill:      IdeSettingsSnapshot d = readIdeSettingsSnapshot(prefix, sharedPackages);
 //                  add d.rows in order (caption(), then subItems() as the
 //                  sub-items); set each box / check box whose optional is
 //                  set, in the order of the fields below, without storing;
@@ -64,7 +64,7 @@ KnownPackageRow AddKnownPackageItem(WinePathMapper& mapper, const QStringList& s
 // fill where it happens: the fields after it stay unset (the controls keep
 // their initial state) and failure holds the message (UTF-8). A failure while
 // reading the package lists leaves rows empty and sharedPackages unread.
-struct SystemPageData {
+struct IdeSettingsSnapshot {
     QList<KnownPackageRow> rows;           // "Known Packages" order, then the "Lost" ones
     std::optional<QString> defaultPackage; // DefPackFilenameEdit
     std::optional<QString> dllOutputDir;   // PackDLLDiretoryEdit
@@ -86,7 +86,7 @@ struct SystemPageData {
 // to sharedPackages, builds the rows, reads the seven settings. Writes
 // nothing to the registry. Each registry file is read and parsed once for
 // the whole fill, as long as it does not change meanwhile.
-SystemPageData ReadSystemPage(const WinePrefix& prefix, QStringList& sharedPackages);
+IdeSettingsSnapshot readIdeSettingsSnapshot(const WinePrefix& prefix, QStringList& sharedPackages);
 
 // "Load Selected" is enabled when the list has rows and the row's status
 // text is not "Lost" (ignoring case).

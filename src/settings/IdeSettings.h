@@ -1,5 +1,5 @@
 #pragma once
-// PackMan: the Delphi 3 IDE's settings in the registry, the only code that
+// IdeSettings: the Delphi 3 IDE's settings in the registry, the only code that
 // touches the registry. A flat set of operations: each opens its own
 // registry context on the Wine prefix's files, reads or writes one setting
 // or one list, and releases the context before it returns; nothing is kept

@@ -1,8 +1,8 @@
 // The IDE settings store on temporary prefixes, the System page's start-up
 // fill and its small rules, and quillon-cli settings.
 
-#include "settings/PackMan.h"
-#include "settings/SystemPage.h"
+#include "settings/IdeSettings.h"
+#include "settings/IdeSettingsSnapshot.h"
 #include "support/TempPrefix.h"
 #include "util/Error.h"
 
@@ -58,7 +58,7 @@ void writeEverything(const WinePrefix& p)
 
 } // namespace
 
-class TestPackMan : public QObject {
+class TestIdeSettings : public QObject {
     Q_OBJECT
 private slots:
     void noPrefixOrNoIdeKeyIsEmptyAndSilent_data();
@@ -84,7 +84,7 @@ private slots:
     void cliSettings();
 };
 
-void TestPackMan::noPrefixOrNoIdeKeyIsEmptyAndSilent_data()
+void TestIdeSettings::noPrefixOrNoIdeKeyIsEmptyAndSilent_data()
 {
     QTest::addColumn<int>("setup");
     QTest::newRow("no prefix folder") << 0;
@@ -92,7 +92,7 @@ void TestPackMan::noPrefixOrNoIdeKeyIsEmptyAndSilent_data()
     QTest::newRow("registry without the IDE key") << 2;
 }
 
-void TestPackMan::noPrefixOrNoIdeKeyIsEmptyAndSilent()
+void TestIdeSettings::noPrefixOrNoIdeKeyIsEmptyAndSilent()
 {
     QFETCH(int, setup);
     TempPrefix t;
@@ -116,7 +116,7 @@ void TestPackMan::noPrefixOrNoIdeKeyIsEmptyAndSilent()
         QVERIFY(!QFileInfo::exists(QString::fromStdString(p.userRegPath())));
 
     QStringList shared;
-    const SystemPageData d = ReadSystemPage(p, shared);
+    const IdeSettingsSnapshot d = readIdeSettingsSnapshot(p, shared);
     QVERIFY(!d.failure);
     QVERIFY(d.hiveProblems.empty());
     QVERIFY(d.rows.isEmpty());
@@ -124,7 +124,7 @@ void TestPackMan::noPrefixOrNoIdeKeyIsEmptyAndSilent()
     QCOMPARE(d.enableCPU, 0);
 }
 
-void TestPackMan::unreadableRegistryIsNamedAndRefusesWrites_data()
+void TestIdeSettings::unreadableRegistryIsNamedAndRefusesWrites_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
@@ -141,7 +141,7 @@ void TestPackMan::unreadableRegistryIsNamedAndRefusesWrites_data()
                                          << "it is larger than 512 MB";
 }
 
-void TestPackMan::unreadableRegistryIsNamedAndRefusesWrites()
+void TestIdeSettings::unreadableRegistryIsNamedAndRefusesWrites()
 {
     // A user.reg that exists but cannot be read: the fill finds no settings
     // and says why, and writes are refused rather than dropped.
@@ -171,7 +171,7 @@ void TestPackMan::unreadableRegistryIsNamedAndRefusesWrites()
 
     const WinePrefix p = t.prefix();
     QStringList shared;
-    const SystemPageData d = ReadSystemPage(p, shared);
+    const IdeSettingsSnapshot d = readIdeSettingsSnapshot(p, shared);
     const std::string problem = "Cannot read the registry file " + path + ": " + reason.toStdString();
     QCOMPARE(d.hiveProblems, std::vector<std::string>{problem});
     QVERIFY(!d.failure);
@@ -185,7 +185,7 @@ void TestPackMan::unreadableRegistryIsNamedAndRefusesWrites()
     QCOMPARE(info.isDir(), kind == "folder");
 }
 
-void TestPackMan::readsEverySetting()
+void TestIdeSettings::readsEverySetting()
 {
     TempPrefix t;
     t.writeUserReg(fullIdeKeys("", ""));
@@ -207,7 +207,7 @@ void TestPackMan::readsEverySetting()
     QCOMPARE(ReadPackageDCPOutputDir(p), QStringLiteral("a"));    // up to the first zero
 }
 
-void TestPackMan::missingSubkeysAreAbsent()
+void TestIdeSettings::missingSubkeysAreAbsent()
 {
     TempPrefix t;
     t.writeUserReg(TempPrefix::key(kIde + "Compiling", {"\"WarnOnPackageRebuild\"=\"1\""}));
@@ -223,7 +223,7 @@ void TestPackMan::missingSubkeysAreAbsent()
              std::string("'' is not a valid integer value"));
 }
 
-void TestPackMan::optionIntegerRule_data()
+void TestIdeSettings::optionIntegerRule_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
@@ -247,7 +247,7 @@ void TestPackMan::optionIntegerRule_data()
     QTest::newRow("letters") << "yes" << false << 0;
 }
 
-void TestPackMan::optionIntegerRule()
+void TestIdeSettings::optionIntegerRule()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
@@ -264,7 +264,7 @@ void TestPackMan::optionIntegerRule()
     }
 }
 
-void TestPackMan::packageListStopsAtNonString()
+void TestIdeSettings::packageListStopsAtNonString()
 {
     TempPrefix t;
     t.writeUserReg(
@@ -283,7 +283,7 @@ void TestPackMan::packageListStopsAtNonString()
     QCOMPARE(descriptions.last(), QString());
 }
 
-void TestPackMan::writesStringValues()
+void TestIdeSettings::writesStringValues()
 {
     TempPrefix t;
     t.writeUserReg(fullIdeKeys("", ""));
@@ -310,7 +310,7 @@ void TestPackMan::writesStringValues()
     QCOMPARE(t.readFile("user.reg"), before);
 }
 
-void TestPackMan::runningServerFailsWrites()
+void TestIdeSettings::runningServerFailsWrites()
 {
     TempPrefix t;
     t.writeUserReg(fullIdeKeys("", ""));
@@ -325,7 +325,7 @@ void TestPackMan::runningServerFailsWrites()
     QCOMPARE(ReadSearchPath(t.prefix()), QStringLiteral("$(DELPHI)\\Lib"));
 }
 
-void TestPackMan::sharedPackages()
+void TestIdeSettings::sharedPackages()
 {
     TempPrefix t;
     t.writeSystemReg(
@@ -343,7 +343,7 @@ void TestPackMan::sharedPackages()
     QCOMPARE(names.size(), 6);
 }
 
-void TestPackMan::sharedPackagesOfWin64Prefix()
+void TestIdeSettings::sharedPackagesOfWin64Prefix()
 {
     TempPrefix t(WinePrefix::Arch::Win64);
     const std::string native = TempPrefix::key("Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
@@ -360,7 +360,7 @@ void TestPackMan::sharedPackagesOfWin64Prefix()
     QCOMPARE(shared, QStringList({"C:\\native.dpl"}));
 }
 
-void TestPackMan::fillStatusesAndOrder()
+void TestIdeSettings::fillStatusesAndOrder()
 {
     TempPrefix t;
     const std::string known = TempPrefix::key(kIde + "Known Packages", {"\"C:\\\\Lib\\\\On.dpl\"=\"On package\"",
@@ -372,7 +372,7 @@ void TestPackMan::fillStatusesAndOrder()
     t.writeUserReg(fullIdeKeys(known, disabled));
     const std::string before = t.readFile("user.reg");
     QStringList shared;
-    const SystemPageData d = ReadSystemPage(t.prefix(), shared);
+    const IdeSettingsSnapshot d = readIdeSettingsSnapshot(t.prefix(), shared);
     QVERIFY(!d.failure);
     QCOMPARE(d.rows.size(), 4);
     const QString e = QString::fromUtf8("é");
@@ -396,7 +396,7 @@ void TestPackMan::fillStatusesAndOrder()
     QCOMPARE(t.readFile("user.reg"), before);
 }
 
-void TestPackMan::fillStopsAtFailure()
+void TestIdeSettings::fillStopsAtFailure()
 {
     // WarnOnPackageRebuild is read first among the options; ShowPackageDetails
     // is missing, so the fill ends there.
@@ -407,7 +407,7 @@ void TestPackMan::fillStopsAtFailure()
     t.writeSystemReg(TempPrefix::key("Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
                                      {"\"c:\\\\a.DPL\"=dword:00000001"}));
     QStringList shared;
-    const SystemPageData d = ReadSystemPage(t.prefix(), shared);
+    const IdeSettingsSnapshot d = readIdeSettingsSnapshot(t.prefix(), shared);
     QCOMPARE(d.failure, std::optional<std::string>("'' is not a valid integer value"));
     QCOMPARE(d.rows.size(), 1);
     QCOMPARE(d.rows[0].file.shared, QStringLiteral("Yes"));
@@ -417,7 +417,7 @@ void TestPackMan::fillStopsAtFailure()
     QCOMPARE(shared, QStringList({"c:\\a.DPL"}));
 }
 
-void TestPackMan::fillFailureInListsLeavesNoRows()
+void TestIdeSettings::fillFailureInListsLeavesNoRows()
 {
     TempPrefix t;
     t.writeUserReg(fullIdeKeys(TempPrefix::key(kIde + "Known Packages", {"\"C:\\\\A.dpl\"=\"a\""}),
@@ -425,14 +425,14 @@ void TestPackMan::fillFailureInListsLeavesNoRows()
     t.writeSystemReg(TempPrefix::key("Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
                                      {"\"C:\\\\A.dpl\"=dword:00000001"}));
     QStringList shared;
-    const SystemPageData d = ReadSystemPage(t.prefix(), shared);
+    const IdeSettingsSnapshot d = readIdeSettingsSnapshot(t.prefix(), shared);
     QCOMPARE(d.failure, std::optional<std::string>("Invalid data type for 'C:\\B.dpl'"));
     QVERIFY(d.rows.isEmpty());
     QVERIFY(shared.isEmpty());
     QVERIFY(!d.defaultPackage && !d.searchPath && !d.enableCPU);
 }
 
-void TestPackMan::rowFacts()
+void TestIdeSettings::rowFacts()
 {
     // A package that exists (found ignoring case, as Wine does) gets all ten
     // sub-items; a missing one and a path that cannot be mapped get five.
@@ -459,7 +459,7 @@ void TestPackMan::rowFacts()
     }
 }
 
-void TestPackMan::pageRules()
+void TestIdeSettings::pageRules()
 {
     QVERIFY(LoadSelectedEnabled(3, "On"));
     QVERIFY(LoadSelectedEnabled(1, "Off"));
@@ -478,7 +478,7 @@ void TestPackMan::pageRules()
     QCOMPARE(QuotedFileName("C:\\Files\\a.dpk"), QStringLiteral("C:\\Files\\a.dpk"));
 }
 
-void TestPackMan::defaultPackageFileName_data()
+void TestIdeSettings::defaultPackageFileName_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("stored");
@@ -502,7 +502,7 @@ void TestPackMan::defaultPackageFileName_data()
                                  << "";
 }
 
-void TestPackMan::defaultPackageFileName()
+void TestIdeSettings::defaultPackageFileName()
 {
     QFETCH(QString, text);
     QFETCH(QString, stored);
@@ -513,7 +513,7 @@ void TestPackMan::defaultPackageFileName()
     QCOMPARE(DefaultPackageFileName(t.prefix(), unix), unix);
 }
 
-void TestPackMan::cliSettings()
+void TestIdeSettings::cliSettings()
 {
     TempPrefix t;
     t.writeFile("drive_c/Lib/On.dpl", test::readWholeFile(QUILLON_FIXTURES_DIR "/DemoPkg.dpl"));
@@ -571,5 +571,5 @@ void TestPackMan::cliSettings()
     QVERIFY(cli.readAllStandardOutput().contains("Known packages: 0\n"));
 }
 
-QTEST_GUILESS_MAIN(TestPackMan)
-#include "tst_packman.moc"
+QTEST_GUILESS_MAIN(TestIdeSettings)
+#include "tst_idesettings.moc"

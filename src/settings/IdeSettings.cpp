@@ -1,4 +1,4 @@
-#include "settings/PackMan.h"
+#include "settings/IdeSettings.h"
 
 #include "util/Error.h"
 #include "util/LocaleText.h"

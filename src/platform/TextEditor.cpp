@@ -1,4 +1,4 @@
-#include "platform/OpenWithProgram.h"
+#include "platform/TextEditor.h"
 
 #include <QDir>
 #include <QProcess>
@@ -33,10 +33,8 @@ ProcessStarter setProcessStarter(ProcessStarter s)
     return previous;
 }
 
-bool OpenWithProgram(const std::string& program, const std::string& parameters, const std::string& folder,
-                     int showCommand)
+bool openWithProgram(const std::string& program, const std::string& parameters, const std::string& folder)
 {
-    (void)showCommand;
     const QString dir = QString::fromUtf8(folder);
     const QString param = QString::fromUtf8(parameters);
     if (!isTextEditor(program)) {
@@ -52,6 +50,11 @@ bool OpenWithProgram(const std::string& program, const std::string& parameters, 
     if (starter()(QStringLiteral("xdg-open"), {file}, dir))
         return true;
     return starter()(QStringLiteral("gio"), {QStringLiteral("open"), file}, dir);
+}
+
+bool openInTextEditor(const std::string& path)
+{
+    return openWithProgram("notepad.exe", path, {});
 }
 
 } // namespace quillon

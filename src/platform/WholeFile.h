@@ -5,9 +5,6 @@
 // reader can never fault on a page that vanished under it. An empty file
 // gives an empty buffer. The read is the program's one whole-file read
 // (platform/ReadableFile.h), bounded at MaxSize.
-//
-// (The name stays from the time the file was mapped; callers only see the
-// bytes and their size.)
 
 #include "platform/ReadableFile.h"
 #include "util/Result.h"
@@ -19,7 +16,7 @@
 
 namespace quillon {
 
-class MappedFile {
+class WholeFile {
 public:
     // Files larger than this are refused rather than read: no package or
     // resource file comes near it, and reading it would take as much memory.
@@ -28,16 +25,16 @@ public:
     // Fails with the system's text for the error (e.g. "Permission denied"),
     // "Is a directory" for a folder, "The file is not a regular file" for a
     // pipe or device, and "The file is too large (more than 1 GiB)".
-    static Result<std::unique_ptr<MappedFile>> open(const std::string& path);
-    ~MappedFile() = default;
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
+    static Result<std::unique_ptr<WholeFile>> open(const std::string& path);
+    ~WholeFile() = default;
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
 
     const uint8_t* data() const { return m_bytes.data.get(); }
     size_t size() const { return m_bytes.size; }
 
 private:
-    explicit MappedFile(FileBytes bytes) : m_bytes(std::move(bytes)) {}
+    explicit WholeFile(FileBytes bytes) : m_bytes(std::move(bytes)) {}
     FileBytes m_bytes;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/MappedFile.h"
+#include "platform/WholeFile.h"
 
 #include "platform/ReadableFile.h"
 
@@ -7,7 +7,7 @@
 
 namespace quillon {
 
-Result<std::unique_ptr<MappedFile>> MappedFile::open(const std::string& path)
+Result<std::unique_ptr<WholeFile>> WholeFile::open(const std::string& path)
 {
     ReadProblem problem;
     auto file = ReadableFile::open(path, problem);
@@ -15,7 +15,7 @@ Result<std::unique_ptr<MappedFile>> MappedFile::open(const std::string& path)
     if (file) {
         const auto failed = ReadableFile::readAll(file->fd(), MaxSize, bytes);
         if (!failed)
-            return std::unique_ptr<MappedFile>(new MappedFile(std::move(bytes)));
+            return std::unique_ptr<WholeFile>(new WholeFile(std::move(bytes)));
         problem = *failed;
     }
     return Failure{readProblemText(problem, "The file is too large (more than 1 GiB)")};
