@@ -68,7 +68,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs, const WinePrefix& prefi
 
     // The System page reads the IDE's settings (and tells SmartFind the
     // shared packages); a failure is shown at once and start-up goes on.
-    guarded(this, *m_dialogs, [this] { m_system->FillSystemPage(); });
+    guarded(this, *m_dialogs, [this] { m_system->fillFromRegistry(); });
     // Then the progress dialog, hidden until a listing pass shows it.
     m_listingMeter = new ProgressDialog(this);
     m_listingMeter->hide();
@@ -194,7 +194,7 @@ void MainWindow::openFile(const QString& fileName)
         return;
     }
     m_generalInfo->FileNameEdit->setText(fileName);
-    guarded(this, *m_dialogs, [this] { m_generalInfo->FileNameEditKeyDown(EnterKey); });
+    guarded(this, *m_dialogs, [this] { m_generalInfo->handleFileNameKey(EnterKey); });
 }
 
 void MainWindow::openAtStart(const QString& fileName)

@@ -311,8 +311,8 @@ private slots:
         QTemporaryDir dir;
         makeTree(dir.path(), {"a.dpk", "b.dpk"});
         pageOf<SmartFindPage>(*m_form)->setSharedPackages(QStringList{dir.path() + "/b.dpk"});
-        pageOf<SmartFindPage>(*m_form)->FindPackageFileAddFile(dir.path() + "/a.dpk");
-        pageOf<SmartFindPage>(*m_form)->FindPackageFileAddFile(dir.path() + "/b.dpk");
+        pageOf<SmartFindPage>(*m_form)->addFoundFile(dir.path() + "/a.dpk");
+        pageOf<SmartFindPage>(*m_form)->addFoundFile(dir.path() + "/b.dpk");
         QCOMPARE(reportRows(), 2);
         QCOMPARE(statusText(), QStringLiteral("Files: 2"));
         QCOMPARE(reportRow(1).text(4), QStringLiteral("Yes"));

@@ -68,11 +68,11 @@ ClassesPage::ClassesPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m
     // by mouse or by keyboard, and with a click on the selected entry; the
     // keyboard focus entering a list raises none.
     connect(ClassUnitListBox, &ListBox::entryClicked, this,
-            [this] { guarded(this, m_dialogs, [this] { ClassUnitListBoxClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { showUnitClasses(); }); });
     connect(ClassDefListBox, &ListBox::entryClicked, this,
-            [this] { guarded(this, m_dialogs, [this] { ClassDefListBoxClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { showClassMembers(); }); });
     connect(ClassMemberListBox, &ListBox::entryClicked, this,
-            [this] { guarded(this, m_dialogs, [this] { ClassMemberListBoxClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { showMember(); }); });
 }
 
 ClassesPage::~ClassesPage() = default;
@@ -126,7 +126,7 @@ void ClassesPage::fill(const ExportNameTable& names, const std::vector<Contained
     ClassStatusBar->setPanelText(2, QStringLiteral("Member Functions: -"));
 }
 
-void ClassesPage::ClassUnitListBoxClick()
+void ClassesPage::showUnitClasses()
 {
     const int row = ClassUnitListBox->selectedRow();
     if (ClassUnitListBox->count() < 1 || row < 0 || !m_index)
@@ -142,7 +142,7 @@ void ClassesPage::ClassUnitListBoxClick()
     ClassStatusBar->setPanelText(2, QStringLiteral("Member Functions: -"));
 }
 
-void ClassesPage::ClassDefListBoxClick()
+void ClassesPage::showClassMembers()
 {
     const int row = ClassDefListBox->selectedRow();
     const int unitRow = ClassUnitListBox->selectedRow();
@@ -162,7 +162,7 @@ void ClassesPage::ClassDefListBoxClick()
     ClassStatusBar->setPanelText(2, members.panelText);
 }
 
-void ClassesPage::ClassMemberListBoxClick()
+void ClassesPage::showMember()
 {
     const int row = ClassMemberListBox->selectedRow();
     if (ClassMemberListBox->count() < 1 || row < 0)

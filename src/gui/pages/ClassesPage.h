@@ -34,9 +34,9 @@ public:
     void fill(const ExportNameTable& names, const std::vector<ContainedUnit>& units,
               NameEncoding encoding = NameEncoding::Ansi, bool mangledNames = false);
 
-    void ClassUnitListBoxClick();
-    void ClassDefListBoxClick();
-    void ClassMemberListBoxClick();
+    void showUnitClasses();
+    void showClassMembers();
+    void showMember();
 
     SortedListBox* ClassUnitListBox = nullptr;
     SortedListBox* ClassDefListBox = nullptr;

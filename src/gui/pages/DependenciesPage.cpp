@@ -160,14 +160,13 @@ DependenciesPage::DependenciesPage(PackageSession& session, Dialogs& dialogs, co
     }
     updateButtons();
 
-    connect(AddFolderBtn, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { AddFolderBtnClick(); }); });
+    connect(AddFolderBtn, &QPushButton::clicked, this, [this] { guarded(this, m_dialogs, [this] { addFolder(); }); });
     connect(RemoveFolderBtn, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { RemoveFolderBtnClick(); }); });
-    connect(GraphBtn, &QPushButton::clicked, this, [this] { guarded(this, m_dialogs, [this] { GraphBtnClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { removeFolder(); }); });
+    connect(GraphBtn, &QPushButton::clicked, this, [this] { guarded(this, m_dialogs, [this] { showGraph(); }); });
     connect(SearchFolderList, &QListWidget::itemSelectionChanged, this, [this] { updateButtons(); });
     connect(DependencyTree, &QTreeView::doubleClicked, this,
-            [this] { guarded(this, m_dialogs, [this] { DependencyTreeDblClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { openDependency(); }); });
 }
 
 DependenciesPage::~DependenciesPage() = default;
@@ -337,7 +336,7 @@ void DependenciesPage::showReport()
     updateButtons();
 }
 
-void DependenciesPage::AddFolderBtnClick()
+void DependenciesPage::addFolder()
 {
     const QString start = SearchFolderList->currentItem() ? SearchFolderList->currentItem()->text() : QString();
     const auto chosen = m_dialogs.chooseFolder(window(), QStringLiteral("Add a Folder to Search"), start);
@@ -351,7 +350,7 @@ void DependenciesPage::AddFolderBtnClick()
         checkLoadedPackage();
 }
 
-void DependenciesPage::RemoveFolderBtnClick()
+void DependenciesPage::removeFolder()
 {
     const auto selected = SearchFolderList->selectedItems();
     if (selected.isEmpty())
@@ -362,7 +361,7 @@ void DependenciesPage::RemoveFolderBtnClick()
         checkLoadedPackage();
 }
 
-void DependenciesPage::DependencyTreeDblClick()
+void DependenciesPage::openDependency()
 {
     const QModelIndex current = DependencyTree->currentIndex();
     if (!m_report || !current.isValid())
@@ -388,7 +387,7 @@ void DependenciesPage::DependencyTreeDblClick()
     }
 }
 
-void DependenciesPage::GraphBtnClick()
+void DependenciesPage::showGraph()
 {
     if (!m_report || m_dotProgram.isEmpty())
         return;

@@ -45,10 +45,10 @@ public:
     // The last check's result; null before the first and after a failed one.
     const DependencyReport* report() const { return m_report ? &*m_report : nullptr; }
 
-    void AddFolderBtnClick();
-    void RemoveFolderBtnClick();
-    void DependencyTreeDblClick();
-    void GraphBtnClick();
+    void addFolder();
+    void removeFolder();
+    void openDependency();
+    void showGraph();
 
     // How long a check runs before the progress dialog shows (ms); small
     // sets finish before it and never show it.

@@ -240,15 +240,15 @@ GeneralInfoPage::GeneralInfoPage(PackageSession& session, Dialogs& dialogs, cons
     GroupBox6->installEventFilter(this);
     grid->setColumnStretch(1, 1);
 
-    connect(LoadBtn, &QPushButton::clicked, this, [this] { guarded(this, m_dialogs, [this] { LoadBtnClick(); }); });
+    connect(LoadBtn, &QPushButton::clicked, this, [this] { guarded(this, m_dialogs, [this] { chooseAndLoad(); }); });
     // Click events as the Classes page's lists raise them: a selection, or a
     // click on the selected unit; the focus alone shows no unit's flags.
     connect(containList, &ListBox::entryClicked, this,
-            [this] { guarded(this, m_dialogs, [this] { ContainListBoxClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { showUnitFlags(); }); });
     connect(RequireListBox, &QListWidget::itemSelectionChanged, this,
-            [this] { guarded(this, m_dialogs, [this] { RequireListBoxClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { updateFindRequired(); }); });
     connect(FindReqDPLBtn, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { FindReqDPLBtnClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { findRequired(); }); });
     connect(DPKViewBtn, &QPushButton::clicked, this, [this] { guarded(this, m_dialogs, [this] { viewSource(); }); });
     connect(DPKFromDPLBtn, &QPushButton::clicked, this,
             [this] { guarded(this, m_dialogs, [this] { extractFromPackage(); }); });
@@ -272,7 +272,7 @@ bool GeneralInfoPage::eventFilter(QObject* watched, QEvent* event)
         placeCompilerEdit();
     if (watched == FileNameEdit && event->type() == QEvent::KeyPress) {
         const int code = keyCode(static_cast<QKeyEvent*>(event));
-        guarded(this, m_dialogs, [&] { FileNameEditKeyDown(code); });
+        guarded(this, m_dialogs, [&] { handleFileNameKey(code); });
         return code == 13;
     }
     return QWidget::eventFilter(watched, event);
@@ -401,7 +401,7 @@ void GeneralInfoPage::showLoad(const LoadedPackage* package, std::optional<Loade
     showPackageInfo(*package);
 }
 
-void GeneralInfoPage::LoadBtnClick()
+void GeneralInfoPage::chooseAndLoad()
 {
     FileDialogRequest r;
     r.filter = QStringLiteral("Delphi Package (*.DPL)|*.DPL|Dynamic Link Library (*.DLL)|*.DLL|"
@@ -412,15 +412,15 @@ void GeneralInfoPage::LoadBtnClick()
         emit loadRequested(*chosen);
 }
 
-void GeneralInfoPage::FileNameEditKeyDown(int key)
+void GeneralInfoPage::handleFileNameKey(int key)
 {
-    if (key != 13)
+    if (key != EnterKey)
         return;
     const QString text = FileNameEdit->text();
     emit loadRequested(text == m_fileNameShown ? fileNameText(m_fileNameBytes) : text);
 }
 
-void GeneralInfoPage::ContainListBoxClick()
+void GeneralInfoPage::showUnitFlags()
 {
     const int row = selectedRow(ContainListBox);
     if (ContainListBox->count() < 1 || row < 0)
@@ -432,12 +432,12 @@ void GeneralInfoPage::ContainListBoxClick()
         boxes[i]->setChecked(hasElement(set, i));
 }
 
-void GeneralInfoPage::RequireListBoxClick()
+void GeneralInfoPage::updateFindRequired()
 {
     FindReqDPLBtn->setEnabled(!RequireListBox->selectedItems().isEmpty());
 }
 
-void GeneralInfoPage::FindReqDPLBtnClick()
+void GeneralInfoPage::findRequired()
 {
     const auto selected = RequireListBox->selectedItems();
     if (RequireListBox->count() < 1 || selected.isEmpty())

@@ -58,11 +58,11 @@ public:
     // buttons), so the contained units' list takes the room.
     void keepFixedSizes();
 
-    void LoadBtnClick();
-    void FileNameEditKeyDown(int key);
-    void ContainListBoxClick();
-    void RequireListBoxClick();
-    void FindReqDPLBtnClick();
+    void chooseAndLoad();
+    void handleFileNameKey(int key);
+    void showUnitFlags();
+    void updateFindRequired();
+    void findRequired();
     void viewSource();
     void extractFromPackage();
     void extractFromDcp();

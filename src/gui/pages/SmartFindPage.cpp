@@ -3,7 +3,7 @@
 // (search/FindReport.h) live in the core; this file moves data between
 // them and the page's controls.
 //
-// The search runs on this thread inside FindPackStartStopBTNClick and lets
+// The search runs on this thread inside startOrStopSearch and lets
 // pending messages run after every file found, and at least every 50 ms
 // while it walks folders without a match; that is when a click on "Stop!"
 // (or any other handler of the window) can run.
@@ -174,8 +174,8 @@ SmartFindPage::SmartFindPage(PackageSession& session, Dialogs& dialogs, const Wi
     FindPackageListView->header()->setSortIndicatorShown(false);
 
     FolderSearchEvents events;
-    events.fileFound = [this](const std::string& path) { FindPackageFileAddFile(fileNameText(path)); };
-    events.searchEnded = [this] { FindPackageFileEndSearch(); };
+    events.fileFound = [this](const std::string& path) { addFoundFile(fileNameText(path)); };
+    events.searchEnded = [this] { finishSearch(); };
     events.idle = [this] {
         showPendingRows();
         QCoreApplication::processEvents();
@@ -184,26 +184,26 @@ SmartFindPage::SmartFindPage(PackageSession& session, Dialogs& dialogs, const Wi
 
     // The user's choice of a file type; choosing one from code raises nothing.
     connect(PackSearchFilterCombo, &QComboBox::activated, this,
-            [this] { guarded(this, m_dialogs, [this] { PackSearchFilterComboChange(); }); });
+            [this] { guarded(this, m_dialogs, [this] { chooseFileType(); }); });
     connect(FindPackStartStopBTN, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { FindPackStartStopBTNClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { startOrStopSearch(); }); });
     connect(FindPackClearReportBtn, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { FindPackClearReportBtnClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { clearReport(); }); });
     // Both check boxes run the same handler, also when set from code.
     connect(FindPackSYSTEMOnlyCheck, &QCheckBox::toggled, this,
-            [this] { guarded(this, m_dialogs, [this] { FindPackSYSTEMOnlyCheckClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { toggleSystemOnly(); }); });
     connect(AutoClearReportCheck, &QCheckBox::toggled, this,
-            [this] { guarded(this, m_dialogs, [this] { FindPackSYSTEMOnlyCheckClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { toggleSystemOnly(); }); });
     connect(FindPackageShellTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { guarded(this, m_dialogs, [this] { FindPackageShellTreeChange(); }); });
+            [this] { guarded(this, m_dialogs, [this] { selectFolder(); }); });
     connect(FindPackageListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { guarded(this, m_dialogs, [this] { FindPackageListViewClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { selectReportRow(); }); });
     connect(FindPackageListView, &QTreeView::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { FindPackageListViewClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { selectReportRow(); }); });
     connect(FindPackageListView, &QTreeView::doubleClicked, this,
-            [this] { guarded(this, m_dialogs, [this] { FindPackageListViewDblClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { openReportRow(); }); });
     connect(FindPackLoadPackageBtn, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { FindPackLoadPackageBtnClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { loadSelectedFile(); }); });
     connect(FindPackageListView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         guarded(this, m_dialogs, [this, column] { FindPackageListModel->sortByColumn(column); });
     });
@@ -230,11 +230,11 @@ bool SmartFindPage::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int code = keyCode(static_cast<QKeyEvent*>(event));
         if (watched == PackSearchMaskEdit) {
-            guarded(this, m_dialogs, [&] { PackSearchMaskEditKeyDown(code); });
+            guarded(this, m_dialogs, [&] { handleMaskKey(code); });
             return code == 13;
         }
         if (watched == static_cast<QObject*>(FindPackageListView)) {
-            guarded(this, m_dialogs, [&] { FindPackageListViewKeyDown(code); });
+            guarded(this, m_dialogs, [&] { handleReportKey(code); });
             return false;
         }
     }
@@ -274,7 +274,7 @@ void SmartFindPage::prepareSearchFor(const QString& packageName)
     PackSearchMaskEdit->setText(fileName ? packageName : packageName + QStringLiteral(".DPL"));
 }
 
-void SmartFindPage::PackSearchFilterComboChange()
+void SmartFindPage::chooseFileType()
 {
     // The chosen type's extension replaces the mask's; a folder part typed
     // into the box goes.
@@ -284,21 +284,21 @@ void SmartFindPage::PackSearchFilterComboChange()
     PackSearchMaskEdit->setText(QString::fromStdString(base + extension));
 }
 
-void SmartFindPage::PackSearchMaskEditKeyDown(int key)
+void SmartFindPage::handleMaskKey(int key)
 {
     // Also when the start button is disabled.
-    if (key == 13)
-        FindPackStartStopBTNClick();
+    if (key == EnterKey)
+        startOrStopSearch();
 }
 
-void SmartFindPage::FindPackStartStopBTNClick()
+void SmartFindPage::startOrStopSearch()
 {
     if (m_running) {
         m_search->abort();
         return;
     }
     if (AutoClearReportCheck->isChecked())
-        FindPackClearReportBtnClick();
+        clearReport();
 
     const WinePrefix& prefix = m_prefix;
     std::string startFolder;
@@ -320,14 +320,14 @@ void SmartFindPage::FindPackStartStopBTNClick()
     m_search->execute(startFolder, mask);
 }
 
-void SmartFindPage::FindPackClearReportBtnClick()
+void SmartFindPage::clearReport()
 {
     m_pendingRows.clear();
     FindPackageListModel->clear();
     FindPackLoadPackageBtn->setEnabled(false);
 }
 
-void SmartFindPage::FindPackSYSTEMOnlyCheckClick()
+void SmartFindPage::toggleSystemOnly()
 {
     const bool system = FindPackSYSTEMOnlyCheck->isChecked();
     FindPackageShellTree->setEnabled(!system);
@@ -335,12 +335,12 @@ void SmartFindPage::FindPackSYSTEMOnlyCheckClick()
                                      !selectedFolderPath(FindPackageShellTree, FindPackageShellModel).isEmpty());
 }
 
-void SmartFindPage::FindPackageShellTreeChange()
+void SmartFindPage::selectFolder()
 {
     FindPackStartStopBTN->setEnabled(!selectedFolderPath(FindPackageShellTree, FindPackageShellModel).isEmpty());
 }
 
-void SmartFindPage::FindPackageListViewClick()
+void SmartFindPage::selectReportRow()
 {
     const int selected = selectedReportRow();
     if (FindPackageListModel->rowCount() > 0 && selected >= 0) {
@@ -351,7 +351,7 @@ void SmartFindPage::FindPackageListViewClick()
     }
 }
 
-void SmartFindPage::FindPackLoadPackageBtnClick()
+void SmartFindPage::loadSelectedFile()
 {
     const int selected = selectedReportRow();
     // The extension is not looked at here.
@@ -373,18 +373,18 @@ void SmartFindPage::setSharedPackages(const QStringList& files)
     m_sharedPackages = files;
 }
 
-void SmartFindPage::FindPackageListViewDblClick()
+void SmartFindPage::openReportRow()
 {
-    FindPackLoadPackageBtnClick();
+    loadSelectedFile();
 }
 
-void SmartFindPage::FindPackageListViewKeyDown(int key)
+void SmartFindPage::handleReportKey(int key)
 {
-    if (key == 13)
-        FindPackLoadPackageBtnClick();
+    if (key == EnterKey)
+        loadSelectedFile();
 }
 
-void SmartFindPage::FindPackageFileAddFile(const QString& fileName)
+void SmartFindPage::addFoundFile(const QString& fileName)
 {
     if (!m_running) {
         // A direct call, outside a search: the shared list as it is now.
@@ -405,7 +405,7 @@ void SmartFindPage::FindPackageFileAddFile(const QString& fileName)
     QCoreApplication::processEvents();
 }
 
-void SmartFindPage::FindPackageFileEndSearch()
+void SmartFindPage::finishSearch()
 {
     showPendingRows();
     m_shownClock.invalidate();

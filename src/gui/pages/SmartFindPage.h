@@ -48,18 +48,18 @@ public:
     // The IDE's shared packages, which the report's rows mark.
     void setSharedPackages(const QStringList& files);
 
-    void PackSearchFilterComboChange();
-    void PackSearchMaskEditKeyDown(int key);
-    void FindPackStartStopBTNClick();
-    void FindPackClearReportBtnClick();
-    void FindPackSYSTEMOnlyCheckClick();
-    void FindPackageShellTreeChange();
-    void FindPackageListViewClick();
-    void FindPackLoadPackageBtnClick();
-    void FindPackageListViewDblClick();
-    void FindPackageListViewKeyDown(int key);
-    void FindPackageFileAddFile(const QString& fileName);
-    void FindPackageFileEndSearch();
+    void chooseFileType();
+    void handleMaskKey(int key);
+    void startOrStopSearch();
+    void clearReport();
+    void toggleSystemOnly();
+    void selectFolder();
+    void selectReportRow();
+    void loadSelectedFile();
+    void openReportRow();
+    void handleReportKey(int key);
+    void addFoundFile(const QString& fileName);
+    void finishSearch();
 
     QTreeView* FindPackageShellTree = nullptr;
     QFileSystemModel* FindPackageShellModel = nullptr;

@@ -145,13 +145,13 @@ SystemPage::SystemPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* pare
         guarded(this, m_dialogs, [this, column] { KnownPackListView->sortItems(column, Qt::AscendingOrder); });
     });
     connect(KnownPackListView, &QTreeWidget::currentItemChanged, this,
-            [this] { guarded(this, m_dialogs, [this] { KnownPackListViewChange(); }); });
+            [this] { guarded(this, m_dialogs, [this] { selectKnownPackage(); }); });
     connect(KnownPackListView, &QTreeWidget::itemDoubleClicked, this,
-            [this] { guarded(this, m_dialogs, [this] { LoadKnownPackBtnClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { loadKnownPackage(); }); });
     connect(LoadKnownPackBtn, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { LoadKnownPackBtnClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { loadKnownPackage(); }); });
     connect(AddKnownPackBtn, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { AddKnownPackBtnClick(); }); });
+            [this] { guarded(this, m_dialogs, [this] { addKnownPackage(); }); });
 
     // Every change after the fill is stored at once.
     auto onChange = [this](auto* sender, auto signal, void (SystemPage::*handler)()) {
@@ -160,15 +160,15 @@ SystemPage::SystemPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* pare
                 guarded(this, m_dialogs, [this, handler] { (this->*handler)(); });
         });
     };
-    onChange(DefPackFilenameEdit, &PathEdit::textChanged, &SystemPage::DefPackFilenameEditChange);
-    onChange(PackDLLDiretoryEdit, &PathEdit::textChanged, &SystemPage::PackDLLDiretoryEditChange);
-    onChange(PackDCPDiretoryEdit, &PathEdit::textChanged, &SystemPage::PackDCPDiretoryEditChange);
-    onChange(LibPathEdit, &QLineEdit::textChanged, &SystemPage::LibPathEditChange);
-    onChange(POShowDetailsCheck, &QCheckBox::toggled, &SystemPage::POShowDetailsCheckClick);
-    onChange(POWarnOnRebuildCheck, &QCheckBox::toggled, &SystemPage::POWarnOnRebuildCheckClick);
-    onChange(DODetailedExcpCheck, &QCheckBox::toggled, &SystemPage::DODetailedExcpCheckClick);
-    onChange(DOWatchesOnTopCheck, &QCheckBox::toggled, &SystemPage::DOWatchesOnTopCheckClick);
-    onChange(DOCPURegisterCheck, &QCheckBox::toggled, &SystemPage::DOCPURegisterCheckClick);
+    onChange(DefPackFilenameEdit, &PathEdit::textChanged, &SystemPage::storeDefaultPackageName);
+    onChange(PackDLLDiretoryEdit, &PathEdit::textChanged, &SystemPage::storePackageOutputFolder);
+    onChange(PackDCPDiretoryEdit, &PathEdit::textChanged, &SystemPage::storeDcpOutputFolder);
+    onChange(LibPathEdit, &QLineEdit::textChanged, &SystemPage::storeSearchPath);
+    onChange(POShowDetailsCheck, &QCheckBox::toggled, &SystemPage::storeShowDetails);
+    onChange(POWarnOnRebuildCheck, &QCheckBox::toggled, &SystemPage::storeWarnOnRebuild);
+    onChange(DODetailedExcpCheck, &QCheckBox::toggled, &SystemPage::storeDetailedExceptions);
+    onChange(DOWatchesOnTopCheck, &QCheckBox::toggled, &SystemPage::storeWatchesOnTop);
+    onChange(DOCPURegisterCheck, &QCheckBox::toggled, &SystemPage::storeCpuView);
 
     // Browsing and dropping replace a box's text, which counts as typing.
     DefPackFilenameEdit->onBrowse = [this] {
@@ -201,7 +201,7 @@ void SystemPage::keepFixedSizes()
     DefPackFilenameEdit->setFixedWidth(DefPackFilenameEdit->width());
 }
 
-void SystemPage::FillSystemPage()
+void SystemPage::fillFromRegistry()
 {
     m_filling = true;
     QStringList sharedPackages;
@@ -244,7 +244,7 @@ void SystemPage::FillSystemPage()
         throw Error(*d.failure);
 }
 
-void SystemPage::KnownPackListViewChange()
+void SystemPage::selectKnownPackage()
 {
     const QTreeWidgetItem* row = KnownPackListView->currentItem();
     if (!row)
@@ -255,7 +255,7 @@ void SystemPage::KnownPackListViewChange()
     RemoveKnownPackBtn->setEnabled(enabled);
 }
 
-void SystemPage::LoadKnownPackBtnClick()
+void SystemPage::loadKnownPackage()
 {
     const QTreeWidgetItem* row = KnownPackListView->currentItem();
     if (KnownPackListView->topLevelItemCount() < 1 || !row || !row->isSelected())
@@ -266,13 +266,13 @@ void SystemPage::LoadKnownPackBtnClick()
     emit loadRequested(QString::fromStdString(*file));
 }
 
-void SystemPage::KnownPackListViewKeyDown(int key)
+void SystemPage::handleKnownPackageKey(int key)
 {
-    if (key == 13)
-        LoadKnownPackBtnClick();
+    if (key == EnterKey)
+        loadKnownPackage();
 }
 
-void SystemPage::AddKnownPackBtnClick()
+void SystemPage::addKnownPackage()
 {
     // The button is never shown; its dialog's answer would be ignored.
     FileDialogRequest r;
@@ -281,47 +281,47 @@ void SystemPage::AddKnownPackBtnClick()
     m_dialogs.openFile(window(), r);
 }
 
-void SystemPage::DefPackFilenameEditChange()
+void SystemPage::storeDefaultPackageName()
 {
     WriteAddToPackageName(m_prefix, DefaultPackageFileName(m_prefix, DefPackFilenameEdit->text()));
 }
 
-void SystemPage::PackDLLDiretoryEditChange()
+void SystemPage::storePackageOutputFolder()
 {
     WritePackageDLLOutputDir(m_prefix, PackDLLDiretoryEdit->text());
 }
 
-void SystemPage::PackDCPDiretoryEditChange()
+void SystemPage::storeDcpOutputFolder()
 {
     WritePackageDCPOutputDir(m_prefix, PackDCPDiretoryEdit->text());
 }
 
-void SystemPage::LibPathEditChange()
+void SystemPage::storeSearchPath()
 {
     WriteSearchPath(m_prefix, LibPathEdit->text());
 }
 
-void SystemPage::POShowDetailsCheckClick()
+void SystemPage::storeShowDetails()
 {
     WriteCompilingOption(m_prefix, QStringLiteral("ShowPackageDetails"), POShowDetailsCheck->isChecked());
 }
 
-void SystemPage::POWarnOnRebuildCheckClick()
+void SystemPage::storeWarnOnRebuild()
 {
     WriteCompilingOption(m_prefix, QStringLiteral("WarnOnPackageRebuild"), POWarnOnRebuildCheck->isChecked());
 }
 
-void SystemPage::DODetailedExcpCheckClick()
+void SystemPage::storeDetailedExceptions()
 {
     WriteDebuggingOption(m_prefix, QStringLiteral("DetailedExceptions"), DODetailedExcpCheck->isChecked());
 }
 
-void SystemPage::DOWatchesOnTopCheckClick()
+void SystemPage::storeWatchesOnTop()
 {
     WriteDebuggingOption(m_prefix, QStringLiteral("FlyOverWatches"), DOWatchesOnTopCheck->isChecked());
 }
 
-void SystemPage::DOCPURegisterCheckClick()
+void SystemPage::storeCpuView()
 {
     WriteDebuggingOption(m_prefix, QStringLiteral("EnableCPU"), DOCPURegisterCheck->isChecked());
 }
@@ -330,7 +330,7 @@ bool SystemPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == static_cast<QObject*>(KnownPackListView) && event->type() == QEvent::KeyPress) {
         const int code = keyCode(static_cast<QKeyEvent*>(event));
-        guarded(this, m_dialogs, [&] { KnownPackListViewKeyDown(code); });
+        guarded(this, m_dialogs, [&] { handleKnownPackageKey(code); });
         return false;
     }
     return QWidget::eventFilter(watched, event);

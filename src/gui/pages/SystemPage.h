@@ -22,24 +22,24 @@ class SystemPage : public QWidget {
 public:
     SystemPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent);
 
-    void FillSystemPage();
+    void fillFromRegistry();
     // Called once the page is laid out at the window's opening size: the
     // default package's box keeps its width at the right, the list and
     // the compiler paths take the room the window gains.
     void keepFixedSizes();
-    void KnownPackListViewChange();
-    void LoadKnownPackBtnClick();
-    void AddKnownPackBtnClick();
-    void KnownPackListViewKeyDown(int key);
-    void DefPackFilenameEditChange();
-    void PackDLLDiretoryEditChange();
-    void PackDCPDiretoryEditChange();
-    void LibPathEditChange();
-    void POShowDetailsCheckClick();
-    void POWarnOnRebuildCheckClick();
-    void DODetailedExcpCheckClick();
-    void DOWatchesOnTopCheckClick();
-    void DOCPURegisterCheckClick();
+    void selectKnownPackage();
+    void loadKnownPackage();
+    void addKnownPackage();
+    void handleKnownPackageKey(int key);
+    void storeDefaultPackageName();
+    void storePackageOutputFolder();
+    void storeDcpOutputFolder();
+    void storeSearchPath();
+    void storeShowDetails();
+    void storeWarnOnRebuild();
+    void storeDetailedExceptions();
+    void storeWatchesOnTop();
+    void storeCpuView();
 
     QTreeWidget* KnownPackListView = nullptr;
     QPushButton* LoadKnownPackBtn = nullptr;
