@@ -184,7 +184,7 @@ DplSourceInputs dplSourceInputs(const LoadedPackage& package, const OwnNameLooku
 
     std::string mainUnit;
     for (const LoadedUnit& u : package.containedUnits())
-        if (hasElement(u.flagSet(), 0)) {
+        if (hasFlag(u.flagSet(), UnitFlag::Main)) {
             mainUnit = u.name;
             break;
         }

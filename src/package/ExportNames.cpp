@@ -114,7 +114,7 @@ NameListing listPureUnits(const std::vector<ContainedUnit>& containedUnits, Name
 {
     NameListing out;
     for (const ContainedUnit& u : containedUnits) {
-        if (hasElement(u.flags, 0))
+        if (hasFlag(u.flags, UnitFlag::Main))
             continue;
         if (sameAsciiIgnoringCase(u.name, "SysInit"))
             continue;

@@ -38,8 +38,8 @@ std::vector<std::string> unitFlagCaptions(uint8_t unitFlags)
                                            "OrgWeak Unit", "Implicit Unit",      "WeakPackage Unit"};
     const UnitFlagSet set = unitFlagSetFromByte(unitFlags);
     std::vector<std::string> out;
-    for (int i = 0; i < 6; ++i)
-        if (hasElement(set, i))
+    for (int i = 0; i < UnitFlagCount; ++i)
+        if (hasFlag(set, UnitFlag(i)))
             out.push_back(captions[i]);
     return out;
 }

@@ -59,14 +59,18 @@ const char* producerText(PackageProducer producer);
 // "compatibility", "Delphi", "C++Builder", "undefined".
 const char* consumerText(PackageConsumer consumer);
 
-// Six elements, element i stored as bit i: 0 main unit, 1 package unit,
-// 2 weak unit, 3 original weak unit, 4 implicit unit, 5 weak package unit
-// (unit flags 0x02 or 0x04).
+// The six flags a contained unit shows, in the order of the General Info
+// page's boxes. A weak package unit is one whose flags byte has 0x02 or 0x04.
+enum class UnitFlag : uint8_t { Main, Package, Weak, OriginalWeak, Implicit, WeakPackage };
+constexpr int UnitFlagCount = 6;
+
+// A set of UnitFlag, flag f stored as bit f.
 using UnitFlagSet = uint8_t;
+// The set a unit table's flags byte stands for.
 UnitFlagSet unitFlagSetFromByte(uint8_t unitFlags);
-inline bool hasElement(UnitFlagSet s, int element)
+inline bool hasFlag(UnitFlagSet s, UnitFlag flag)
 {
-    return (s >> element) & 1;
+    return (s >> static_cast<int>(flag)) & 1;
 }
 
 // Result of the package type probe: 1 design-only, 2 run-only, 4 never-build

@@ -428,8 +428,8 @@ void GeneralInfoPage::showUnitFlags()
     const auto set = static_cast<UnitFlagSet>(ContainListBox->item(row)->data(Qt::UserRole).toInt());
     QCheckBox* boxes[] = {MainUnitCheck,    PackageUnitCheck,  WeakUnitCheck,
                           OrgWeakUnitCheck, ImplicitUnitCheck, WeakPackageUnitCheck};
-    for (int i = 0; i < 6; ++i)
-        boxes[i]->setChecked(hasElement(set, i));
+    for (int i = 0; i < UnitFlagCount; ++i)
+        boxes[i]->setChecked(hasFlag(set, UnitFlag(i)));
 }
 
 void GeneralInfoPage::updateFindRequired()
