@@ -1,9 +1,10 @@
 #pragma once
-// Package source text (.dpk) as the Delphi 3 compiler reads it: a header
+// Package source text (.dpk) as the package's compiler reads it: a header
 // comment, the package line, a fixed block of compiler directives, the image
-// base, the description and usage and build directives, the requires and
-// contains lists, and "end.". The text is 8-bit in the ANSI code page, every
-// line ended by CR LF (the last one too), without byte-order mark.
+// base, the library suffix, the description and usage and build directives,
+// the requires and contains lists, and "end.". Every line is ended by CR LF
+// (the last one too). The text is 8-bit in the ANSI code page, or UTF-8
+// after a byte-order mark for packages of Delphi 2009 on (see DpkText).
 //
 // Two sources: the loaded package, from what the window holds for it
 // (DplSourceInputs), and a compiled package file (.dcp).

@@ -1,7 +1,11 @@
 #pragma once
-// The one failure type of the program: an exception that carries the message
-// the user sees. Handlers never catch it; the GUI's handler wrapper and the
-// command-line tool's main are the only places that do.
+// The failure type that is thrown: an exception that carries the message the
+// user sees. The window's guarded handlers (gui/Guarded.h) and the
+// command-line tool's main show it. Inside the core it is caught only where
+// a failure becomes a result: a load that keeps what its earlier steps read
+// (LoadedPackage::attempt), the dependency check (a package it cannot read
+// is a problem of the set), and the IDE settings snapshot (a setting that
+// cannot be read is left empty).
 
 #include <stdexcept>
 #include <string>
