@@ -4,9 +4,9 @@
 #include "gui/FileNameLookup.h"
 #include "gui/Guarded.h"
 #include "gui/KeyCode.h"
+#include "gui/ListingPass.h"
 #include "gui/PackageSession.h"
 #include "gui/PathEdit.h"
-#include "gui/ProgressDialog.h"
 #include "gui/ProgressMeter.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/ClassesPage.h"
@@ -69,9 +69,9 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs, const WinePrefix& prefi
     // The System page reads the IDE's settings (and tells SmartFind the
     // shared packages); a failure is shown at once and start-up goes on.
     guarded(this, *m_dialogs, [this] { m_system->fillFromRegistry(); });
-    // Then the progress dialog, hidden until a listing pass shows it.
-    m_listingMeter = new ProgressDialog(this);
-    m_listingMeter->hide();
+    // Then the listing pass with its progress dialog, hidden until a pass
+    // shows it.
+    m_listing = new ListingPass(*m_session, *m_export, *m_classes, this);
 }
 
 MainWindow::~MainWindow()
@@ -320,27 +320,7 @@ void MainWindow::loadPackageFile(const QString& fileName)
 
 void MainWindow::runListingPass()
 {
-    const std::shared_ptr<const LoadedPackage> package = m_session->package();
-    if (!package)
-        return;
-    // One pass at a time: a page switch while it runs starts no other.
-    const WorkScope work(*m_session, PackageSession::Work::Listing, nullptr);
-    if (!work.started())
-        return;
-    m_session->setListingDone();
-    m_listingMeter->show();
-    QApplication::processEvents();
-    // Events handled just now may have loaded another package (or none):
-    // nothing of this one is shown then.
-    if (m_session->package() != package) {
-        m_listingMeter->close();
-        return;
-    }
-    m_classes->clearLists();
-    m_export->fill(package, m_session->baseAddress64(), m_listingMeter->ExpFuncMeter);
-    m_classes->fill(*m_export->names(), containedUnitsOf(*package), package->nameEncoding(),
-                    readsMangledNames(*package));
-    m_listingMeter->close();
+    m_listing->run();
 }
 
 } // namespace quillon::gui

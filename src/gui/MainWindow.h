@@ -3,13 +3,13 @@
 // of its own (gui/pages/). The window makes the package session and the
 // pages and wires them: the pages read the session, and ask through their
 // signals for what only the window can do (load a file on General Info,
-// prepare a SmartFind search, bring a page to the front). The window also
-// runs the listing pass, which fills the Export and Classes pages when one
-// of them first comes to the front after a load.
+// prepare a SmartFind search, bring a page to the front, run the listing
+// pass that fills the Export and Classes pages).
 //
 // Who owns what: the session owns the loaded package; the window owns the
-// pages, the dialogs and the listing pass's progress dialog; the Dependencies
-// page owns its check and its own progress dialog; SmartFind owns its search.
+// pages, the dialogs and the listing pass (ListingPass, with its progress
+// dialog); the Dependencies page owns its check and its own progress
+// dialog; SmartFind owns its search.
 
 #include "platform/WinePrefix.h"
 
@@ -32,10 +32,10 @@ class DependenciesPage;
 class Dialogs;
 class ExportPage;
 class GeneralInfoPage;
+class ListingPass;
 class PackageSession;
 class SmartFindPage;
 class SystemPage;
-class ProgressDialog;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -60,8 +60,7 @@ public:
     // count) changes nothing; else the file is loaded into the session,
     // whose pages show each step it read. Throws the failing step's message.
     void loadPackageFile(const QString& fileName);
-    // The listing pass: fills the Export and Classes pages from the loaded
-    // package with the progress dialog up.
+    // The listing pass (ListingPass.h) for the loaded package.
     void runListingPass();
 
     // A file handed over from outside the window (the command line, a
@@ -108,8 +107,7 @@ private:
     SystemPage* m_system = nullptr;
     DependenciesPage* m_dependencies = nullptr;
     AboutPage* m_about = nullptr;
-    // The progress dialog of the listing pass, hidden until a pass runs.
-    ProgressDialog* m_listingMeter = nullptr;
+    ListingPass* m_listing = nullptr;
     bool m_sizesKept = false;
 };
 
