@@ -1,5 +1,6 @@
 #include "dcp/DcpChecks.h"
 
+#include "util/AsciiText.h"
 #include "util/ByteView.h"
 #include "util/Codepage.h"
 
@@ -9,8 +10,7 @@ namespace quillon::dcp_detail {
 
 std::string hexByte(uint8_t b)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    return {'0', 'x', digits[b >> 4], digits[b & 15]};
+    return "0x" + hexText(b, 2);
 }
 
 std::string decimal(uint64_t v)
