@@ -8,6 +8,7 @@
 //     packages of PackageFamily.h after the root was loaded.
 // The window is driven through its controls' object names only.
 
+#include "GuiBenchMain.h"
 #include "PackageFamily.h"
 #include "SearchTree.h"
 #include "gui/Dialogs.h"
@@ -166,16 +167,5 @@ BENCHMARK(BM_DependencyLatency)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // The window reads the IDE settings of an empty prefix, never ~/.wine.
-    static QTemporaryDir prefix;
-    setenv("WINEPREFIX", prefix.path().toLocal8Bit().constData(), 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillon::bench::runGuiBenchmarks(argc, argv);
 }

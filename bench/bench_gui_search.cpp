@@ -14,6 +14,7 @@
 //   BM_PageSearchFlat: one folder with 10,000 packages, the report's cost
 //     alone and how it holds up as the list grows.
 
+#include "GuiBenchMain.h"
 #include "SearchTree.h"
 #include "gui/Dialogs.h"
 #include "gui/MainWindow.h"
@@ -133,16 +134,5 @@ BENCHMARK(BM_PageSearchFlat)->UseManualTime()->Unit(benchmark::kMillisecond)->Mi
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // The window reads the IDE settings of an empty prefix, never ~/.wine.
-    static QTemporaryDir prefix;
-    setenv("WINEPREFIX", prefix.path().toLocal8Bit().constData(), 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillon::bench::runGuiBenchmarks(argc, argv);
 }
