@@ -1,17 +1,15 @@
 #include "names/MangledName.h"
+#include "names/Declarator.h"
 #include "names/MangledNameParts.h"
-
-#include <algorithm>
-#include <charconv>
 
 namespace quillon {
 
 namespace {
 
+using mangled::Declarator;
+using mangled::DeclaratorPart;
 using mangled::isDigit;
-
-// Deepest nesting of types, templates and function types we follow.
-constexpr int MaxDepth = 32;
+using mangled::MaxDepth;
 
 // ---------------------------------------------------------------------------
 // Borland scheme
@@ -20,203 +18,8 @@ constexpr int MaxDepth = 32;
 // output it only walks the bytes, with one every reading function also
 // appends its C++ text to it. The text goes straight into the caller's
 // string; nothing else is allocated, so a caller that reuses one string
-// renders a whole export table without a single allocation per name.
-//
-// Types are written the way C++ declarators nest: pointers, references and
-// arrays read outside-in from the name are kept as a list of declarator
-// parts, which the innermost base or named type finally writes around
-// itself, so that a pointer to an array or to a function comes out as
-// "int (*)[4]" or "void __fastcall (*)(int)". Each part adds text in front
-// of what the parts read before it give (a '*') and after it (an array's
-// "[4]", a closing parenthesis), so the text is the fronts of the parts,
-// last read first, then their backs, first read first.
-//
-// A function's return type comes last in the name but first in the text:
-// it is written after the parameters and then rotated to the front of the
-// function's text.
-
-const char* conventionText(CallingConvention c)
-{
-    switch (c) {
-    case CallingConvention::Register:
-        return "__fastcall";
-    case CallingConvention::Stdcall:
-        return "__stdcall";
-    case CallingConvention::Cdecl:
-        return "__cdecl";
-    case CallingConvention::Pascal:
-        return "__pascal";
-    case CallingConvention::None:
-        break;
-    }
-    return "";
-}
-
-// C++ operator names of the "$b..." member codes.
-const char* operatorText(std::string_view code)
-{
-    struct Op {
-        std::string_view code;
-        const char* text;
-    };
-    static constexpr Op ops[] = {
-        {"add", "+"},    {"sub", "-"},        {"mul", "*"},      {"div", "/"},         {"mod", "%"},   {"and", "&"},
-        {"or", "|"},     {"xor", "^"},        {"not", "!"},      {"cmp", "~"},         {"asg", "="},   {"eql", "=="},
-        {"neq", "!="},   {"lss", "<"},        {"gtr", ">"},      {"leq", "<="},        {"geq", ">="},  {"land", "&&"},
-        {"lor", "||"},   {"inc", "++"},       {"dec", "--"},     {"lsh", "<<"},        {"rsh", ">>"},  {"rplu", "+="},
-        {"rmin", "-="},  {"rmul", "*="},      {"rdiv", "/="},    {"rmod", "%="},       {"rand", "&="}, {"ror", "|="},
-        {"rxor", "^="},  {"rlsh", "<<="},     {"rrsh", ">>="},   {"subs", "[]"},       {"call", "()"}, {"arow", "->"},
-        {"new", " new"}, {"dele", " delete"}, {"nwa", " new[]"}, {"dla", " delete[]"},
-    };
-    for (const Op& op : ops)
-        if (op.code == code)
-            return op.text;
-    return nullptr;
-}
-
-// One part of a declarator: what a modifier adds around the declarator of
-// the type it modifies.
-struct DeclaratorPart {
-    enum Kind : uint8_t {
-        ConstAfter,    // a const pointer: "* const"
-        VolatileAfter, // "* volatile"
-        Pointer,
-        Reference,
-        RvalueReference,
-        PointerParen, // a pointer to a function or an array: "(*)"
-        ReferenceParen,
-        RvalueReferenceParen,
-        Closure, // "(__closure *)"
-        Array,   // "[n]"
-    };
-    Kind kind;
-    uint32_t dimension; // of an Array
-};
-
-const char* frontText(DeclaratorPart::Kind kind)
-{
-    switch (kind) {
-    case DeclaratorPart::ConstAfter:
-        return " const";
-    case DeclaratorPart::VolatileAfter:
-        return " volatile";
-    case DeclaratorPart::Pointer:
-        return "*";
-    case DeclaratorPart::Reference:
-        return "&";
-    case DeclaratorPart::RvalueReference:
-        return "&&";
-    case DeclaratorPart::PointerParen:
-        return "(*";
-    case DeclaratorPart::ReferenceParen:
-        return "(&";
-    case DeclaratorPart::RvalueReferenceParen:
-        return "(&&";
-    case DeclaratorPart::Closure:
-        return "(__closure *";
-    case DeclaratorPart::Array:
-        break;
-    }
-    return "";
-}
-
-bool closesParen(DeclaratorPart::Kind kind)
-{
-    return kind == DeclaratorPart::PointerParen || kind == DeclaratorPart::ReferenceParen ||
-           kind == DeclaratorPart::RvalueReferenceParen || kind == DeclaratorPart::Closure;
-}
-
-// The modifiers read so far of one type: declarator parts, outermost first,
-// and the qualifiers written in front of the type's name ("const "). Only
-// the first partCount and qualifierCount entries are set (one is made for
-// every parameter, so the arrays are left unfilled).
-struct Declarator {
-    std::array<DeclaratorPart, MaxDepth + 1> parts;
-    uint8_t partCount = 0;
-    std::array<bool, MaxDepth + 1> volatileQualifier; // else const
-    uint8_t qualifierCount = 0;
-
-    bool add(DeclaratorPart::Kind kind, uint32_t dimension = 0)
-    {
-        if (partCount == parts.size())
-            return false;
-        parts[partCount++] = DeclaratorPart{kind, dimension};
-        return true;
-    }
-    bool addQualifier(bool isVolatile)
-    {
-        if (qualifierCount == volatileQualifier.size())
-            return false;
-        volatileQualifier[qualifierCount++] = isVolatile;
-        return true;
-    }
-    // Whether the declarator's text starts with '(' (a type name joined to
-    // it takes a space first: "int (*)[4]").
-    bool startsWithParen() const
-    {
-        for (size_t k = partCount; k-- > 0;) {
-            const char* front = frontText(parts[k].kind);
-            if (*front)
-                return *front == '(';
-        }
-        return false; // only arrays: "[4]"
-    }
-    void appendQualifiers(std::string& out) const
-    {
-        for (size_t k = 0; k < qualifierCount; ++k)
-            out += volatileQualifier[k] ? "volatile " : "const ";
-    }
-    void append(std::string& out) const
-    {
-        for (size_t k = partCount; k-- > 0;)
-            out += frontText(parts[k].kind);
-        for (size_t k = 0; k < partCount; ++k) {
-            if (parts[k].kind == DeclaratorPart::Array) {
-                char digits[16];
-                const auto r = std::to_chars(digits, digits + sizeof digits, parts[k].dimension);
-                out += '[';
-                out.append(digits, r.ptr);
-                out += ']';
-            } else if (closesParen(parts[k].kind)) {
-                out += ')';
-            }
-        }
-    }
-    // The qualifiers, then the type's name already in `name`, then the
-    // declarator.
-    void appendAround(std::string& out, std::string_view name) const
-    {
-        appendQualifiers(out);
-        out.append(name);
-        appendJoined(out);
-    }
-    void appendJoined(std::string& out) const
-    {
-        if (startsWithParen())
-            out += ' ';
-        append(out);
-    }
-};
-
-// Moves the end of `s` from `from` on to `to`, the text between them
-// following it. The end (a return type and a calling convention) is
-// nearly always short: it goes through a buffer on the stack, which is
-// much quicker than a general rotation.
-void moveEndForward(std::string& s, size_t to, size_t from)
-{
-    const size_t moved = s.size() - from;
-    if (moved == 0)
-        return;
-    char* const d = s.data();
-    std::array<char, 256> buffer;
-    if (moved > buffer.size()) {
-        std::rotate(d + to, d + from, d + s.size());
-        return;
-    }
-    std::copy_n(d + from, moved, buffer.data());
-    std::copy_backward(d + to, d + from, d + from + moved);
-    std::copy_n(buffer.data(), moved, d + to);
-}
+// renders a whole export table without a single allocation per name. The
+// C++ text of types comes from Declarator.h.
 
 class BorlandReader {
 public:
@@ -224,8 +27,7 @@ public:
     BorlandReader(std::string_view name, std::string* out) : m_s(name), m_end(name.size()), m_out(out) {}
 
     // Reads the whole name into `split` (which comes in empty) and, when
-    // rendering, appends the
-    // declaration and sets `memberStart` to where its member text begins
+    // rendering, appends the declaration and sets `memberStart` to where its member text begins
     // (the end for names without one). False when the qualified name does
     // not parse, or, when rendering, the signature does not parse to the
     // last byte; the output then holds a part of a rendering, which the
@@ -424,74 +226,13 @@ bool BorlandReader::type(Declarator& decl)
         return true;
     }
 
-    const char* base = nullptr;
-    ++m_pos;
-    switch (c) {
-    case 'u':
-        switch (peek()) {
-        case 'c':
-            base = "unsigned char";
-            break;
-        case 's':
-            base = "unsigned short";
-            break;
-        case 'i':
-            base = "unsigned int";
-            break;
-        case 'l':
-            base = "unsigned long";
-            break;
-        case 'j':
-            base = "unsigned __int64";
-            break;
-        default:
-            return false;
-        }
-        ++m_pos;
-        break;
-    case 'z':
-        if (!take('c'))
-            return false;
-        base = "signed char";
-        break;
-    case 'v':
-        base = "void";
-        break;
-    case 'c':
-        base = "char";
-        break;
-    case 'b':
-        base = "wchar_t";
-        break;
-    case 's':
-        base = "short";
-        break;
-    case 'i':
-        base = "int";
-        break;
-    case 'l':
-        base = "long";
-        break;
-    case 'j':
-        base = "__int64";
-        break;
-    case 'f':
-        base = "float";
-        break;
-    case 'd':
-        base = "double";
-        break;
-    case 'g':
-        base = "long double";
-        break;
-    case 'o':
-        base = "bool";
-        break;
-    default:
+    // A built-in type.
+    const mangled::BuiltinType base = mangled::builtinType(c, peek(1));
+    if (base.name.empty())
         return false;
-    }
+    m_pos += base.codeLength;
     if (m_out)
-        decl.appendAround(*m_out, base);
+        decl.appendAround(*m_out, base.name);
     return true;
 }
 
@@ -504,27 +245,9 @@ bool BorlandReader::signature(const Declarator* decl, size_t textStart, size_t& 
 {
     if (!take('q'))
         return false;
-    CallingConvention cc = CallingConvention::None;
-    if (peek() == 'q') {
-        switch (peek(1)) {
-        case 'r':
-            cc = CallingConvention::Register;
-            break;
-        case 's':
-            cc = CallingConvention::Stdcall;
-            break;
-        case 'c':
-            cc = CallingConvention::Cdecl;
-            break;
-        case 'p':
-            cc = CallingConvention::Pascal;
-            break;
-        default:
-            break;
-        }
-        if (cc != CallingConvention::None)
-            m_pos += 2;
-    }
+    const CallingConvention cc = peek() == 'q' ? mangled::conventionOfCode(peek(1)) : CallingConvention::None;
+    if (cc != CallingConvention::None)
+        m_pos += 2;
     if (m_out) {
         if (decl)
             decl->append(*m_out);
@@ -548,9 +271,9 @@ bool BorlandReader::signature(const Declarator* decl, size_t textStart, size_t& 
     if (!m_out)
         return true;
     if (cc != CallingConvention::None)
-        m_out->append(conventionText(cc)).append(1, ' ');
+        m_out->append(mangled::conventionKeyword(cc)).append(1, ' ');
     shift = m_out->size() - front;
-    moveEndForward(*m_out, textStart, front);
+    mangled::moveEndForward(*m_out, textStart, front);
     return true;
 }
 
@@ -644,44 +367,6 @@ bool BorlandReader::qualifiedName(MangledName* collect)
     }
 }
 
-// Appends the member name of a constructor, destructor or operator; the
-// last owner segment's rendering lies in `out` at `owner`.
-void appendSpecialMember(std::string& out, std::string_view code, size_t ownerBegin, size_t ownerSize)
-{
-    const bool ctr = code == "ctr";
-    if (ctr || code == "dtr") {
-        // The class name without template arguments.
-        const size_t angle = std::string_view(out).substr(ownerBegin, ownerSize).find('<');
-        if (!ctr)
-            out += '~';
-        out.append(out, ownerBegin, std::min(angle, ownerSize));
-    } else if (const char* op = operatorText(code)) {
-        out.append("operator").append(op);
-    } else {
-        out.append("operator $b").append(code);
-    }
-}
-
-void setConvention(MangledName& split, char code)
-{
-    switch (code) {
-    case 'r':
-        split.convention = CallingConvention::Register;
-        break;
-    case 's':
-        split.convention = CallingConvention::Stdcall;
-        break;
-    case 'c':
-        split.convention = CallingConvention::Cdecl;
-        break;
-    case 'p':
-        split.convention = CallingConvention::Pascal;
-        break;
-    default:
-        break;
-    }
-}
-
 bool BorlandReader::read(MangledName& out, size_t& memberStart)
 {
     const size_t textStart = outSize();
@@ -740,7 +425,7 @@ bool BorlandReader::read(MangledName& out, size_t& memberStart)
                    : code == "dtr" ? MangledKind::Destructor
                                    : MangledKind::Operator;
             if (m_out)
-                appendSpecialMember(*m_out, code, ownerBegin, ownerSize);
+                mangled::appendSpecialMember(*m_out, code, ownerBegin, ownerSize);
             break;
         }
         if (peek() == '@') {
@@ -791,7 +476,7 @@ bool BorlandReader::read(MangledName& out, size_t& memberStart)
     out.kind = kind == MangledKind::Data ? MangledKind::Routine : kind;
     out.signature = m_s.substr(m_pos);
     if (peek(1) == 'q')
-        setConvention(out, peek(2));
+        out.convention = mangled::conventionOfCode(peek(2));
     if (!m_out)
         return true;
 

@@ -1,9 +1,12 @@
 #pragma once
-// Internal to the names library: the Itanium-scheme reader that the
-// '@'-name reader in MangledName.cpp hands "_Z" names to.
+// Internal to the names library: what its readers share. The calling
+// conventions of the '@' scheme, the Itanium-scheme reader that the
+// '@'-name reader in MangledName.cpp hands "_Z" names to, and the
+// declaration text pieces (Declarator.h).
 
 #include "names/MangledName.h"
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,6 +16,43 @@ namespace quillon::mangled {
 inline bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// Deepest nesting of types, templates and function types we follow.
+constexpr int MaxDepth = 32;
+
+// A calling convention as a signature spells it ("qq" and its code, right
+// after the signature's 'q') and as the declaration writes it.
+struct ConventionCode {
+    char code;
+    CallingConvention convention;
+    std::string_view keyword;
+};
+
+inline constexpr std::array<ConventionCode, 4> ConventionCodes{{
+    {'r', CallingConvention::Register, "__fastcall"},
+    {'s', CallingConvention::Stdcall, "__stdcall"},
+    {'c', CallingConvention::Cdecl, "__cdecl"},
+    {'p', CallingConvention::Pascal, "__pascal"},
+}};
+
+// The convention a code after "qq" names; None for a byte that names none
+// (the "qq" then is no convention but the start of the parameters).
+constexpr CallingConvention conventionOfCode(char code)
+{
+    for (const ConventionCode& row : ConventionCodes)
+        if (row.code == code)
+            return row.convention;
+    return CallingConvention::None;
+}
+
+// The keyword a declaration writes for a convention; empty for None.
+constexpr std::string_view conventionKeyword(CallingConvention convention)
+{
+    for (const ConventionCode& row : ConventionCodes)
+        if (row.convention == convention)
+            return row.keyword;
+    return {};
 }
 
 // Splits a "_Z" name into owner segments and member; false when the nested
