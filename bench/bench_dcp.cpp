@@ -20,12 +20,14 @@
 // next to start_MB, what the child had resident before it began.
 
 #include "dcp/CompiledPackageReader.h"
+#include "dpk/CompiledPackageFile.h"
 #include "dpk/DpkWriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -220,15 +222,28 @@ const std::string& fileFor(int64_t which)
     }
 }
 
+// The read as the package source takes it: without the unit named like the
+// file.
+DcpContents readForSource(const std::string& path)
+{
+    Result<DcpContents> c = readCompiledPackage(path);
+    if (!c) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), c.error().c_str());
+        std::exit(1);
+    }
+    leaveOutUnitNamedLikeFile(*c, path);
+    return std::move(*c);
+}
+
 size_t readOnly(const std::string& path)
 {
-    const DcpContents c = readCompiledPackage(path);
+    const DcpContents c = readForSource(path);
     return c.requiredPackages.size() + c.containedUnits.size() + c.files.size();
 }
 
 size_t readAndWrite(const std::string& path)
 {
-    const DcpContents c = readCompiledPackage(path);
+    const DcpContents c = readForSource(path);
     return buildDpkFromDcpContents(c, path, dcpPackageName(c, "Bench")).size();
 }
 

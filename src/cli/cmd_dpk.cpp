@@ -4,6 +4,7 @@
 #include "cli/Command.h"
 #include "dpk/DpkWriter.h"
 #include "package/LoadedPackage.h"
+#include "util/Error.h"
 #include "util/PathText.h"
 
 #include <QString>
@@ -46,7 +47,11 @@ int runDpk(const std::vector<std::string>& args, const CommandContext& context)
     if (isCompiledPackage(*file)) {
         // The package line: the name given, else the name the file stores,
         // else the output's name, else the compiled package file's.
-        const DcpContents contents = readCompiledPackage(*file);
+        Result<DcpContents> read = readCompiledPackage(*file);
+        if (!read)
+            throw Error(withCompiledPackageMessage(read.failure()));
+        DcpContents& contents = *read;
+        leaveOutUnitNamedLikeFile(contents, *file);
         const std::string packageName = name ? *name : dcpPackageName(contents, BaseFileName(out ? *out : *file));
         text = buildDpkFromDcpContents(contents, *file, packageName);
     } else {

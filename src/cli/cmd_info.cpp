@@ -3,11 +3,13 @@
 #include "cli/Command.h"
 #include "cli/Json.h"
 #include "dcp/CompiledPackageReader.h"
+#include "dpk/CompiledPackageFile.h"
 #include "package/CompilerVersion.h"
 #include "package/LoadedPackage.h"
 #include "package/PackageFacts.h"
 #include "util/AsciiText.h"
 #include "util/Codepage.h"
+#include "util/Error.h"
 #include "util/PathText.h"
 
 #include <QFileInfo>
@@ -50,7 +52,11 @@ std::optional<std::string> platformOfDcp(const DcpContents& c)
 // their flags, and its implicit units marked).
 int printCompiledPackage(const std::string& file, bool json)
 {
-    const DcpContents c = readCompiledPackage(file);
+    Result<DcpContents> read = readCompiledPackage(file);
+    if (!read)
+        throw Error(withCompiledPackageMessage(read.failure()));
+    leaveOutUnitNamedLikeFile(*read, file);
+    const DcpContents& c = *read;
     const std::string path = QFileInfo(QString::fromUtf8(file)).absoluteFilePath().toStdString();
     const std::optional<CompilerVersion> compiler = compilerOfDcp(c);
     const std::optional<std::string> platform = platformOfDcp(c);

@@ -49,9 +49,8 @@
 //     "PKG5".."PKG8": 24 bytes, unit name                 (24 + n + 1)
 //     "PKG9":         28 bytes, unit name, a second name  (28 + n + 1 + m + 1)
 //   The second name of a "PKG9" record is checked as text and not kept.
-//   The unit named like the file is left out, as in the first form. What
-//   follows the area is not read: these forms give no file list, and the
-//   other header bytes (the first form's build byte among them) keep no
+//   What follows the area is not read: these forms give no file list, and
+//   the other header bytes (the first form's build byte among them) keep no
 //   meaning known here.
 //
 // Here every count and offset is checked against the file before the names
@@ -59,8 +58,8 @@
 // allocation): the area must lie inside the file, the names must end exactly
 // at the area offset and number R or R + 1, U records must fit the area, and
 // every name must be text (no control byte; in the ANSI code page defined,
-// in "PKG9" valid UTF-8). A file that breaks any of this, or is cut short, is
-// refused with the reason, and nothing of it is kept.
+// in "PKG9" well-formed UTF-8). A file that breaks any of this, or is cut
+// short, is refused with the reason, and nothing of it is kept.
 //
 // The form of Delphi 2007 and later, "PKX0", keeps the 32-byte header and
 // adds a unit table whose entries point at the compiled units that the file
@@ -130,10 +129,10 @@
 
 #include "dcp/DcpNameList.h"
 #include "util/ByteStream.h"
-
-#include <QString>
+#include "util/Result.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -141,9 +140,33 @@
 
 namespace quillon {
 
-using DcpHeader = std::array<uint8_t, 32>;
+// The header of every form, by the offsets of its fields (see above for
+// which form uses which).
+constexpr size_t DcpHeaderSize = 32;
+constexpr size_t DcpSignatureAt = 0;          // 4 bytes: "PKG7", "PKX0"; the first form's are any
+constexpr size_t DcpRequiredCountAt = 4;      // u32 R: counted and extended forms
+constexpr size_t DcpUnitCountAt = 8;          // u32 U: units, or unit table entries
+constexpr size_t DcpAreaLengthAt = 12;        // length of the contained-unit area (unit table)
+constexpr size_t DcpAreaOffsetAt = 16;        // its offset, where the names end
+constexpr size_t DcpImageBaseAt = 20;         // u32
+constexpr size_t DcpExtendedFlagsAt = 24;     // u32: "PKX0"; bit 0 never built implicitly
+constexpr size_t DcpLibraryNameLengthAt = 28; // u32: "PKX0"
+constexpr size_t DcpBuildByteAt = 29;         // u8: the first form
 
-constexpr uint32_t DcpFileListEnd = 0xFFFFFFFF;
+// The first form's records.
+constexpr size_t DcpUnitRecordNameAt = 20;      // the unit name, after the lead block offset at +0
+constexpr size_t DcpLeadBlockNameLengthAt = 20; // u8 L; the name follows
+constexpr size_t DcpLeadBlockTail = 6;          // bytes after the name
+constexpr size_t DcpFileRecordFixed = 7;        // u8 N, then N bytes, a u32 marker and 2 bytes
+constexpr uint32_t DcpFileListEnd = 0xFFFFFFFF; // the marker that ends the file records
+
+// The fixed bytes before the unit name in a contained-unit record of the
+// counted forms.
+constexpr size_t DcpPkg4RecordFixed = 20;
+constexpr size_t DcpPkg5RecordFixed = 24; // "PKG5" to "PKG8"
+constexpr size_t DcpPkg9RecordFixed = 28;
+
+using DcpHeader = std::array<uint8_t, DcpHeaderSize>;
 
 // The version that stands for "PKX0".
 constexpr int DcpExtendedVersion = 10;
@@ -165,8 +188,9 @@ struct DcpContents {
     // File order, as stored ("vcl30", "rtl70.bpl"); for "PKX0" the order of
     // the source's requires clause.
     DcpNameList requiredPackages;
-    // File order, without the unit named like the file; for "PKX0" the
-    // source's contains clause.
+    // File order, every unit the file names (a package source leaves out
+    // the one named like the file: dpk/CompiledPackageFile.h); for "PKX0"
+    // the source's contains clause.
     DcpNameList containedUnits;
     DcpNameList files; // linked file names, file order
 
@@ -180,12 +204,9 @@ struct DcpContents {
     std::vector<DcpUnitEntry> tableUnitEntries;
     std::vector<uint16_t> containedUnitFlags; // the table's flags of each contained unit, in their order
     // False when the bytes ended before the layout did (inside the header,
-    // a name, a record, or before the end of the file list).
+    // a name, a record, or before the end of the file list): the first
+    // form keeps what it read; the other forms refuse such a file.
     bool complete = true;
-    // Why the file cannot be read, beginning with what its signature is
-    // ("signature PKX0"); empty when it was read. A refused file keeps
-    // nothing but its signature.
-    std::string unreadable;
 
     uint32_t imageBase() const;
     uint8_t buildByte() const;
@@ -196,47 +217,16 @@ struct DcpContents {
     bool utf8Names() const;
 };
 
-namespace dcp_detail {
-
-// The record readers. Each starts at the stream's position, which the caller
-// has set to the start of the record, and loads what it reads into the
-// stream's window itself. After a reader, stream.ended() tells whether the
-// bytes ran out inside the record; what it gives is then only what was there
-// (over a file, for a name without its zero byte, possibly less).
-
-// Reads the header (and, as the header read takes 36 bytes, the first four
-// name bytes with it), then the required names from offset 32 while the
-// running offset is below the area offset, appending them to names. Returns
-// the area offset.
-int32_t readDcpRequires(ByteStream& stream, DcpHeader& header, DcpNameList& names);
-
-// One contained-unit record: its first four bytes (the lead block offset)
-// and its unit name. Returns the record length 21 + n.
-int64_t readDcpUnitRecord(ByteStream& stream, uint32_t& leadOffset, std::string& name);
-
-// The lead block: its name, which nobody uses. Returns the length L + 27.
-int64_t readDcpLeadBlock(ByteStream& stream, std::string& name);
-
-// One file record: the name (a counted string, an early zero allowed) and
-// the four-byte marker right after the bytes the name reading consumed.
-// Sets recordLength to N + 7.
-void readDcpFileRecord(ByteStream& stream, std::string& name, uint32_t& marker, int64_t& recordLength);
-
-} // namespace dcp_detail
-
 // Walks a compiled package from the start of the stream, by the form its
-// signature names. ownName is the
-// package's own name (the file name without folder and extension); the
-// contained unit of that name, compared ignoring case in the user's locale,
-// is left out.
-DcpContents readDcpStream(ByteStream& stream, const QString& ownName);
+// signature names. A signature of no known form fails as Unsupported
+// ("signature PKX1"); a layout the reader refuses fails as Malformed, the
+// reason after the signature ("signature PKG7: the name at offset 38 holds
+// the control byte 0x01") and, where the reason names offsets, the first
+// of them in the failure's offset. A first-form file whose bytes end early
+// is not refused: it gives what was read, and complete is false.
+Result<DcpContents> readDcpStream(ByteStream& stream);
 
 // The same over bytes in memory.
-DcpContents readDcpBytes(std::string_view bytes, const QString& ownName);
-
-// Reads a compiled package file. Throws quillon::Error "Cannot open file %s",
-// or "%s is not a compiled package that Quillon can read (%s)" with the file
-// name and the reason when the file is refused.
-DcpContents readCompiledPackage(const std::string& fileName);
+Result<DcpContents> readDcpBytes(std::string_view bytes);
 
 } // namespace quillon

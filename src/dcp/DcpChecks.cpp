@@ -3,8 +3,7 @@
 #include "util/AsciiText.h"
 #include "util/ByteView.h"
 #include "util/Codepage.h"
-
-#include <QStringDecoder>
+#include "util/Utf8.h"
 
 namespace quillon::dcp_detail {
 
@@ -26,9 +25,7 @@ std::optional<std::string> notText(std::string_view name, bool utf8)
             return "the control byte " + hexByte(b);
     }
     if (utf8) {
-        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decode(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
-        if (decode.hasError())
+        if (!isWellFormedUtf8(name))
             return std::string("bytes that are not UTF-8");
         return std::nullopt;
     }

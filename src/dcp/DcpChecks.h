@@ -1,7 +1,9 @@
 #pragma once
 // The checks and texts that the readers of the counted and extended forms
-// share: whether a range lies inside the bytes, whether a name is text, and
-// how numbers appear in a reason.
+// share: whether a range lies inside the bytes, whether a name is text, how
+// numbers appear in a reason, and the failure that refuses a layout.
+
+#include "util/Result.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,10 +19,22 @@ std::string hexByte(uint8_t b);
 std::string decimal(uint64_t v);
 
 // Why a stored name is not text, or nothing when it is: no control byte,
-// and valid UTF-8 (utf8) or defined in the ANSI code page.
+// and well-formed UTF-8 (utf8) or defined in the ANSI code page.
 std::optional<std::string> notText(std::string_view name, bool utf8);
 
 // [off, off + len) lies inside size bytes; no sum can overflow.
 bool fits(uint64_t off, uint64_t len, uint64_t size);
+
+// A layout the reader refuses, for the reason given (without the
+// signature, which the caller puts before it); refusedAt for a reason that
+// names an offset, the first one it names.
+inline Failure refused(std::string why)
+{
+    return Failure(ErrorKind::Malformed, std::move(why));
+}
+inline Failure refusedAt(uint64_t offset, std::string why)
+{
+    return Failure(ErrorKind::Malformed, std::move(why)).atOffset(offset);
+}
 
 } // namespace quillon::dcp_detail

@@ -13,7 +13,6 @@ namespace quillon::dcp_detail {
 
 namespace {
 
-constexpr uint64_t HeaderSize = 32;
 // The fixed part of a unit table entry: up to Delphi 2010, and from XE on.
 constexpr uint64_t ShortRecord = 48;
 constexpr uint64_t LongRecord = 60;
@@ -213,60 +212,63 @@ std::optional<uint64_t> findUsesList(ByteStream& stream, uint64_t from, uint64_t
 
 } // namespace
 
-std::optional<std::string> readExtendedForm(ByteStream& stream, DcpContents& out)
+Status readExtendedForm(ByteStream& stream, DcpContents& out)
 {
     stream.seek(0);
-    stream.load(HeaderSize);
-    const std::string_view head = stream.rest().substr(0, HeaderSize);
-    if (head.size() < HeaderSize)
-        return "the file ends inside the header, after " + decimal(head.size()) + " bytes";
+    stream.load(DcpHeaderSize);
+    const std::string_view head = stream.rest().substr(0, DcpHeaderSize);
+    if (head.size() < DcpHeaderSize)
+        return refused("the file ends inside the header, after " + decimal(head.size()) + " bytes");
     std::memcpy(out.header.data(), head.data(), out.header.size());
     const auto field = [&out](size_t off) {
         uint32_t v = 0;
         std::memcpy(&v, out.header.data() + off, 4);
         return v;
     };
-    const uint32_t requiredCount = field(4);
-    const uint32_t entryCount = field(8);
-    const uint32_t tableLength = field(12);
-    const uint32_t tableOffset = field(16);
-    const uint32_t libraryNameLength = field(28);
+    const uint32_t requiredCount = field(DcpRequiredCountAt);
+    const uint32_t entryCount = field(DcpUnitCountAt);
+    const uint32_t tableLength = field(DcpAreaLengthAt);
+    const uint32_t tableOffset = field(DcpAreaOffsetAt);
+    const uint32_t libraryNameLength = field(DcpLibraryNameLengthAt);
     const auto fileSize = static_cast<uint64_t>(stream.size());
-    if (tableOffset < HeaderSize || !fits(tableOffset, tableLength, fileSize))
-        return "the unit table of " + decimal(tableLength) + " bytes at offset " + decimal(tableOffset) +
-               " does not lie inside the file of " + decimal(fileSize) + " bytes";
+    if (tableOffset < DcpHeaderSize || !fits(tableOffset, tableLength, fileSize))
+        return refusedAt(tableOffset, "the unit table of " + decimal(tableLength) + " bytes at offset " +
+                                          decimal(tableOffset) + " does not lie inside the file of " +
+                                          decimal(fileSize) + " bytes");
     const uint64_t tableEnd = uint64_t{tableOffset} + tableLength;
     if (entryCount == 0)
-        return std::string("the header counts no unit table entry, not even the package's own module");
+        return refused("the header counts no unit table entry, not even the package's own module");
     if (entryCount > tableLength / ShortestEntry)
-        return "the header counts " + decimal(entryCount) + " unit table entries, more than the table of " +
-               decimal(tableLength) + " bytes can hold";
+        return refused("the header counts " + decimal(entryCount) + " unit table entries, more than the table of " +
+                       decimal(tableLength) + " bytes can hold");
 
     // The names up to the table: the library file name, then the required
     // packages last to first. They are checked as text once the compiled
     // units tell how names are stored.
     std::vector<uint64_t> nameOffsets;
-    uint64_t at = HeaderSize;
+    uint64_t at = DcpHeaderSize;
     while (at < tableOffset) {
         if (nameOffsets.size() > uint64_t{requiredCount})
-            return "the names before the unit table are more than the library file name and the " +
-                   decimal(requiredCount) + " required packages the header counts";
+            return refused("the names before the unit table are more than the library file name and the " +
+                           decimal(requiredCount) + " required packages the header counts");
         const auto name = nameAt(stream, at, tableOffset);
         if (!name)
-            return "the name at offset " + decimal(at) + " runs past the unit table at offset " + decimal(tableOffset);
+            return refusedAt(at, "the name at offset " + decimal(at) + " runs past the unit table at offset " +
+                                     decimal(tableOffset));
         if (name->empty())
-            return "the name at offset " + decimal(at) + " is empty";
+            return refusedAt(at, "the name at offset " + decimal(at) + " is empty");
         nameOffsets.push_back(at);
         if (nameOffsets.size() == 1)
             out.libraryFileName = std::string(*name);
         at += name->size() + 1;
     }
     if (nameOffsets.size() != uint64_t{requiredCount} + 1)
-        return "the header counts " + decimal(requiredCount) +
-               " required packages and a library file name, the file names " + decimal(nameOffsets.size());
+        return refused("the header counts " + decimal(requiredCount) +
+                       " required packages and a library file name, the file names " + decimal(nameOffsets.size()));
     if (out.libraryFileName.size() != libraryNameLength)
-        return "the library file name " + std::string("at offset 32 is ") + decimal(out.libraryFileName.size()) +
-               " bytes long, the header says " + decimal(libraryNameLength);
+        return refusedAt(DcpHeaderSize, "the library file name at offset " + decimal(DcpHeaderSize) + " is " +
+                                            decimal(out.libraryFileName.size()) + " bytes long, the header says " +
+                                            decimal(libraryNameLength));
 
     // The table's record size: the one whose walk ends at the table's end
     // with the first record pointing there.
@@ -285,18 +287,19 @@ std::optional<std::string> readExtendedForm(ByteStream& stream, DcpContents& out
         }
     }
     if (recordSize == 0)
-        return "the " + decimal(entryCount) + " unit table entries at offset " + decimal(tableOffset) +
-               " fit neither 48- nor 60-byte records ending at offset " + decimal(tableEnd);
+        return refusedAt(tableOffset, "the " + decimal(entryCount) + " unit table entries at offset " +
+                                          decimal(tableOffset) + " fit neither " + decimal(ShortRecord) + "- nor " +
+                                          decimal(LongRecord) + "-byte records ending at offset " + decimal(tableEnd));
 
     // The first compiled unit tells the compiler and the platform.
     const auto magic = u32At(stream, tableEnd);
     if (!magic)
-        return "no compiled unit follows the unit table at offset " + decimal(tableEnd);
+        return refusedAt(tableEnd, "no compiled unit follows the unit table at offset " + decimal(tableEnd));
     out.unitFormat = static_cast<uint8_t>(*magic >> 24);
     out.unitPlatform = static_cast<uint8_t>(*magic >> 8);
     if (out.unitFormat < ExtendedFirstFormat || out.unitFormat == ExtendedFirstFormat + 1)
-        return "the compiled unit at offset " + decimal(tableEnd) + " has the format byte " + hexByte(out.unitFormat) +
-               ", which no known compiler writes into this form";
+        return refusedAt(tableEnd, "the compiled unit at offset " + decimal(tableEnd) + " has the format byte " +
+                                       hexByte(out.unitFormat) + ", which no known compiler writes into this form");
     const bool utf8 = out.unitFormat >= ExtendedUtf8Format;
 
     // The required packages, turned into the clause's order.
@@ -304,9 +307,10 @@ std::optional<std::string> readExtendedForm(ByteStream& stream, DcpContents& out
     for (size_t i = 0; i < nameOffsets.size(); ++i) {
         const auto name = nameAt(stream, nameOffsets[i], tableOffset);
         if (!name)
-            return "the name at offset " + decimal(nameOffsets[i]) + " can no longer be read";
+            return refusedAt(nameOffsets[i],
+                             "the name at offset " + decimal(nameOffsets[i]) + " can no longer be read");
         if (const auto notName = notText(*name, utf8))
-            return "the name at offset " + decimal(nameOffsets[i]) + " holds " + *notName;
+            return refusedAt(nameOffsets[i], "the name at offset " + decimal(nameOffsets[i]) + " holds " + *notName);
         if (i > 0)
             required.emplace_back(*name);
     }
@@ -321,21 +325,24 @@ std::optional<std::string> readExtendedForm(ByteStream& stream, DcpContents& out
     std::optional<uint64_t> moduleUnit;
     uint64_t moduleUnitEnd = fileSize;
     std::vector<uint32_t> targets;
-    std::optional<std::string> why;
+    std::optional<Failure> why;
     uint64_t end = 0;
     walkTable(stream, tableOffset, tableEnd, entryCount, recordSize, end, [&](const Entry& e) {
+        const uint64_t nameAt = e.at + recordSize;
         if (e.name.empty())
-            why = "the unit name at offset " + decimal(e.at + recordSize) + " is empty";
+            why = refusedAt(nameAt, "the unit name at offset " + decimal(nameAt) + " is empty");
         else if (const auto notName = notText(e.name, utf8))
-            why = "the unit name at offset " + decimal(e.at + recordSize) + " holds " + *notName;
+            why = refusedAt(nameAt, "the unit name at offset " + decimal(nameAt) + " holds " + *notName);
         else if (const auto notSecond = notText(e.second, utf8))
-            why = "the second name of the unit table entry at offset " + decimal(e.at) + " holds " + *notSecond;
+            why = refusedAt(e.at, "the second name of the unit table entry at offset " + decimal(e.at) + " holds " +
+                                      *notSecond);
         else if (e.name.front() == '.') {
             if (moduleUnit)
-                why = "the unit table entry at offset " + decimal(e.at) + " names the package's own module again";
+                why = refusedAt(e.at, "the unit table entry at offset " + decimal(e.at) +
+                                          " names the package's own module again");
             else if (e.name.size() == 1)
-                why = "the unit table entry at offset " + decimal(e.at) +
-                      " names the package's own module without a name";
+                why = refusedAt(e.at, "the unit table entry at offset " + decimal(e.at) +
+                                          " names the package's own module without a name");
             out.packageName = std::string(e.name.substr(1));
             moduleUnit = e.target;
         } else {
@@ -347,12 +354,13 @@ std::optional<std::string> readExtendedForm(ByteStream& stream, DcpContents& out
         return !why;
     });
     if (why)
-        return why;
+        return std::move(*why);
     if (!moduleUnit)
-        return "no unit table entry names the package's own module";
+        return refused("no unit table entry names the package's own module");
     if (*moduleUnit < tableEnd || *moduleUnit >= fileSize)
-        return "the package module's compiled unit at offset " + decimal(*moduleUnit) +
-               " lies outside the compiled units, from offset " + decimal(tableEnd) + " to " + decimal(fileSize);
+        return refusedAt(*moduleUnit, "the package module's compiled unit at offset " + decimal(*moduleUnit) +
+                                          " lies outside the compiled units, from offset " + decimal(tableEnd) +
+                                          " to " + decimal(fileSize));
     for (const uint32_t t : targets)
         if (t > *moduleUnit && t < moduleUnitEnd)
             moduleUnitEnd = t;
@@ -360,7 +368,8 @@ std::optional<std::string> readExtendedForm(ByteStream& stream, DcpContents& out
     // The contains clause from the package module's uses list.
     const auto listStart = findUsesList(stream, *moduleUnit, moduleUnitEnd);
     if (!listStart)
-        return "the package module's compiled unit at offset " + decimal(*moduleUnit) + " holds no uses list";
+        return refusedAt(*moduleUnit, "the package module's compiled unit at offset " + decimal(*moduleUnit) +
+                                          " holds no uses list");
     const int counts = out.unitFormat >= ExtendedUtf8Format ? 3 : 2;
     UsesCursor cursor(stream, *listStart, moduleUnitEnd);
     std::string name;
@@ -370,8 +379,8 @@ std::optional<std::string> readExtendedForm(ByteStream& stream, DcpContents& out
         if (!tag || (*tag != UsesTag && *tag != WeakUsesTag))
             break;
         const auto cut = [&] {
-            return "the uses list entry at offset " + decimal(entryAt) +
-                   " runs past its compiled unit's end at offset " + decimal(moduleUnitEnd);
+            return refusedAt(entryAt, "the uses list entry at offset " + decimal(entryAt) +
+                                          " runs past its compiled unit's end at offset " + decimal(moduleUnitEnd));
         };
         if (!cursor.counted(name))
             return cut();
@@ -390,7 +399,7 @@ std::optional<std::string> readExtendedForm(ByteStream& stream, DcpContents& out
             if (!inTable || (utf8 && *first != 0))
                 break;
             if (const auto notName = notText(name, utf8))
-                return "the uses list entry at offset " + decimal(entryAt) + " holds " + *notName;
+                return refusedAt(entryAt, "the uses list entry at offset " + decimal(entryAt) + " holds " + *notName);
             // A unit the list names twice goes into the clause once.
             DcpUnitEntry& unit = out.tableUnitEntries[entry->second];
             if (unit.implicit) {
@@ -420,15 +429,16 @@ std::optional<std::string> readExtendedForm(ByteStream& stream, DcpContents& out
                 ok = cursor.u32().has_value();
                 break;
             default:
-                return "the uses list entry at offset " + decimal(entryAt) + " holds the unknown tag " + hexByte(*sub) +
-                       " at offset " + decimal(subAt);
+                return refusedAt(entryAt, "the uses list entry at offset " + decimal(entryAt) +
+                                              " holds the unknown tag " + hexByte(*sub) + " at offset " +
+                                              decimal(subAt));
             }
             if (!ok)
                 return cut();
         }
     }
     // Table entries the list did not name stay marked implicit.
-    return std::nullopt;
+    return {};
 }
 
 } // namespace quillon::dcp_detail

@@ -5,8 +5,6 @@
 #include "dcp/CompiledPackageReader.h"
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
 namespace quillon::dcp_detail {
 
@@ -16,8 +14,8 @@ constexpr uint8_t ExtendedUtf8Format = 0x14;
 constexpr uint8_t ExtendedFirstFormat = 0x12;
 
 // Reads an extended form from the start of the stream into out (whose
-// header and signature are filled in here). Gives the reason when the file
-// is refused; out then holds parts of it and is to be dropped.
-std::optional<std::string> readExtendedForm(ByteStream& stream, DcpContents& out);
+// header is filled in here). Fails with the reason when the file is
+// refused; out then holds parts of it and is to be dropped.
+Status readExtendedForm(ByteStream& stream, DcpContents& out);
 
 } // namespace quillon::dcp_detail

@@ -219,7 +219,7 @@ DplSourceInputs dplSourceInputs(const LoadedPackage& package, const OwnNameLooku
 OwnNameLookup requiredPackageLookup(const LoadedPackage& package, const WinePrefix& prefix)
 {
     std::vector<std::string> folders{std::string(ExtractFilePath(package.fullPath()))};
-    const auto arch = package.platform() == PackagePlatform::Win64 ? WinePrefix::Arch::Win64 : WinePrefix::Arch::Win32;
+    const auto arch = package.platform() == Platform::Win64 ? WinePrefix::Arch::Win64 : WinePrefix::Arch::Win32;
     if (auto system = prefix.systemFolderFor(arch))
         folders.push_back(*system + "/");
     return [folders = std::move(folders)](std::string_view fileName) -> std::optional<std::string> {
@@ -284,10 +284,13 @@ std::string dcpPackageName(const DcpContents& contents, const std::string& fallb
     return contents.packageName.empty() ? fallback : contents.packageName;
 }
 
-std::string buildDpkFromDcp(const std::string& dcpFileName, const std::string& dpkFileName)
+Result<std::string> buildDpkFromDcp(const std::string& dcpFileName, const std::string& dpkFileName)
 {
-    const DcpContents contents = readCompiledPackage(dcpFileName);
-    return buildDpkFromDcpContents(contents, dcpFileName, dcpPackageName(contents, BaseFileName(dpkFileName)));
+    Result<DcpContents> contents = readCompiledPackage(dcpFileName);
+    if (!contents)
+        return std::move(contents.failure());
+    leaveOutUnitNamedLikeFile(*contents, dcpFileName);
+    return buildDpkFromDcpContents(*contents, dcpFileName, dcpPackageName(*contents, BaseFileName(dpkFileName)));
 }
 
 void writeDpkFile(const std::string& fileName, const std::string& text)

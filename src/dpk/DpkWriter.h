@@ -10,7 +10,9 @@
 // (DplSourceInputs), and a compiled package file (.dcp).
 
 #include "dcp/CompiledPackageReader.h"
+#include "dpk/CompiledPackageFile.h"
 #include "dpk/PackageSourceNames.h"
+#include "util/Result.h"
 
 #include <QDate>
 #include <QLocale>
@@ -94,7 +96,8 @@ DplSourceInputs dplSourceInputs(const LoadedPackage& package, const OwnNameLooku
 // name; nullopt when none is found or it cannot be read as a package.
 OwnNameLookup requiredPackageLookup(const LoadedPackage& package, const WinePrefix& prefix);
 
-// The package source of a compiled package that was read already.
+// The package source of a compiled package that was read already (its
+// contained units as the source names them: see leaveOutUnitNamedLikeFile).
 // dcpFileName goes into the header; packageName (UTF-8) into the package line.
 std::string buildDpkFromDcpContents(const DcpContents& contents, const std::string& dcpFileName,
                                     const std::string& packageName);
@@ -105,10 +108,12 @@ std::string buildDpkFromDcpContents(const DcpContents& contents, const std::stri
 std::string dcpPackageName(const DcpContents& contents, const std::string& fallback);
 
 // Reads the compiled package dcpFileName and returns the package source to
-// be saved as dpkFileName. The package name is the one the file stores, or
-// else dpkFileName's name without folder and extension. Writes nothing.
-// Throws "Cannot open file %s".
-std::string buildDpkFromDcp(const std::string& dcpFileName, const std::string& dpkFileName);
+// be saved as dpkFileName, without the unit named like dcpFileName. The
+// package name is the one the file stores, or else dpkFileName's name
+// without folder and extension. Writes nothing. Fails as
+// readCompiledPackage does (withCompiledPackageMessage gives the text to
+// show).
+Result<std::string> buildDpkFromDcp(const std::string& dcpFileName, const std::string& dpkFileName);
 
 // Stores a package source text as the complete content of fileName: the old
 // file stays as it was unless the new one is wholly written. Throws "Cannot

@@ -1,6 +1,7 @@
 #include "gui/SourceCommands.h"
 
 #include "platform/TextEditor.h"
+#include "util/Error.h"
 #include "util/FileNameText.h"
 #include "util/PathText.h"
 #include "util/SafeFile.h"
@@ -122,8 +123,10 @@ DpkCommandOutcome DpkCommands::extractFromDcp(const std::string& loadedFileName,
     const auto target = ask(DPKSaveDialog, proposeDpkForDcp(*dcp));
     if (!target)
         return DpkCommandOutcome::Cancelled;
-    const std::string text = buildDpkFromDcp(*dcp, *target);
-    writeDpkFile(*target, text);
+    const Result<std::string> text = buildDpkFromDcp(*dcp, *target);
+    if (!text)
+        throw Error(withCompiledPackageMessage(text.failure()));
+    writeDpkFile(*target, *text);
     m_lastFile = *target;
     return DpkCommandOutcome::Written;
 }

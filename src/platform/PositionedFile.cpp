@@ -27,7 +27,7 @@ Result<std::unique_ptr<PositionedFile>> PositionedFile::open(const std::string& 
         const auto refused = ReadableFile::check(file->fd(), maxSize, st);
         if (!refused)
             return std::unique_ptr<PositionedFile>(
-                new PositionedFile(file->release(), static_cast<uint64_t>(st.st_size)));
+                new PositionedFile(file->release(), static_cast<uint64_t>(st.st_size), path));
         problem = *refused;
     }
     return Failure{readProblemText(problem, "The file is too large")};
@@ -53,19 +53,37 @@ std::optional<ByteView> PositionedFile::bytes(uint64_t off, uint64_t len) const
     std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[want]);
     if (!data)
         return std::nullopt;
-    uint64_t got = 0;
-    while (got < want) {
-        const ssize_t n = ::pread(m_fd, data.get() + got, want - got, static_cast<off_t>(off + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<uint64_t>(n);
-    }
+    int errorNumber = 0;
+    const uint64_t got = readAt(off, data.get(), want, errorNumber);
     if (got < len)
         return std::nullopt;
     m_chunks.push_back({off, got, std::move(data)});
     return ByteView(m_chunks.back().data.get(), len);
+}
+
+Result<size_t> PositionedFile::readInto(uint64_t off, void* into, size_t n) const
+{
+    int errorNumber = 0;
+    const size_t got = readAt(off, static_cast<uint8_t*>(into), n, errorNumber);
+    if (errorNumber != 0)
+        return readFailure({ReadProblem::System, errorNumber}, m_path, "");
+    return got;
+}
+
+size_t PositionedFile::readAt(uint64_t off, uint8_t* into, size_t n, int& errorNumber) const
+{
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(m_fd, into + got, n - got, static_cast<off_t>(off + got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            errorNumber = errno;
+        if (r <= 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    return got;
 }
 
 } // namespace quillon

@@ -123,8 +123,8 @@ void TestDcpExtended::reads()
     QFETCH(bool, neverBuild);
     // The file's own name does not matter to this form.
     const auto ways = readEveryWay(fixture(file), m_tmp, QStringLiteral("Renamed"));
-    const DcpContents& c = ways.front().second;
-    QCOMPARE(QString::fromStdString(c.unreadable), QString());
+    QCOMPARE(QString::fromStdString(ways.front().second ? std::string() : ways.front().second.error()), QString());
+    const DcpContents& c = *ways.front().second;
     QCOMPARE(c.version, DcpExtendedVersion);
     QCOMPARE(QString::fromStdString(c.signature), QStringLiteral("PKX0"));
     QCOMPARE(int(c.unitFormat), format);
@@ -164,8 +164,10 @@ void TestDcpExtended::packageSource()
     QFETCH(QString, file);
     QFETCH(QString, golden);
     QFETCH(bool, utf8);
-    const std::string text =
+    const Result<std::string> built =
         buildDpkFromDcp((QUILLON_FIXTURES_DIR "/dpk/" + file).toStdString(), m_tmp.filePath("Other.dpk").toStdString());
+    QVERIFY(built.ok());
+    const std::string& text = *built;
     QCOMPARE(QByteArray::fromStdString(text).startsWith("\xEF\xBB\xBF"), utf8);
     const QList<QByteArray> got = crlfLines(QByteArray::fromStdString(text)).mid(7);
     const QList<QByteArray> want = crlfLines(fixture(golden));
@@ -227,22 +229,24 @@ void TestDcpExtended::refused_data()
         "the uses list entry at offset 332 runs past its compiled unit's end at offset 336");
 }
 
-// A refused file keeps nothing but its signature, read any way.
+// A refused file keeps nothing, read any way: the read fails with the
+// reason, of the kind and at the offset the reason gives.
 void TestDcpExtended::refused()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
     const auto ways = readEveryWay(bytes, m_tmp, QStringLiteral("Other"));
-    const DcpContents& c = ways.front().second;
-    QCOMPARE(QString::fromStdString(c.unreadable), reason);
-    QVERIFY(c.requiredPackages.empty() && c.containedUnits.empty() && c.tableUnits.empty());
-    QVERIFY(c.libraryFileName.empty() && c.packageName.empty());
+    const Result<DcpContents>& c = ways.front().second;
+    QVERIFY(!c.ok());
+    QCOMPARE(QString::fromStdString(c.error()), reason);
+    QCOMPARE(c.kind(), expectedKind(reason));
+    QCOMPARE(c.failure().offset, firstOffsetIn(reason));
     for (const auto& [way, other] : ways) {
         if (std::string_view(way) == "file shortened after opening")
             continue; // refused too, maybe for the size it claims
         QVERIFY2(sameContents(other, c), way);
     }
-    QVERIFY(!ways.back().second.unreadable.empty());
+    QVERIFY(!ways.back().second.ok());
 }
 
 QTEST_GUILESS_MAIN(TestDcpExtended)

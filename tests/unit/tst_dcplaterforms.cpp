@@ -114,8 +114,8 @@ void TestDcpLaterForms::laterForms()
     QFETCH(QStringList, contains);
     QFETCH(uint, imageBase);
     const auto ways = readEveryWay(bytes, m_tmp, stem(file));
-    const DcpContents& c = ways.front().second;
-    QCOMPARE(QString::fromStdString(c.unreadable), QString());
+    QCOMPARE(QString::fromStdString(ways.front().second ? std::string() : ways.front().second.error()), QString());
+    const DcpContents& c = *ways.front().second;
     QCOMPARE(c.version, version);
     QCOMPARE(QString::fromStdString(c.signature), "PKG" + QString::number(version));
     QCOMPARE(QString::fromStdString(c.libraryFileName), library);
@@ -232,27 +232,27 @@ void TestDcpLaterForms::refused_data()
         << shortArea << "signature PKG9: the second name of a unit record at offset 212 runs past offset 220";
 }
 
-// A refused file keeps nothing but its signature, and readCompiledPackage names it
-// with the reason.
+// A refused file keeps nothing: the read fails with the reason (and
+// readCompiledPackage's message names it), of the kind and at the offset
+// the reason gives.
 void TestDcpLaterForms::refused()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
     const auto ways = readEveryWay(bytes, m_tmp, QStringLiteral("Other"));
-    const DcpContents& c = ways.front().second;
-    QCOMPARE(QString::fromStdString(c.unreadable), reason);
-    QVERIFY(c.requiredPackages.empty() && c.containedUnits.empty() && c.files.empty());
-    QVERIFY(c.libraryFileName.empty());
-    QVERIFY(!c.complete);
+    const Result<DcpContents>& c = ways.front().second;
+    QVERIFY(!c.ok());
+    QCOMPARE(QString::fromStdString(c.error()), reason);
+    QCOMPARE(c.kind(), expectedKind(reason));
+    QCOMPARE(c.failure().offset, firstOffsetIn(reason));
     for (const auto& [way, other] : ways) {
         // A file that claims more bytes than it gives is refused for the
         // size it claims, or where its bytes end.
-        if (std::string_view(way) == "file shortened after opening" && other.unreadable != c.unreadable) {
+        if (std::string_view(way) == "file shortened after opening" && !other.ok() && other.error() != c.error()) {
             const auto upToSize = [](const std::string& r) { return r.substr(0, r.find(" the file of ")); };
-            QVERIFY2(other.unreadable.find(" the file ends inside ") != std::string::npos ||
-                         upToSize(other.unreadable) == upToSize(c.unreadable),
-                     other.unreadable.c_str());
-            QVERIFY(other.requiredPackages.empty() && other.containedUnits.empty());
+            QVERIFY2(other.error().find(" the file ends inside ") != std::string::npos ||
+                         upToSize(other.error()) == upToSize(c.error()),
+                     other.error().c_str());
             continue;
         }
         QVERIFY2(sameContents(other, c), way);

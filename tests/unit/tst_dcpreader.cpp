@@ -4,9 +4,9 @@
 // through small windows, which must all give the same.
 
 #include "dcp/CompiledPackageReader.h"
+#include "dpk/CompiledPackageFile.h"
 #include "support/DcpReadWays.h"
 #include "util/ByteStream.h"
-#include "util/Error.h"
 #include "util/StringText.h"
 
 #include <QDir>
@@ -205,7 +205,13 @@ void TestDcpReader::byteStreamNeverLeavesTheBytes()
 
 void TestDcpReader::workedExample()
 {
-    const DcpContents c = readCompiledPackage(QUILLON_FIXTURES_DIR "/dpk/DemoPkg.dcp");
+    const std::string path = QUILLON_FIXTURES_DIR "/dpk/DemoPkg.dcp";
+    Result<DcpContents> read = readCompiledPackage(path);
+    QVERIFY(read.ok());
+    // The reader keeps every unit; the package source leaves out its own.
+    QCOMPARE(toList(read->containedUnits), (QStringList{"DemoEdit", "DemoReg", "DemoPkg"}));
+    leaveOutUnitNamedLikeFile(*read, path);
+    const DcpContents& c = *read;
     QCOMPARE(toList(c.requiredPackages), QStringList{"vcl30"});
     QCOMPARE(toList(c.containedUnits), (QStringList{"DemoEdit", "DemoReg"}));
     QCOMPARE(toList(c.files), QStringList{"DemoPkg.res"});
@@ -311,7 +317,8 @@ void TestDcpReader::layouts()
     QFETCH(QStringList, contains);
     QFETCH(QStringList, files);
     const auto ways = readEveryWay(bytes, m_tmp);
-    const DcpContents& c = ways.front().second;
+    QVERIFY(ways.front().second.ok());
+    const DcpContents& c = *ways.front().second;
     QCOMPARE(toList(c.requiredPackages), required);
     QCOMPARE(toList(c.containedUnits), contains);
     QCOMPARE(toList(c.files), files);
@@ -382,7 +389,8 @@ void TestDcpReader::earlyEnds()
     QFETCH(QStringList, files);
     QFETCH(bool, complete);
     const auto ways = readEveryWay(bytes, m_tmp);
-    const DcpContents& c = ways.front().second;
+    QVERIFY(ways.front().second.ok());
+    const DcpContents& c = *ways.front().second;
     QCOMPARE(toList(c.requiredPackages), required);
     QCOMPARE(toList(c.containedUnits), contains);
     QCOMPARE(toList(c.files), files);
@@ -441,8 +449,11 @@ void TestDcpReader::hugeSparseFile()
     QCOMPARE(::truncate(path.c_str(), off_t(1536) << 20), 0);
 
     const int64_t before = bytesReadSoFar();
-    const DcpContents c = readCompiledPackage(path);
+    Result<DcpContents> r = readCompiledPackage(path);
     const int64_t read = bytesReadSoFar() - before;
+    QVERIFY(r.ok());
+    leaveOutUnitNamedLikeFile(*r, path);
+    const DcpContents& c = *r;
     QCOMPARE(toList(c.requiredPackages), QStringList{"vcl30"});
     QCOMPARE(toList(c.containedUnits), (QStringList{"DemoEdit", "DemoReg"}));
     QCOMPARE(toList(c.files), QStringList{"DemoPkg.res"});
@@ -462,12 +473,11 @@ void TestDcpReader::unreadableFile()
     const std::string folder = (dir.path() + "/Folder.dcp").toStdString();
     QVERIFY(QDir().mkdir(QString::fromStdString(folder)));
     for (const std::string& path : {missing, folder}) {
-        try {
-            readCompiledPackage(path);
-            QFAIL("no error");
-        } catch (const Error& e) {
-            QCOMPARE(std::string(e.what()), "Cannot open file " + path);
-        }
+        const Result<DcpContents> r = readCompiledPackage(path);
+        QVERIFY(!r.ok());
+        QCOMPARE(r.kind(), ErrorKind::FileAccess);
+        QCOMPARE(r.failure().file, path);
+        QCOMPARE(withCompiledPackageMessage(r.failure()).what, "Cannot open file " + path);
     }
 }
 

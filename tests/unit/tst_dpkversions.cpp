@@ -133,7 +133,10 @@ void TestDpkVersions::fromCompiledPackage()
     QFETCH(QString, packageName);
     QFETCH(QString, golden);
     const std::string path = fixture("dpk/" + file);
-    compareBody(buildDpkFromDcpContents(readCompiledPackage(path), path, packageName.toStdString()), golden);
+    Result<DcpContents> read = readCompiledPackage(path);
+    QVERIFY2(read.ok(), read ? "" : read.error().c_str());
+    leaveOutUnitNamedLikeFile(*read, path);
+    compareBody(buildDpkFromDcpContents(*read, path, packageName.toStdString()), golden);
 }
 
 // A required package that is not beside the package is looked up in the

@@ -153,7 +153,9 @@ void TestDpkWriter::dcpWorkedExample()
     QVERIFY(QDir::setCurrent(dir.path()));
     QVERIFY(
         QFile::copy(QStringLiteral(QUILLON_FIXTURES_DIR "/dpk/DemoPkg.dcp"), QStringLiteral("C:\\Lib\\DemoPkg.dcp")));
-    compareWithGolden(buildDpkFromDcp("C:\\Lib\\DemoPkg.dcp", "C:\\Src\\DemoPkg.dpk"), "DemoPkg-dcp.dpk.golden");
+    const Result<std::string> text = buildDpkFromDcp("C:\\Lib\\DemoPkg.dcp", "C:\\Src\\DemoPkg.dpk");
+    QVERIFY2(text.ok(), text ? "" : text.error().c_str());
+    compareWithGolden(*text, "DemoPkg-dcp.dpk.golden");
 }
 
 void TestDpkWriter::header_data()
@@ -401,7 +403,9 @@ void TestDpkWriter::dcpPackageNameFromSavedFile()
 {
     // The package line takes the saved file's name; the unit left out of the
     // contains list is still the one named like the compiled package.
-    const std::string text = buildDpkFromDcp(QUILLON_FIXTURES_DIR "/dpk/DemoPkg.dcp", "C:\\Src\\Other.dpk");
+    const Result<std::string> built = buildDpkFromDcp(QUILLON_FIXTURES_DIR "/dpk/DemoPkg.dcp", "C:\\Src\\Other.dpk");
+    QVERIFY(built.ok());
+    const std::string& text = *built;
     QList<QByteArray> want = body(readFixture("DemoPkg-dcp.dpk.golden").toStdString());
     want[0] = "package Other;";
     QCOMPARE(body(text), want);
