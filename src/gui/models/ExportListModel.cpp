@@ -7,13 +7,14 @@
 
 namespace quillon::gui {
 
-ExportListModel::ExportListModel(QObject* parent) : RowOrderModel(parent) {}
+namespace {
 
-int ExportListModel::columnWidth(int column)
-{
-    static const int widths[ColumnCount] = {67, 35, 337};
-    return column >= 0 && column < ColumnCount ? widths[column] : 0;
-}
+// The nominal widths; the Export page fits them to its font.
+const ListColumn kColumns[ExportListModel::ColumnCount] = {{"Addr", 67}, {"Ord", 35, true}, {"Name", 337}};
+
+} // namespace
+
+ExportListModel::ExportListModel(QObject* parent) : RowOrderModel(kColumns, parent) {}
 
 void ExportListModel::clear()
 {
@@ -72,11 +73,6 @@ int ExportListModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
-int ExportListModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
 QString ExportListModel::columnText(const ExportEntry& e, int column) const
 {
     switch (column) {
@@ -104,31 +100,12 @@ QString ExportListModel::declarationText(int row) const
     return exportDeclarationText(m_table->entry(m_rows[static_cast<size_t>(row)]), m_encoding);
 }
 
-QVariant ExportListModel::data(const QModelIndex& index, int role) const
+QVariant ExportListModel::cellData(int row, int column, int role) const
 {
-    if (!index.isValid() || index.model() != this || index.row() >= rowCount() || index.column() >= ColumnCount)
-        return {};
-    if (role == Qt::DisplayRole)
-        return cellText(index.row(), index.column());
-    if (role == Qt::ToolTipRole && index.column() == NameColumn) {
-        const QString declaration = declarationText(index.row());
+    if (role == Qt::ToolTipRole && column == NameColumn) {
+        const QString declaration = declarationText(row);
         return declaration.isEmpty() ? QVariant() : QVariant(declaration);
     }
-    if (role == Qt::TextAlignmentRole && index.column() == OrdColumn)
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-    return {};
-}
-
-QVariant ExportListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return {};
-    if (role == Qt::DisplayRole) {
-        static const char* const titles[ColumnCount] = {"Addr", "Ord", "Name"};
-        return QString::fromLatin1(titles[section]);
-    }
-    if (role == Qt::TextAlignmentRole && section == OrdColumn)
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     return {};
 }
 

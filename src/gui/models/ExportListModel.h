@@ -29,9 +29,6 @@ public:
 
     explicit ExportListModel(QObject* parent = nullptr);
 
-    // The widths of the three columns: 67, 35, 337.
-    static int columnWidth(int column);
-
     // Empties the list. Call it before the table's module is closed.
     void clear();
     // How the names are read (kept over clear()); set it before appending.
@@ -47,17 +44,16 @@ public:
     // The export index shown in a row, in the current order.
     uint32_t exportIndex(int row) const { return m_rows[static_cast<size_t>(row)]; }
     // The text of a cell (what DisplayRole gives).
-    QString cellText(int row, int column) const;
+    QString cellText(int row, int column) const override;
     // The declaration of a row's mangled name (the Name cell's tool tip);
     // empty for other names.
     QString declarationText(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 protected:
+    // The Name cell's tool tip.
+    QVariant cellData(int row, int column, int role) const override;
     std::vector<uint32_t> sortedOrder(int column) override;
     void applyOrder(const std::vector<uint32_t>& order) override;
 

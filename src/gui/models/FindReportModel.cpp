@@ -39,15 +39,15 @@ const QString& cellOf(const FileRowTexts& t, int column)
     }
 }
 
+// The widths the report starts with; TotLinks keeps the view's default.
+const ListColumn kColumns[FindReportModel::ColumnCount] = {
+    {"Name", 120},    {"Location", 140}, {"Size", 60, true},  {"Type", 55},    {"Shared", 46},
+    {"Modified", 80}, {"Created", 80},   {"Last Access", 80}, {"TotLinks", 0},
+};
+
 } // namespace
 
-FindReportModel::FindReportModel(QObject* parent) : RowOrderModel(parent) {}
-
-int FindReportModel::columnWidth(int column)
-{
-    static const int widths[] = {120, 140, 60, 55, 46, 80, 80, 80};
-    return column >= 0 && column < LinksColumn ? widths[column] : 0;
-}
+FindReportModel::FindReportModel(QObject* parent) : RowOrderModel(kColumns, parent) {}
 
 void FindReportModel::clear()
 {
@@ -81,36 +81,6 @@ QString FindReportModel::cellText(int row, int column) const
 int FindReportModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
-
-int FindReportModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-QVariant FindReportModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.model() != this || index.row() >= rowCount() || index.column() >= ColumnCount)
-        return {};
-    if (role == Qt::DisplayRole)
-        return cellText(index.row(), index.column());
-    if (role == Qt::TextAlignmentRole && index.column() == SizeColumn)
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-    return {};
-}
-
-QVariant FindReportModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return {};
-    if (role == Qt::DisplayRole) {
-        static const char* const titles[ColumnCount] = {"Name",     "Location", "Size",        "Type",    "Shared",
-                                                        "Modified", "Created",  "Last Access", "TotLinks"};
-        return QString::fromLatin1(titles[section]);
-    }
-    if (role == Qt::TextAlignmentRole && section == SizeColumn)
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-    return {};
 }
 
 std::vector<uint32_t> FindReportModel::sortedOrder(int column)

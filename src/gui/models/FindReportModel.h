@@ -45,10 +45,6 @@ public:
 
     explicit FindReportModel(QObject* parent = nullptr);
 
-    // The widths the report starts with; TotLinks keeps the view's default
-    // (0 here).
-    static int columnWidth(int column);
-
     // Empties the report.
     void clear();
     // Appends the rows at the end, in their order, as one insertion.
@@ -57,12 +53,9 @@ public:
     // The row shown at a position, in the current order.
     const FindReportRow& row(int row) const { return m_rows[static_cast<size_t>(row)]; }
     // The text of a cell (what DisplayRole gives); empty outside the table.
-    QString cellText(int row, int column) const;
+    QString cellText(int row, int column) const override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 protected:
     std::vector<uint32_t> sortedOrder(int column) override;

@@ -2,6 +2,51 @@
 
 namespace quillon::gui {
 
+RowOrderModel::RowOrderModel(std::span<const ListColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), m_columns(columns)
+{}
+
+int RowOrderModel::columnWidth(int column) const
+{
+    return column >= 0 && column < columnCount() ? m_columns[static_cast<size_t>(column)].width : 0;
+}
+
+int RowOrderModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+QVariant RowOrderModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.model() != this || index.row() >= rowCount() || index.column() >= columnCount())
+        return {};
+    if (role == Qt::DisplayRole)
+        return cellText(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole) {
+        if (m_columns[static_cast<size_t>(index.column())].rightAligned)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        return {};
+    }
+    return cellData(index.row(), index.column(), role);
+}
+
+QVariant RowOrderModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return {};
+    const ListColumn& column = m_columns[static_cast<size_t>(section)];
+    if (role == Qt::DisplayRole)
+        return QString::fromLatin1(column.title);
+    if (role == Qt::TextAlignmentRole && column.rightAligned)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    return {};
+}
+
+QVariant RowOrderModel::cellData(int, int, int) const
+{
+    return {};
+}
+
 void RowOrderModel::sort(int column, Qt::SortOrder)
 {
     sortByColumn(column);

@@ -7,22 +7,46 @@
 // header's sectionClicked to sortByColumn (and leave the view's own sorting
 // off) so that no descending indicator appears.
 //
-// A model derived from this one says how its rows order by a column
-// (sortedOrder) and moves its rows into an order (applyOrder, usually
-// reorderRows on its vector of rows); the notifications and the persistent
-// indices are done here.
+// A model derived from this one gives its columns (a table of ListColumn),
+// its rows' count and cell texts (rowCount, cellText), says how its rows
+// order by a column (sortedOrder) and moves its rows into an order
+// (applyOrder, usually reorderRows on its vector of rows); the headings,
+// the cells' roles, the notifications and the persistent indices are done
+// here.
 
 #include <QAbstractTableModel>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace quillon::gui {
 
+// A column of a list: its heading, the width it starts with (0: the view's
+// default) and whether its texts are aligned to the right.
+struct ListColumn {
+    const char* title;
+    int width;
+    bool rightAligned = false;
+};
+
 class RowOrderModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    RowOrderModel(std::span<const ListColumn> columns, QObject* parent);
+
+    // The text of a cell (what DisplayRole gives).
+    virtual QString cellText(int row, int column) const = 0;
+
+    // The width a column starts with; 0 outside the table.
+    int columnWidth(int column) const;
+
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    // DisplayRole gives cellText, TextAlignmentRole the right alignment of
+    // the columns that have it, the other roles cellData; nothing outside
+    // the table.
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // Sorts the rows ascending by the column; nothing happens for a column
     // outside the table or fewer than two rows.
@@ -30,6 +54,9 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 protected:
+    // A cell's other roles (a tool tip, ...); none by default.
+    virtual QVariant cellData(int row, int column, int role) const;
+
     // The rows in their sorted order: the k-th entry is the row that goes
     // to position k. An order that is not one entry for each row leaves the
     // rows as they are.
@@ -47,6 +74,9 @@ protected:
             sorted.push_back(std::move(rows[from]));
         rows.swap(sorted);
     }
+
+private:
+    std::span<const ListColumn> m_columns;
 };
 
 } // namespace quillon::gui

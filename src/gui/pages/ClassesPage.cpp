@@ -6,6 +6,7 @@
 #include "gui/PanelStatusBar.h"
 #include "gui/ProgressMeter.h"
 #include "gui/SortedListBox.h"
+#include "gui/pages/PageWidgets.h"
 #include "package/ExportText.h"
 
 #include <QGridLayout>
@@ -19,17 +20,9 @@ namespace quillon::gui {
 
 ClassesPage::ClassesPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(dialogs)
 {
-    setObjectName(QStringLiteral("ClassesTabSheet"));
     QWidget* p = this;
-    auto* lay = new QGridLayout(p);
-    lay->setContentsMargins(4, 4, 4, 2);
-    lay->setHorizontalSpacing(4);
-    lay->setVerticalSpacing(1);
-    auto list = [p](const char* name) {
-        auto* l = new SortedListBox(p);
-        l->setObjectName(QLatin1String(name));
-        return l;
-    };
+    QGridLayout* lay = pageGrid(p, "ClassesTabSheet", {4, 4, 4, 2}, 4, 1);
+    auto list = [p](const char* name) { return named(new SortedListBox(p), name); };
     lay->addWidget(new QLabel(QStringLiteral("Pure Package Units:"), p), 0, 0);
     lay->addWidget(new QLabel(QStringLiteral("Class Definitions:"), p), 0, 1);
     lay->addWidget(new QLabel(QStringLiteral("Class Member Functions:"), p), 0, 2);
@@ -40,8 +33,7 @@ ClassesPage::ClassesPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m
     lay->addWidget(ClassDefListBox, 1, 1);
     lay->addWidget(ClassMemberListBox, 1, 2);
     lay->addWidget(new QLabel(QStringLiteral("Function Info:"), p), 2, 0, 1, 3);
-    MethodMemo = new QPlainTextEdit(p);
-    MethodMemo->setObjectName(QStringLiteral("MethodMemo"));
+    MethodMemo = named(new QPlainTextEdit(p), "MethodMemo");
     MethodMemo->setReadOnly(true);
     MethodMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     MethodMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -52,13 +44,12 @@ ClassesPage::ClassesPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m
     lay->addWidget(MethodMemo, 3, 0, 1, 3);
     lay->setRowStretch(1, 3);
     lay->setRowStretch(3, 2);
-    ClassStatusBar = new PanelStatusBar({90, 110, 170, 10},
-                                        {QStringLiteral("Units:"), QStringLiteral("Classes:"),
-                                         QStringLiteral("Member Functions:"), QStringLiteral("Ready.")},
-                                        p);
-    ClassStatusBar->setObjectName(QStringLiteral("ClassStatusBar"));
-    ClassesOpMeter = new ProgressMeter(ClassStatusBar);
-    ClassesOpMeter->setObjectName(QStringLiteral("ClassesOpMeter"));
+    ClassStatusBar = named(new PanelStatusBar({90, 110, 170, 10},
+                                              {QStringLiteral("Units:"), QStringLiteral("Classes:"),
+                                               QStringLiteral("Member Functions:"), QStringLiteral("Ready.")},
+                                              p),
+                           "ClassStatusBar");
+    ClassesOpMeter = named(new ProgressMeter(ClassStatusBar), "ClassesOpMeter");
     ClassesOpMeter->setMinimumSize(69, 16);
     // The meter covers the narrow last panel, whose "Ready." never changes.
     ClassStatusBar->embed(3, ClassesOpMeter);
@@ -67,12 +58,9 @@ ClassesPage::ClassesPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m
     // A list box's click event comes with every change of its selection,
     // by mouse or by keyboard, and with a click on the selected entry; the
     // keyboard focus entering a list raises none.
-    connect(ClassUnitListBox, &ListBox::entryClicked, this,
-            [this] { guarded(this, m_dialogs, [this] { showUnitClasses(); }); });
-    connect(ClassDefListBox, &ListBox::entryClicked, this,
-            [this] { guarded(this, m_dialogs, [this] { showClassMembers(); }); });
-    connect(ClassMemberListBox, &ListBox::entryClicked, this,
-            [this] { guarded(this, m_dialogs, [this] { showMember(); }); });
+    onSignal(this, m_dialogs, ClassUnitListBox, &ListBox::entryClicked, [this] { showUnitClasses(); });
+    onSignal(this, m_dialogs, ClassDefListBox, &ListBox::entryClicked, [this] { showClassMembers(); });
+    onSignal(this, m_dialogs, ClassMemberListBox, &ListBox::entryClicked, [this] { showMember(); });
 }
 
 ClassesPage::~ClassesPage() = default;

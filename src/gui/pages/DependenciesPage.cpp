@@ -10,6 +10,7 @@
 #include "gui/ProgressDialog.h"
 #include "gui/ProgressMeter.h"
 #include "gui/pages/GeneralInfoPage.h"
+#include "gui/pages/PageWidgets.h"
 #include "gui/pages/SmartFindPage.h"
 #include "platform/WinePrefix.h"
 #include "util/Error.h"
@@ -77,31 +78,19 @@ QList<QStandardItem*> treeRow(const DependencyReport& report, size_t index, bool
     return row;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
 } // namespace
 
 DependenciesPage::DependenciesPage(PackageSession& session, Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent)
     : QWidget(parent), m_session(session), m_dialogs(dialogs), m_prefix(prefix)
 {
-    setObjectName(QStringLiteral("DependenciesTabSheet"));
     QWidget* p = this;
-    auto* lay = new QVBoxLayout(p);
-    lay->setContentsMargins(4, 4, 4, 4);
-    lay->setSpacing(2);
+    QVBoxLayout* lay = pageColumn(p, "DependenciesTabSheet", {4, 4, 4, 4}, 2);
 
-    RootLabel = new QLabel(QStringLiteral("No package loaded."), p);
-    RootLabel->setObjectName(QStringLiteral("RootLabel"));
+    RootLabel = named(new QLabel(QStringLiteral("No package loaded."), p), "RootLabel");
     RootLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lay->addWidget(RootLabel);
 
-    DependencyTree = new QTreeView(p);
-    DependencyTree->setObjectName(QStringLiteral("DependencyTree"));
+    DependencyTree = named(new QTreeView(p), "DependencyTree");
     DependencyTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DependencyTree->setSelectionBehavior(QAbstractItemView::SelectRows);
     DependencyTree->setUniformRowHeights(true);
@@ -119,11 +108,9 @@ DependenciesPage::DependenciesPage(PackageSession& session, Dialogs& dialogs, co
     DependencyTree->setColumnWidth(CompilerColumn, fm.horizontalAdvance(QStringLiteral("Delphi XE8")) + 12);
     lay->addWidget(DependencyTree, 3);
 
-    ProblemLabel = new QLabel(QStringLiteral("Problems:"), p);
-    ProblemLabel->setObjectName(QStringLiteral("ProblemLabel"));
+    ProblemLabel = named(new QLabel(QStringLiteral("Problems:"), p), "ProblemLabel");
     lay->addWidget(ProblemLabel);
-    ProblemList = new QListWidget(p);
-    ProblemList->setObjectName(QStringLiteral("ProblemList"));
+    ProblemList = named(new QListWidget(p), "ProblemList");
     ProblemList->setMinimumHeight(40);
     lay->addWidget(ProblemList, 1);
 
@@ -133,20 +120,17 @@ DependenciesPage::DependenciesPage(PackageSession& session, Dialogs& dialogs, co
     auto* folders = new QVBoxLayout;
     folders->setSpacing(1);
     folders->addWidget(new QLabel(QStringLiteral("Also search in:"), p));
-    SearchFolderList = new QListWidget(p);
-    SearchFolderList->setObjectName(QStringLiteral("SearchFolderList"));
+    SearchFolderList = named(new QListWidget(p), "SearchFolderList");
     SearchFolderList->setMinimumHeight(20);
     SearchFolderList->setMaximumHeight(SearchFolderList->fontMetrics().height() * 3 + 8);
     folders->addWidget(SearchFolderList);
     bottom->addLayout(folders, 1);
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(1);
-    AddFolderBtn = button(p, "AddFolderBtn", QStringLiteral("Add Folder..."));
-    RemoveFolderBtn = button(p, "RemoveFolderBtn", QStringLiteral("Remove Folder"));
-    GraphBtn = button(p, "GraphBtn", QStringLiteral("Graph..."));
-    buttons->addWidget(AddFolderBtn);
-    buttons->addWidget(RemoveFolderBtn);
-    buttons->addWidget(GraphBtn);
+    AddFolderBtn = pushButton(p, "AddFolderBtn", QStringLiteral("Add Folder..."));
+    RemoveFolderBtn = pushButton(p, "RemoveFolderBtn", QStringLiteral("Remove Folder"));
+    GraphBtn = pushButton(p, "GraphBtn", QStringLiteral("Graph..."));
+    addButtons(buttons, {AddFolderBtn, RemoveFolderBtn, GraphBtn});
     bottom->addLayout(buttons);
     lay->addLayout(bottom);
 
@@ -160,13 +144,11 @@ DependenciesPage::DependenciesPage(PackageSession& session, Dialogs& dialogs, co
     }
     updateButtons();
 
-    connect(AddFolderBtn, &QPushButton::clicked, this, [this] { guarded(this, m_dialogs, [this] { addFolder(); }); });
-    connect(RemoveFolderBtn, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { removeFolder(); }); });
-    connect(GraphBtn, &QPushButton::clicked, this, [this] { guarded(this, m_dialogs, [this] { showGraph(); }); });
+    onSignal(this, m_dialogs, AddFolderBtn, &QPushButton::clicked, [this] { addFolder(); });
+    onSignal(this, m_dialogs, RemoveFolderBtn, &QPushButton::clicked, [this] { removeFolder(); });
+    onSignal(this, m_dialogs, GraphBtn, &QPushButton::clicked, [this] { showGraph(); });
     connect(SearchFolderList, &QListWidget::itemSelectionChanged, this, [this] { updateButtons(); });
-    connect(DependencyTree, &QTreeView::doubleClicked, this,
-            [this] { guarded(this, m_dialogs, [this] { openDependency(); }); });
+    onSignal(this, m_dialogs, DependencyTree, &QTreeView::doubleClicked, [this] { openDependency(); });
 }
 
 DependenciesPage::~DependenciesPage() = default;

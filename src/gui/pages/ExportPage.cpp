@@ -5,6 +5,7 @@
 #include "gui/Guarded.h"
 #include "gui/PanelStatusBar.h"
 #include "gui/models/ExportListModel.h"
+#include "gui/pages/PageWidgets.h"
 #include "package/ExportText.h"
 
 #include <QFontMetrics>
@@ -19,14 +20,10 @@ namespace quillon::gui {
 
 ExportPage::ExportPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(dialogs)
 {
-    setObjectName(QStringLiteral("ExportTabSheet"));
     QWidget* p = this;
-    auto* lay = new QVBoxLayout(p);
-    lay->setContentsMargins(4, 4, 4, 2);
-    lay->setSpacing(2);
+    QVBoxLayout* lay = pageColumn(p, "ExportTabSheet", {4, 4, 4, 2}, 2);
     lay->addWidget(new QLabel(QStringLiteral("Exported Functions:"), p));
-    ExpFuncView = new QTableView(p);
-    ExpFuncView->setObjectName(QStringLiteral("ExpFuncView"));
+    ExpFuncView = named(new QTableView(p), "ExpFuncView");
     ExpFuncView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ExpFuncView->setSelectionMode(QAbstractItemView::SingleSelection);
     ExpFuncView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -49,17 +46,18 @@ ExportPage::ExportPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_d
     const int needs[] = {fm.horizontalAdvance(QStringLiteral("$DDDDDDDD")) + 12,
                          fm.horizontalAdvance(QStringLiteral("99999")) + 12};
     for (int c : {ExportListModel::AddrColumn, ExportListModel::OrdColumn})
-        ExpFuncView->setColumnWidth(c, std::max(ExportListModel::columnWidth(c), needs[c]));
+        ExpFuncView->setColumnWidth(c, std::max(m_model->columnWidth(c), needs[c]));
     const QFontMetrics headerFm = ExpFuncView->horizontalHeader()->fontMetrics();
     ExpFuncView->setColumnWidth(ExportListModel::NameColumn, headerFm.horizontalAdvance(QStringLiteral("Name")) + 24);
     // Ascending at every click: the view's own sorting stays off.
-    connect(ExpFuncView->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int column) { guarded(this, m_dialogs, [&] { m_model->sortByColumn(column); }); });
+    onNumberSignal(this, m_dialogs, ExpFuncView->horizontalHeader(), &QHeaderView::sectionClicked,
+                   [this](int column) { m_model->sortByColumn(column); });
     lay->addWidget(ExpFuncView, 1);
-    ExpFuncStatusBar = new PanelStatusBar(
-        {135, 135, 120},
-        {QStringLiteral("BaseAddress:"), QStringLiteral("ImageBase:"), QStringLiteral("Exported Functions:")}, p);
-    ExpFuncStatusBar->setObjectName(QStringLiteral("ExpFuncStatusBar"));
+    ExpFuncStatusBar = named(new PanelStatusBar({135, 135, 120},
+                                                {QStringLiteral("BaseAddress:"), QStringLiteral("ImageBase:"),
+                                                 QStringLiteral("Exported Functions:")},
+                                                p),
+                             "ExpFuncStatusBar");
     lay->addWidget(ExpFuncStatusBar);
 }
 

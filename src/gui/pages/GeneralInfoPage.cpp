@@ -10,6 +10,7 @@
 #include "gui/ListBox.h"
 #include "gui/PackageSession.h"
 #include "gui/SortedListBox.h"
+#include "gui/pages/PageWidgets.h"
 #include "gui/pages/SmartFindPage.h"
 #include "package/PackageFacts.h"
 #include "util/AsciiText.h"
@@ -36,30 +37,8 @@ namespace quillon::gui {
 
 namespace {
 
-QCheckBox* check(QWidget* parent, const char* name, const char* caption, QLayout* into)
-{
-    auto* c = new QCheckBox(QLatin1String(caption), parent);
-    c->setObjectName(QLatin1String(name));
-    into->addWidget(c);
-    return c;
-}
-
-QGroupBox* group(QWidget* parent, const char* name, const char* caption)
-{
-    auto* g = new QGroupBox(QLatin1String(caption), parent);
-    g->setObjectName(QLatin1String(name));
-    auto* l = new QVBoxLayout(g);
-    l->setContentsMargins(3, 0, 3, 1);
-    l->setSpacing(0);
-    return g;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QLatin1String(caption), parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
+// The flag groups' and the unit flags' margins.
+const QMargins kFlagGroupMargins(3, 0, 3, 1);
 
 // A line that may be wider than its room: the start shows, the tool tip
 // gives all of it.
@@ -86,17 +65,12 @@ QString compilerLineText(const LoadedPackage& package)
 GeneralInfoPage::GeneralInfoPage(PackageSession& session, Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent)
     : QWidget(parent), m_session(session), m_dialogs(dialogs), m_prefix(prefix)
 {
-    setObjectName(QStringLiteral("GenInfoTabSheet"));
     QWidget* p = this;
-    auto* grid = new QGridLayout(p);
-    grid->setContentsMargins(4, 4, 4, 4);
-    grid->setHorizontalSpacing(4);
-    grid->setVerticalSpacing(2);
+    QGridLayout* grid = pageGrid(p, "GenInfoTabSheet", {4, 4, 4, 4}, 4, 2);
 
-    FileNameEdit = new QLineEdit(p);
-    FileNameEdit->setObjectName(QStringLiteral("FileNameEdit"));
+    FileNameEdit = named(new QLineEdit(p), "FileNameEdit");
     FileNameEdit->installEventFilter(this);
-    LoadBtn = button(p, "LoadBtn", "...");
+    LoadBtn = pushButton(p, "LoadBtn", QStringLiteral("..."));
     LoadBtn->setFixedWidth(24);
     auto* fileRow = new QHBoxLayout;
     fileRow->setSpacing(2);
@@ -107,8 +81,7 @@ GeneralInfoPage::GeneralInfoPage(PackageSession& session, Dialogs& dialogs, cons
     grid->addWidget(fileLabel, 0, 0);
     grid->addLayout(fileRow, 0, 1, 1, 2);
 
-    DescriptionEdit = new QLineEdit(p);
-    DescriptionEdit->setObjectName(QStringLiteral("DescriptionEdit"));
+    DescriptionEdit = named(new QLineEdit(p), "DescriptionEdit");
     DescriptionEdit->setReadOnly(true);
     grid->addWidget(new QLabel(QStringLiteral("Package Description:"), p), 1, 0);
     grid->addWidget(DescriptionEdit, 1, 1, 1, 2);
@@ -130,8 +103,7 @@ GeneralInfoPage::GeneralInfoPage(PackageSession& session, Dialogs& dialogs, cons
     headingRow->setContentsMargins(0, 0, 0, 0);
     headingRow->setHorizontalSpacing(4);
     auto infoLabel = [&](const char* name, Qt::Alignment align) {
-        auto* l = new QLabel(flagsFrame);
-        l->setObjectName(QLatin1String(name));
+        auto* l = named(new QLabel(flagsFrame), name);
         l->setAlignment(align | Qt::AlignVCenter);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         l->setMinimumWidth(1);
@@ -149,19 +121,20 @@ GeneralInfoPage::GeneralInfoPage(PackageSession& session, Dialogs& dialogs, cons
     m_flagGroupsRow = groupsRow;
     groupsRow->setSpacing(3);
     flagsLay->addLayout(groupsRow);
-    GroupBox1 = group(flagsFrame, "GroupBox1", "Usage:");
-    DesignCheck = check(GroupBox1, "DesignCheck", "Design", GroupBox1->layout());
-    RunTimeCheck = check(GroupBox1, "RunTimeCheck", "Run-Time", GroupBox1->layout());
-    BuildGroup = group(flagsFrame, "BuildGroup", "Build Options:");
-    RebAlwaysCheck = check(BuildGroup, "RebAlwaysCheck", "Rebuild Always (Implicit)", BuildGroup->layout());
-    RebNeverCheck = check(BuildGroup, "RebNeverCheck", "Rebuild Never (Explicit)", BuildGroup->layout());
-    ModTypeGroup = group(flagsFrame, "ModTypeGroup", "PE Module Type:");
+    GroupBox1 = columnGroup(flagsFrame, QStringLiteral("Usage:"), kFlagGroupMargins, "GroupBox1");
+    DesignCheck = checkBox(GroupBox1, "DesignCheck", QStringLiteral("Design"), GroupBox1->layout());
+    RunTimeCheck = checkBox(GroupBox1, "RunTimeCheck", QStringLiteral("Run-Time"), GroupBox1->layout());
+    BuildGroup = columnGroup(flagsFrame, QStringLiteral("Build Options:"), kFlagGroupMargins, "BuildGroup");
+    RebAlwaysCheck =
+        checkBox(BuildGroup, "RebAlwaysCheck", QStringLiteral("Rebuild Always (Implicit)"), BuildGroup->layout());
+    RebNeverCheck =
+        checkBox(BuildGroup, "RebNeverCheck", QStringLiteral("Rebuild Never (Explicit)"), BuildGroup->layout());
+    ModTypeGroup = columnGroup(flagsFrame, QStringLiteral("PE Module Type:"), kFlagGroupMargins, "ModTypeGroup");
     auto* modGrid = new QGridLayout;
     modGrid->setSpacing(0);
     static_cast<QVBoxLayout*>(ModTypeGroup->layout())->addLayout(modGrid);
     auto modCheck = [&](const char* name, const char* caption, int r, int c) {
-        auto* cb = new QCheckBox(QLatin1String(caption), ModTypeGroup);
-        cb->setObjectName(QLatin1String(name));
+        QCheckBox* cb = checkBox(ModTypeGroup, name, QLatin1String(caption));
         modGrid->addWidget(cb, r, c);
         return cb;
     };
@@ -182,54 +155,50 @@ GeneralInfoPage::GeneralInfoPage(PackageSession& session, Dialogs& dialogs, cons
     auto* unitsCol = new QVBoxLayout;
     unitsCol->setSpacing(1);
     unitsCol->addWidget(new QLabel(QStringLiteral("Contained Units:"), p));
-    auto* containList = new ListBox(p);
+    auto* containList = named(new ListBox(p), "ContainListBox");
     ContainListBox = containList;
-    ContainListBox->setObjectName(QStringLiteral("ContainListBox"));
     unitsCol->addWidget(ContainListBox, 1);
     lower->addLayout(unitsCol, 3);
 
-    GroupBox2 = group(p, "GroupBox2", "Unit Flags:");
-    MainUnitCheck = check(GroupBox2, "MainUnitCheck", "Main Unit", GroupBox2->layout());
-    PackageUnitCheck = check(GroupBox2, "PackageUnitCheck", "Package Unit (DPK)", GroupBox2->layout());
-    WeakUnitCheck = check(GroupBox2, "WeakUnitCheck", "Weak Unit", GroupBox2->layout());
-    OrgWeakUnitCheck = check(GroupBox2, "OrgWeakUnitCheck", "OrgWeak Unit", GroupBox2->layout());
-    ImplicitUnitCheck = check(GroupBox2, "ImplicitUnitCheck", "Implicit Unit", GroupBox2->layout());
-    WeakPackageUnitCheck = check(GroupBox2, "WeakPackageUnitCheck", "WeakPackage Unit", GroupBox2->layout());
+    GroupBox2 = columnGroup(p, QStringLiteral("Unit Flags:"), kFlagGroupMargins, "GroupBox2");
+    MainUnitCheck = checkBox(GroupBox2, "MainUnitCheck", QStringLiteral("Main Unit"), GroupBox2->layout());
+    PackageUnitCheck =
+        checkBox(GroupBox2, "PackageUnitCheck", QStringLiteral("Package Unit (DPK)"), GroupBox2->layout());
+    WeakUnitCheck = checkBox(GroupBox2, "WeakUnitCheck", QStringLiteral("Weak Unit"), GroupBox2->layout());
+    OrgWeakUnitCheck = checkBox(GroupBox2, "OrgWeakUnitCheck", QStringLiteral("OrgWeak Unit"), GroupBox2->layout());
+    ImplicitUnitCheck = checkBox(GroupBox2, "ImplicitUnitCheck", QStringLiteral("Implicit Unit"), GroupBox2->layout());
+    WeakPackageUnitCheck =
+        checkBox(GroupBox2, "WeakPackageUnitCheck", QStringLiteral("WeakPackage Unit"), GroupBox2->layout());
     GroupBox2->setEnabled(false);
     lower->addWidget(GroupBox2, 0, Qt::AlignTop);
 
     auto* reqCol = new QVBoxLayout;
     reqCol->setSpacing(1);
     reqCol->addWidget(new QLabel(QStringLiteral("Required Packages:"), p));
-    RequireListBox = new SortedListBox(p);
-    RequireListBox->setObjectName(QStringLiteral("RequireListBox"));
+    RequireListBox = named(new SortedListBox(p), "RequireListBox");
     reqCol->addWidget(RequireListBox, 1);
-    FindReqDPLBtn = button(p, "FindReqDPLBtn", "Find Required");
+    FindReqDPLBtn = pushButton(p, "FindReqDPLBtn", QStringLiteral("Find Required"));
     FindReqDPLBtn->setEnabled(false);
     reqCol->addWidget(FindReqDPLBtn);
     lower->addLayout(reqCol, 2);
     grid->addLayout(lower, 3, 0, 1, 3);
     grid->setRowStretch(3, 1);
 
-    GroupBox6 = new QGroupBox(QStringLiteral("Package Source (DPK):"), p);
-    GroupBox6->setObjectName(QStringLiteral("GroupBox6"));
+    GroupBox6 = named(new QGroupBox(QStringLiteral("Package Source (DPK):"), p), "GroupBox6");
     auto* srcRow = new QHBoxLayout(GroupBox6);
     m_sourceRow = srcRow;
     srcRow->setContentsMargins(3, 0, 3, 2);
-    DPKViewBtn = button(GroupBox6, "DPKViewBtn", "View");
-    DPKFromDPLBtn = button(GroupBox6, "DPKFromDPLBtn", "Extract from DPL");
-    DPKFromDCPBtn = button(GroupBox6, "DPKFromDCPBtn", "Extract from DCP");
+    DPKViewBtn = pushButton(GroupBox6, "DPKViewBtn", QStringLiteral("View"));
+    DPKFromDPLBtn = pushButton(GroupBox6, "DPKFromDPLBtn", QStringLiteral("Extract from DPL"));
+    DPKFromDCPBtn = pushButton(GroupBox6, "DPKFromDCPBtn", QStringLiteral("Extract from DCP"));
     DPKViewBtn->setEnabled(false);
     DPKFromDPLBtn->setEnabled(false);
-    srcRow->addWidget(DPKViewBtn);
-    srcRow->addWidget(DPKFromDPLBtn);
-    srcRow->addWidget(DPKFromDCPBtn);
+    addButtons(srcRow, {DPKViewBtn, DPKFromDPLBtn, DPKFromDCPBtn});
     grid->addWidget(GroupBox6, 4, 0, 1, 3);
     // The compiler line sits in the free part of the source group's title
     // row, to the right of the title, where nothing else is; placed by
     // hand (eventFilter) so that the group's buttons keep their places.
-    CompilerEdit = new QLineEdit(GroupBox6);
-    CompilerEdit->setObjectName(QStringLiteral("CompilerEdit"));
+    CompilerEdit = named(new QLineEdit(GroupBox6), "CompilerEdit");
     CompilerEdit->setReadOnly(true);
     CompilerEdit->setFrame(false);
     CompilerEdit->setFocusPolicy(Qt::ClickFocus);
@@ -240,20 +209,15 @@ GeneralInfoPage::GeneralInfoPage(PackageSession& session, Dialogs& dialogs, cons
     GroupBox6->installEventFilter(this);
     grid->setColumnStretch(1, 1);
 
-    connect(LoadBtn, &QPushButton::clicked, this, [this] { guarded(this, m_dialogs, [this] { chooseAndLoad(); }); });
+    onSignal(this, m_dialogs, LoadBtn, &QPushButton::clicked, [this] { chooseAndLoad(); });
     // Click events as the Classes page's lists raise them: a selection, or a
     // click on the selected unit; the focus alone shows no unit's flags.
-    connect(containList, &ListBox::entryClicked, this,
-            [this] { guarded(this, m_dialogs, [this] { showUnitFlags(); }); });
-    connect(RequireListBox, &QListWidget::itemSelectionChanged, this,
-            [this] { guarded(this, m_dialogs, [this] { updateFindRequired(); }); });
-    connect(FindReqDPLBtn, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { findRequired(); }); });
-    connect(DPKViewBtn, &QPushButton::clicked, this, [this] { guarded(this, m_dialogs, [this] { viewSource(); }); });
-    connect(DPKFromDPLBtn, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { extractFromPackage(); }); });
-    connect(DPKFromDCPBtn, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { extractFromDcp(); }); });
+    onSignal(this, m_dialogs, containList, &ListBox::entryClicked, [this] { showUnitFlags(); });
+    onSignal(this, m_dialogs, RequireListBox, &QListWidget::itemSelectionChanged, [this] { updateFindRequired(); });
+    onSignal(this, m_dialogs, FindReqDPLBtn, &QPushButton::clicked, [this] { findRequired(); });
+    onSignal(this, m_dialogs, DPKViewBtn, &QPushButton::clicked, [this] { viewSource(); });
+    onSignal(this, m_dialogs, DPKFromDPLBtn, &QPushButton::clicked, [this] { extractFromPackage(); });
+    onSignal(this, m_dialogs, DPKFromDCPBtn, &QPushButton::clicked, [this] { extractFromDcp(); });
 
     // A load's steps, each shown as far as the load got: after a failed
     // step, what the steps before it read.

@@ -26,6 +26,7 @@
 #include "gui/PackageSession.h"
 #include "gui/PanelStatusBar.h"
 #include "gui/pages/GeneralInfoPage.h"
+#include "gui/pages/PageWidgets.h"
 #include "platform/WinePrefix.h"
 #include "search/FolderSearch.h"
 #include "util/FileNameText.h"
@@ -83,18 +84,13 @@ const char* const kPackSearchFilter =
 SmartFindPage::SmartFindPage(PackageSession& session, Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent)
     : QWidget(parent), m_session(session), m_dialogs(dialogs), m_prefix(prefix)
 {
-    setObjectName(QStringLiteral("FindTabSheet"));
     QWidget* p = this;
-    auto* lay = new QGridLayout(p);
-    lay->setContentsMargins(4, 4, 4, 2);
-    lay->setHorizontalSpacing(6);
-    lay->setVerticalSpacing(2);
+    QGridLayout* lay = pageGrid(p, "FindTabSheet", {4, 4, 4, 2}, 6, 2);
 
     auto* treeCol = new QVBoxLayout;
     treeCol->setSpacing(1);
     treeCol->addWidget(new QLabel(QStringLiteral("Select Path:"), p));
-    FindPackageShellTree = new QTreeView(p);
-    FindPackageShellTree->setObjectName(QStringLiteral("FindPackageShellTree"));
+    FindPackageShellTree = named(new QTreeView(p), "FindPackageShellTree");
     FindPackageShellModel = new QFileSystemModel(FindPackageShellTree);
     FindPackageShellModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     FindPackageShellModel->setReadOnly(true);
@@ -110,61 +106,45 @@ SmartFindPage::SmartFindPage(PackageSession& session, Dialogs& dialogs, const Wi
     auto* opts = new QGridLayout;
     opts->setSpacing(2);
     opts->addWidget(new QLabel(QStringLiteral("File Mask:"), p), 0, 0);
-    PackSearchMaskEdit = new QLineEdit(QStringLiteral("*.dpl"), p);
-    PackSearchMaskEdit->setObjectName(QStringLiteral("PackSearchMaskEdit"));
+    PackSearchMaskEdit = named(new QLineEdit(QStringLiteral("*.dpl"), p), "PackSearchMaskEdit");
     PackSearchMaskEdit->installEventFilter(this);
     opts->addWidget(PackSearchMaskEdit, 0, 1);
     opts->addWidget(new QLabel(QStringLiteral("File Type:"), p), 1, 0);
-    PackSearchFilterCombo = new QComboBox(p);
-    PackSearchFilterCombo->setObjectName(QStringLiteral("PackSearchFilterCombo"));
+    PackSearchFilterCombo = named(new QComboBox(p), "PackSearchFilterCombo");
     const QStringList parts = QString::fromLatin1(kPackSearchFilter).split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
         PackSearchFilterCombo->addItem(parts[i], parts[i + 1]);
     PackSearchFilterCombo->setCurrentIndex(0);
     opts->addWidget(PackSearchFilterCombo, 1, 1);
     auto* checks = new QHBoxLayout;
-    AutoClearReportCheck = new QCheckBox(QStringLiteral("Auto Clear"), p);
-    AutoClearReportCheck->setObjectName(QStringLiteral("AutoClearReportCheck"));
+    AutoClearReportCheck = checkBox(p, "AutoClearReportCheck", QStringLiteral("Auto Clear"));
     AutoClearReportCheck->setChecked(true);
-    FindPackSYSTEMOnlyCheck = new QCheckBox(QStringLiteral("Check \\SYSTEM Folder only"), p);
-    FindPackSYSTEMOnlyCheck->setObjectName(QStringLiteral("FindPackSYSTEMOnlyCheck"));
+    FindPackSYSTEMOnlyCheck = checkBox(p, "FindPackSYSTEMOnlyCheck", QStringLiteral("Check \\SYSTEM Folder only"));
     checks->addWidget(AutoClearReportCheck);
     checks->addWidget(FindPackSYSTEMOnlyCheck);
     opts->addLayout(checks, 2, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
-    auto mk = [p](const char* name, const char* caption) {
-        auto* b = new QPushButton(QLatin1String(caption), p);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
-    FindPackStartStopBTN = mk("FindPackStartStopBTN", "Search!");
+    FindPackStartStopBTN = pushButton(p, "FindPackStartStopBTN", QStringLiteral("Search!"));
     FindPackStartStopBTN->setEnabled(false);
-    FindPackLoadPackageBtn = mk("FindPackLoadPackageBtn", "Load Package");
+    FindPackLoadPackageBtn = pushButton(p, "FindPackLoadPackageBtn", QStringLiteral("Load Package"));
     FindPackLoadPackageBtn->setEnabled(false);
-    FindPackClearReportBtn = mk("FindPackClearReportBtn", "Clear Report");
-    buttons->addWidget(FindPackStartStopBTN);
-    buttons->addWidget(FindPackLoadPackageBtn);
-    buttons->addWidget(FindPackClearReportBtn);
+    FindPackClearReportBtn = pushButton(p, "FindPackClearReportBtn", QStringLiteral("Clear Report"));
+    addButtons(buttons, {FindPackStartStopBTN, FindPackLoadPackageBtn, FindPackClearReportBtn});
     opts->addLayout(buttons, 3, 0, 1, 2);
     lay->addLayout(opts, 0, 1);
     lay->setColumnStretch(0, 1);
     lay->setColumnStretch(1, 1);
 
-    FindPackageListView = new QTreeView(p);
-    FindPackageListView->setObjectName(QStringLiteral("FindPackageListView"));
+    FindPackageListView = named(new QTreeView(p), "FindPackageListView");
     FindPackageListModel = new FindReportModel(FindPackageListView);
     FindPackageListView->setModel(FindPackageListModel);
-    FindPackageListView->setRootIsDecorated(false);
-    FindPackageListView->setUniformRowHeights(true);
-    FindPackageListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FindPackageListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUpReportList(FindPackageListView);
     for (int c = 0; c < FindReportModel::LinksColumn; ++c)
-        FindPackageListView->setColumnWidth(c, FindReportModel::columnWidth(c));
+        FindPackageListView->setColumnWidth(c, FindPackageListModel->columnWidth(c));
     FindPackageListView->installEventFilter(this);
     lay->addWidget(FindPackageListView, 2, 0, 1, 2);
     lay->setRowStretch(2, 1);
-    SmartFindStatusBar = new PanelStatusBar({90}, {QStringLiteral("Files:")}, p);
-    SmartFindStatusBar->setObjectName(QStringLiteral("SmartFindStatusBar"));
+    SmartFindStatusBar = named(new PanelStatusBar({90}, {QStringLiteral("Files:")}, p), "SmartFindStatusBar");
     lay->addWidget(SmartFindStatusBar, 3, 0, 1, 2);
 
     // The report sorts only on a header click, ascending at every click.
@@ -183,30 +163,21 @@ SmartFindPage::SmartFindPage(PackageSession& session, Dialogs& dialogs, const Wi
     m_search = std::make_unique<FolderSearch>(std::move(events));
 
     // The user's choice of a file type; choosing one from code raises nothing.
-    connect(PackSearchFilterCombo, &QComboBox::activated, this,
-            [this] { guarded(this, m_dialogs, [this] { chooseFileType(); }); });
-    connect(FindPackStartStopBTN, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { startOrStopSearch(); }); });
-    connect(FindPackClearReportBtn, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { clearReport(); }); });
+    onSignal(this, m_dialogs, PackSearchFilterCombo, &QComboBox::activated, [this] { chooseFileType(); });
+    onSignal(this, m_dialogs, FindPackStartStopBTN, &QPushButton::clicked, [this] { startOrStopSearch(); });
+    onSignal(this, m_dialogs, FindPackClearReportBtn, &QPushButton::clicked, [this] { clearReport(); });
     // Both check boxes run the same handler, also when set from code.
-    connect(FindPackSYSTEMOnlyCheck, &QCheckBox::toggled, this,
-            [this] { guarded(this, m_dialogs, [this] { toggleSystemOnly(); }); });
-    connect(AutoClearReportCheck, &QCheckBox::toggled, this,
-            [this] { guarded(this, m_dialogs, [this] { toggleSystemOnly(); }); });
-    connect(FindPackageShellTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { guarded(this, m_dialogs, [this] { selectFolder(); }); });
-    connect(FindPackageListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { guarded(this, m_dialogs, [this] { selectReportRow(); }); });
-    connect(FindPackageListView, &QTreeView::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { selectReportRow(); }); });
-    connect(FindPackageListView, &QTreeView::doubleClicked, this,
-            [this] { guarded(this, m_dialogs, [this] { openReportRow(); }); });
-    connect(FindPackLoadPackageBtn, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { loadSelectedFile(); }); });
-    connect(FindPackageListView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        guarded(this, m_dialogs, [this, column] { FindPackageListModel->sortByColumn(column); });
-    });
+    onSignal(this, m_dialogs, FindPackSYSTEMOnlyCheck, &QCheckBox::toggled, [this] { toggleSystemOnly(); });
+    onSignal(this, m_dialogs, AutoClearReportCheck, &QCheckBox::toggled, [this] { toggleSystemOnly(); });
+    onSignal(this, m_dialogs, FindPackageShellTree->selectionModel(), &QItemSelectionModel::selectionChanged,
+             [this] { selectFolder(); });
+    onSignal(this, m_dialogs, FindPackageListView->selectionModel(), &QItemSelectionModel::selectionChanged,
+             [this] { selectReportRow(); });
+    onSignal(this, m_dialogs, FindPackageListView, &QTreeView::clicked, [this] { selectReportRow(); });
+    onSignal(this, m_dialogs, FindPackageListView, &QTreeView::doubleClicked, [this] { openReportRow(); });
+    onSignal(this, m_dialogs, FindPackLoadPackageBtn, &QPushButton::clicked, [this] { loadSelectedFile(); });
+    onNumberSignal(this, m_dialogs, FindPackageListView->header(), &QHeaderView::sectionClicked,
+                   [this](int column) { FindPackageListModel->sortByColumn(column); });
 }
 
 SmartFindPage::~SmartFindPage() = default;
