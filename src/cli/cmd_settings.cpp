@@ -44,19 +44,14 @@ int runSettings(const std::vector<std::string>& args, const CommandContext& cont
     const IdeSettingsSnapshot d = readIdeSettingsSnapshot(prefix, shared);
     for (const std::string& problem : d.hiveProblems)
         std::fprintf(stderr, "%s\n", errorBoxText(problem).c_str());
-    if (d.failure)
-        throw Error(*d.failure);
+    if (!d.status)
+        throw Error(d.status.failure());
 
-    const struct {
-        const char* name;
-        int32_t value;
-    } options[] = {
-        {"ShowPackageDetails", *d.showDetails},
-        {"WarnOnPackageRebuild", *d.warnOnRebuild},
-        {"DetailedExceptions", *d.detailedExceptions},
-        {"FlyOverWatches", *d.flyOverWatches},
-        {"EnableCPU", *d.enableCPU},
-    };
+    // The order of the output.
+    const IdeSetting texts[] = {IdeSetting::DefaultPackage, IdeSetting::SearchPath, IdeSetting::DllOutputDir,
+                                IdeSetting::DcpOutputDir};
+    const IdeSetting options[] = {IdeSetting::ShowPackageDetails, IdeSetting::WarnOnPackageRebuild,
+                                  IdeSetting::DetailedExceptions, IdeSetting::FlyOverWatches, IdeSetting::EnableCPU};
 
     std::string out;
     if (json) {
@@ -65,7 +60,8 @@ int runSettings(const std::vector<std::string>& args, const CommandContext& cont
             const KnownPackageRow& r = d.rows[i];
             const auto& f = r.file.facts;
             out += i ? ",\n  " : "\n  ";
-            out += "{\"name\": " + jsonText(r.caption()) + ", \"status\": " + jsonText(r.subItems()[0]) +
+            out += "{\"name\": " + jsonText(r.caption()) +
+                   ", \"status\": " + jsonText(r.cellText(KnownPackageColumn::Status)) +
                    ", \"description\": " + jsonText(r.description) + ", \"type\": " + jsonText(r.file.type) +
                    ", \"shared\": " + jsonText(r.file.shared) + ", \"location\": " + jsonText(r.file.location) +
                    ", \"size\": " + jsonOptionalText(f, &FileFactTexts::size) +
@@ -75,36 +71,35 @@ int runSettings(const std::vector<std::string>& args, const CommandContext& cont
                    ", \"links\": " + jsonOptionalText(f, &FileFactTexts::links) + "}";
         }
         out += d.rows.isEmpty() ? "],\n" : "\n ],\n";
-        out += " \"defaultPackage\": " + jsonText(*d.defaultPackage) + ",\n";
-        out += " \"searchPath\": " + jsonText(*d.searchPath) + ",\n";
-        out += " \"dllOutput\": " + jsonText(*d.dllOutputDir) + ",\n";
-        out += " \"dcpOutput\": " + jsonText(*d.dcpOutputDir) + ",\n";
+        for (IdeSetting t : texts)
+            out += std::string(" \"") + ideSettingInfo(t).jsonKey + "\": " + jsonText(*d.text(t)) + ",\n";
         out += " \"options\": {";
         bool first = true;
-        for (const auto& o : options) {
-            out += std::string(first ? "" : ", ") + "\"" + o.name + "\": " + std::to_string(o.value);
+        for (IdeSetting o : options) {
+            out += std::string(first ? "" : ", ") + "\"" + ideSettingInfo(o).jsonKey +
+                   "\": " + std::to_string(*d.option(o));
             first = false;
         }
         out += "}}\n";
     } else {
         out += "Prefix: " + prefix.folder() + "\n";
         out += "Known packages: " + std::to_string(d.rows.size()) + "\n";
-        if (!d.rows.isEmpty())
-            out += "Name\tStatus\tDescription\tType\tShared\tLocation\tSize\tModified\tCreated\tLast Access\t"
-                   "TotLinks\n";
+        if (!d.rows.isEmpty()) {
+            QStringList titles;
+            for (const char* title : KnownPackageColumnTitles)
+                titles << QLatin1String(title);
+            out += utf8(titles.join(u'\t')) + "\n";
+        }
         for (const KnownPackageRow& r : d.rows) {
-            QStringList cells = r.subItems();
-            cells.prepend(r.caption());
-            while (cells.size() < 11)
-                cells.append(QString());
+            QStringList cells;
+            for (int c = 0; c < kKnownPackageColumnCount; ++c)
+                cells << r.cellText(static_cast<KnownPackageColumn>(c));
             out += utf8(cells.join(u'\t')) + "\n";
         }
-        out += "Default package: " + utf8(*d.defaultPackage) + "\n";
-        out += "Library search path: " + utf8(*d.searchPath) + "\n";
-        out += "Package DLL output folder: " + utf8(*d.dllOutputDir) + "\n";
-        out += "Package DCP output folder: " + utf8(*d.dcpOutputDir) + "\n";
-        for (const auto& o : options)
-            out += std::string(o.name) + ": " + std::to_string(o.value) + "\n";
+        for (IdeSetting t : texts)
+            out += std::string(ideSettingInfo(t).caption) + ": " + utf8(*d.text(t)) + "\n";
+        for (IdeSetting o : options)
+            out += std::string(ideSettingInfo(o).caption) + ": " + std::to_string(*d.option(o)) + "\n";
     }
     std::cout << out;
     return 0;

@@ -1,5 +1,6 @@
 #include "settings/IdeSettings.h"
 
+#include "util/AsciiText.h"
 #include "util/Error.h"
 #include "util/LocaleText.h"
 #include "util/PathText.h"
@@ -10,10 +11,6 @@ namespace {
 
 const QString kKnownPackages = QStringLiteral("Known Packages");
 const QString kDisabledPackages = QStringLiteral("Disabled Packages");
-const QString kAddToPackage = QStringLiteral("Add to Package");
-const QString kLibrary = QStringLiteral("Library");
-const QString kCompiling = QStringLiteral("Compiling");
-const QString kDebugging = QStringLiteral("Debugging");
 
 bool openChain(RegistryContext& context, std::initializer_list<const char*> steps)
 {
@@ -33,64 +30,55 @@ bool openIdeSubkey(RegistryContext& context, const QString& subkey)
 }
 
 // The one rule for reading a string value.
-QString readString(const RegistryContext& context, const QString& name)
+Result<QString> readString(const RegistryContext& context, const QString& name)
 {
     const auto value = context.queryValue(name);
     if (!value || value->data.isEmpty())
-        return {};
+        return QString();
     if (value->type == RegType::Sz || value->type == RegType::ExpandSz)
         return value->text();
-    throw Error(formatMessage("Invalid data type for '%s'", {name.toStdString()}));
+    return Failure(ErrorKind::InvalidValue, formatMessage("Invalid data type for '%s'", {name.toStdString()}));
 }
 
-void readPackageList(const WinePrefix& prefix, const QString& subkey, QStringList& names, QStringList& descriptions)
-{
-    RegistryContext context(prefix, RegistryRoot::CurrentUser);
-    if (!openIdeSubkey(context, subkey))
-        return;
-    names = context.valueNames();
-    for (const QString& name : std::as_const(names))
-        descriptions.append(readString(context, name));
-}
-
-QString readText(const WinePrefix& prefix, const QString& subkey, const char* valueName)
+Status readPackageList(const WinePrefix& prefix, const QString& subkey, QStringList& names, QStringList& descriptions)
 {
     RegistryContext context(prefix, RegistryRoot::CurrentUser);
     if (!openIdeSubkey(context, subkey))
         return {};
-    return readString(context, QLatin1String(valueName));
+    names = context.valueNames();
+    for (const QString& name : std::as_const(names)) {
+        auto description = readString(context, name);
+        if (!description)
+            return std::move(description.failure());
+        descriptions.append(*description);
+    }
+    return {};
 }
 
-[[noreturn]] void failedToSet(const QString& name)
+Failure failedToSet(const IdeSettingInfo& info, ErrorKind kind)
 {
-    throw Error(formatMessage("Failed to set data for '%s'", {name.toStdString()}));
+    return Failure(kind, formatMessage("Failed to set data for '%s'", {info.valueName}));
 }
 
-void writeText(const WinePrefix& prefix, const QString& subkey, const QString& valueName, const QString& text)
+Status writeString(const WinePrefix& prefix, const IdeSettingInfo& info, const QString& text)
 {
     RegistryContext context(prefix, RegistryRoot::CurrentUser);
-    if (!openIdeSubkey(context, subkey)) {
+    if (!openIdeSubkey(context, QLatin1String(info.subkey))) {
         // Keys are absent from a file that could not be read, but the
         // setting may well be in it: the write is refused, not dropped.
         if (!context.hiveProblem().empty())
-            failedToSet(valueName);
-        return;
+            return failedToSet(info, ErrorKind::FileAccess);
+        return {};
     }
-    if (!context.setStringValue(valueName, text))
-        failedToSet(valueName);
+    const Status written = context.setStringValue(QLatin1String(info.valueName), text);
+    if (!written)
+        return failedToSet(info, written.kind()).inFile(written.failure().file);
+    return {};
 }
 
-int32_t readOption(const WinePrefix& prefix, const QString& subkey, const QString& valueName)
+Failure invalidInteger(const QString& text)
 {
-    RegistryContext context(prefix, RegistryRoot::CurrentUser);
-    if (!openIdeSubkey(context, subkey))
-        return 0;
-    return StrToInt(readString(context, valueName));
-}
-
-[[noreturn]] void invalidInteger(const QString& text)
-{
-    throw Error(formatMessage("'%s' is not a valid integer value", {text.toStdString()}));
+    return Failure(ErrorKind::InvalidValue, formatMessage("'%s' is not a valid integer value", {text.toStdString()}));
 }
 
 } // namespace
@@ -105,74 +93,45 @@ bool OpenCurrentVersionKey(RegistryContext& context)
     return openChain(context, {"SOFTWARE", "Microsoft", "Windows", "CurrentVersion"});
 }
 
-void ReadKnownPackages(const WinePrefix& prefix, QStringList& names, QStringList& descriptions)
+Status ReadKnownPackages(const WinePrefix& prefix, QStringList& names, QStringList& descriptions)
 {
-    readPackageList(prefix, kKnownPackages, names, descriptions);
+    return readPackageList(prefix, kKnownPackages, names, descriptions);
 }
 
-void ReadDisabledPackages(const WinePrefix& prefix, QStringList& names, QStringList& descriptions)
+Status ReadDisabledPackages(const WinePrefix& prefix, QStringList& names, QStringList& descriptions)
 {
-    readPackageList(prefix, kDisabledPackages, names, descriptions);
+    return readPackageList(prefix, kDisabledPackages, names, descriptions);
 }
 
-QString ReadAddToPackageName(const WinePrefix& prefix)
+Result<QString> readIdeText(const WinePrefix& prefix, IdeSetting setting)
 {
-    return readText(prefix, kAddToPackage, "AddToPackageName");
+    const IdeSettingInfo& info = ideSettingInfo(setting);
+    RegistryContext context(prefix, RegistryRoot::CurrentUser);
+    if (!openIdeSubkey(context, QLatin1String(info.subkey)))
+        return QString();
+    return readString(context, QLatin1String(info.valueName));
 }
 
-QString ReadSearchPath(const WinePrefix& prefix)
+Status writeIdeText(const WinePrefix& prefix, IdeSetting setting, const QString& text)
 {
-    return readText(prefix, kLibrary, "SearchPath");
+    return writeString(prefix, ideSettingInfo(setting), text);
 }
 
-QString ReadPackageDLLOutputDir(const WinePrefix& prefix)
+Result<int32_t> readIdeOption(const WinePrefix& prefix, IdeSetting setting)
 {
-    return readText(prefix, kLibrary, "PackageDLLOutputDir");
+    const IdeSettingInfo& info = ideSettingInfo(setting);
+    RegistryContext context(prefix, RegistryRoot::CurrentUser);
+    if (!openIdeSubkey(context, QLatin1String(info.subkey)))
+        return 0;
+    auto text = readString(context, QLatin1String(info.valueName));
+    if (!text)
+        return std::move(text.failure());
+    return StrToInt(*text);
 }
 
-QString ReadPackageDCPOutputDir(const WinePrefix& prefix)
+Status writeIdeOption(const WinePrefix& prefix, IdeSetting setting, int32_t value)
 {
-    return readText(prefix, kLibrary, "PackageDCPOutputDir");
-}
-
-void WriteAddToPackageName(const WinePrefix& prefix, const QString& text)
-{
-    writeText(prefix, kAddToPackage, QStringLiteral("AddToPackageName"), text);
-}
-
-void WriteSearchPath(const WinePrefix& prefix, const QString& text)
-{
-    writeText(prefix, kLibrary, QStringLiteral("SearchPath"), text);
-}
-
-void WritePackageDLLOutputDir(const WinePrefix& prefix, const QString& text)
-{
-    writeText(prefix, kLibrary, QStringLiteral("PackageDLLOutputDir"), text);
-}
-
-void WritePackageDCPOutputDir(const WinePrefix& prefix, const QString& text)
-{
-    writeText(prefix, kLibrary, QStringLiteral("PackageDCPOutputDir"), text);
-}
-
-int32_t ReadCompilingOption(const WinePrefix& prefix, const QString& valueName)
-{
-    return readOption(prefix, kCompiling, valueName);
-}
-
-int32_t ReadDebuggingOption(const WinePrefix& prefix, const QString& valueName)
-{
-    return readOption(prefix, kDebugging, valueName);
-}
-
-void WriteCompilingOption(const WinePrefix& prefix, const QString& valueName, int32_t value)
-{
-    writeText(prefix, kCompiling, valueName, QString::number(value));
-}
-
-void WriteDebuggingOption(const WinePrefix& prefix, const QString& valueName, int32_t value)
-{
-    writeText(prefix, kDebugging, valueName, QString::number(value));
+    return writeString(prefix, ideSettingInfo(setting), QString::number(value));
 }
 
 void ReadSharedDLLs(const WinePrefix& prefix, QStringList& names)
@@ -214,7 +173,7 @@ std::vector<std::string> RegistryProblems(const WinePrefix& prefix)
     return problems;
 }
 
-int32_t StrToInt(const QString& text)
+Result<int32_t> StrToInt(const QString& text)
 {
     const qsizetype n = text.size();
     qsizetype i = 0;
@@ -225,22 +184,15 @@ int32_t StrToInt(const QString& text)
         const qsizetype first = i;
         uint32_t v = 0;
         for (; i < n; ++i) {
-            const char16_t c = text[i].unicode();
-            unsigned d;
-            if (c >= u'0' && c <= u'9')
-                d = unsigned(c - u'0');
-            else if (c >= u'a' && c <= u'f')
-                d = unsigned(c - u'a' + 10);
-            else if (c >= u'A' && c <= u'F')
-                d = unsigned(c - u'A' + 10);
-            else
-                invalidInteger(text);
+            const int d = hexDigitValue(text[i].unicode());
+            if (d < 0)
+                return invalidInteger(text);
             if (i - first >= 8)
-                invalidInteger(text);
-            v = v * 16 + d;
+                return invalidInteger(text);
+            v = v * 16 + static_cast<unsigned>(d);
         }
         if (i == first)
-            invalidInteger(text);
+            return invalidInteger(text);
         return static_cast<int32_t>(v);
     }
     bool negative = false;
@@ -251,17 +203,17 @@ int32_t StrToInt(const QString& text)
     for (; i < n; ++i) {
         const char16_t c = text[i].unicode();
         if (c < u'0' || c > u'9')
-            invalidInteger(text);
+            return invalidInteger(text);
         v = v * 10 + (c - u'0');
         if (v > int64_t(INT32_MAX) + 1)
-            invalidInteger(text);
+            return invalidInteger(text);
     }
     if (i == first)
-        invalidInteger(text);
+        return invalidInteger(text);
     if (negative)
         v = -v;
     if (v > INT32_MAX || v < INT32_MIN)
-        invalidInteger(text);
+        return invalidInteger(text);
     return static_cast<int32_t>(v);
 }
 

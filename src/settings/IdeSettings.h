@@ -9,11 +9,8 @@
 //   IDE key          HKEY_CURRENT_USER\SOFTWARE\Borland\Delphi\3.0
 //     "Known Packages", "Disabled Packages"   value name = package file path,
 //                                            data = description (read only)
-//     "Add to Package"  AddToPackageName     default package
-//     "Library"         SearchPath, PackageDLLOutputDir, PackageDCPOutputDir
-//     "Compiling"       ShowPackageDetails, WarnOnPackageRebuild
-//     "Debugging"       DetailedExceptions, FlyOverWatches, EnableCPU
-//                       (options: strings that hold an integer)
+//     the settings of one value each (texts, and options: strings that hold
+//     an integer), under the subkeys that kIdeSettings names
 //   Shared-file key  HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\SharedDLLs
 //                    (value names only, read only);
 //                    the IDE is a 32-bit program, so in a 64-bit prefix the
@@ -38,15 +35,21 @@
 // - A registry file that exists but cannot be read (a folder, a pipe, a file
 //   over the size limit, not a Wine registry file) has no keys for the
 //   reads; RegistryProblems says what is wrong with it.
-// Failures are quillon::Error with the message in UTF-8. Texts are kept as
-// Unicode (QString), as the registry holds them.
+// Nothing here throws: a read returns a Result, a write a Status. A value
+// that cannot be taken is ErrorKind::InvalidValue; a refused write has the
+// kind the registry gave it (Busy for a running wineserver or a held lock,
+// FileAccess for a file that cannot be read or replaced). Messages are in
+// UTF-8, one line. Texts are kept as Unicode (QString), as the registry holds
+// them.
 
 #include "platform/WinePrefix.h"
 #include "platform/WineRegistry.h"
+#include "util/Result.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,28 +62,82 @@ bool OpenDelphiKey(RegistryContext& context);
 // The same for HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion.
 bool OpenCurrentVersionKey(RegistryContext& context);
 
+// The settings of one value each, in the order the System page's start-up
+// fill reads them; kIdeSettings says where each one lives.
+enum class IdeSetting : uint8_t {
+    DefaultPackage,
+    DllOutputDir,
+    DcpOutputDir,
+    SearchPath,
+    WarnOnPackageRebuild,
+    ShowPackageDetails,
+    DetailedExceptions,
+    FlyOverWatches,
+    EnableCPU,
+};
+inline constexpr size_t kIdeSettingCount = 9;
+
+// A text holds a string; an option holds an integer in a string.
+enum class IdeSettingType : uint8_t { Text, Option };
+
+// The one table of the settings' names: where each lives, its type, and the
+// names the command-line tool shows it by.
+struct IdeSettingInfo {
+    IdeSetting setting;
+    IdeSettingType type;
+    const char* subkey;    // below the IDE key
+    const char* valueName; // the registry value name
+    const char* caption;   // quillon-cli settings' text output ("Default package")
+    const char* jsonKey;   // quillon-cli settings --json ("defaultPackage")
+};
+// By IdeSetting.
+inline constexpr IdeSettingInfo kIdeSettings[kIdeSettingCount] = {
+    {IdeSetting::DefaultPackage, IdeSettingType::Text, "Add to Package", "AddToPackageName", "Default package",
+     "defaultPackage"},
+    {IdeSetting::DllOutputDir, IdeSettingType::Text, "Library", "PackageDLLOutputDir", "Package DLL output folder",
+     "dllOutput"},
+    {IdeSetting::DcpOutputDir, IdeSettingType::Text, "Library", "PackageDCPOutputDir", "Package DCP output folder",
+     "dcpOutput"},
+    {IdeSetting::SearchPath, IdeSettingType::Text, "Library", "SearchPath", "Library search path", "searchPath"},
+    {IdeSetting::WarnOnPackageRebuild, IdeSettingType::Option, "Compiling", "WarnOnPackageRebuild",
+     "WarnOnPackageRebuild", "WarnOnPackageRebuild"},
+    {IdeSetting::ShowPackageDetails, IdeSettingType::Option, "Compiling", "ShowPackageDetails", "ShowPackageDetails",
+     "ShowPackageDetails"},
+    {IdeSetting::DetailedExceptions, IdeSettingType::Option, "Debugging", "DetailedExceptions", "DetailedExceptions",
+     "DetailedExceptions"},
+    {IdeSetting::FlyOverWatches, IdeSettingType::Option, "Debugging", "FlyOverWatches", "FlyOverWatches",
+     "FlyOverWatches"},
+    {IdeSetting::EnableCPU, IdeSettingType::Option, "Debugging", "EnableCPU", "EnableCPU", "EnableCPU"},
+};
+
+namespace ide_settings_detail {
+constexpr bool inOrder()
+{
+    for (size_t i = 0; i < kIdeSettingCount; ++i)
+        if (static_cast<size_t>(kIdeSettings[i].setting) != i)
+            return false;
+    return true;
+}
+} // namespace ide_settings_detail
+static_assert(ide_settings_detail::inOrder(), "kIdeSettings is indexed by IdeSetting");
+
+inline const IdeSettingInfo& ideSettingInfo(IdeSetting setting)
+{
+    return kIdeSettings[static_cast<size_t>(setting)];
+}
+
 // The value names of "Known Packages" replace names' content; their data is
 // appended to descriptions in the same order. A failure (a value that is not
 // a string) ends the read; what was read before it stays in the lists.
-void ReadKnownPackages(const WinePrefix& prefix, QStringList& names, QStringList& descriptions);
-void ReadDisabledPackages(const WinePrefix& prefix, QStringList& names, QStringList& descriptions);
+Status ReadKnownPackages(const WinePrefix& prefix, QStringList& names, QStringList& descriptions);
+Status ReadDisabledPackages(const WinePrefix& prefix, QStringList& names, QStringList& descriptions);
 
-QString ReadAddToPackageName(const WinePrefix& prefix);
-QString ReadSearchPath(const WinePrefix& prefix);
-QString ReadPackageDLLOutputDir(const WinePrefix& prefix);
-QString ReadPackageDCPOutputDir(const WinePrefix& prefix);
-void WriteAddToPackageName(const WinePrefix& prefix, const QString& text);
-void WriteSearchPath(const WinePrefix& prefix, const QString& text);
-void WritePackageDLLOutputDir(const WinePrefix& prefix, const QString& text);
-void WritePackageDCPOutputDir(const WinePrefix& prefix, const QString& text);
-
-// valueName: "ShowPackageDetails" or "WarnOnPackageRebuild" (Compiling);
-// "DetailedExceptions", "FlyOverWatches" or "EnableCPU" (Debugging).
-int32_t ReadCompilingOption(const WinePrefix& prefix, const QString& valueName);
-int32_t ReadDebuggingOption(const WinePrefix& prefix, const QString& valueName);
-// Stores the integer's decimal text.
-void WriteCompilingOption(const WinePrefix& prefix, const QString& valueName, int32_t value);
-void WriteDebuggingOption(const WinePrefix& prefix, const QString& valueName, int32_t value);
+// A text setting's value, and the write of a new one.
+Result<QString> readIdeText(const WinePrefix& prefix, IdeSetting setting);
+Status writeIdeText(const WinePrefix& prefix, IdeSetting setting, const QString& text);
+// An option setting's value, and the write of a new one (its decimal text).
+Result<int32_t> readIdeOption(const WinePrefix& prefix, IdeSetting setting);
+Status writeIdeOption(const WinePrefix& prefix, IdeSetting setting, int32_t value);
 
 // The value names of SharedDLLs replace names' content.
 void ReadSharedDLLs(const WinePrefix& prefix, QStringList& names);
@@ -93,7 +150,7 @@ void ReadSharedPackages(const WinePrefix& prefix, QStringList& sharedPackages);
 // or absent.
 std::vector<std::string> RegistryProblems(const WinePrefix& prefix);
 
-// The integer rule of the options; throws the invalid-integer failure.
-int32_t StrToInt(const QString& text);
+// The integer rule of the options; fails with the invalid-integer failure.
+Result<int32_t> StrToInt(const QString& text);
 
 } // namespace quillon

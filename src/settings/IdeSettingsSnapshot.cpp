@@ -1,21 +1,59 @@
 #include "settings/IdeSettingsSnapshot.h"
 
 #include "settings/IdeSettings.h"
-#include "util/Error.h"
 #include "util/LocaleText.h"
+
+#include <iterator>
 
 namespace quillon {
 
 const char* const StatusTexts[3] = {"On", "Off", "Lost"};
 
+const char* const KnownPackageColumnTitles[kKnownPackageColumnCount] = {
+    "Name", "Status",   "Description", "Type",        "Shared",  "Location",
+    "Size", "Modified", "Created",     "Last Access", "TotLinks"};
+
+bool isNumberColumn(KnownPackageColumn column)
+{
+    return column == KnownPackageColumn::Size || column == KnownPackageColumn::TotLinks;
+}
+
+int KnownPackageRow::cellCount() const
+{
+    return file.facts ? kKnownPackageColumnCount : static_cast<int>(KnownPackageColumn::Location) + 1;
+}
+
+QString KnownPackageRow::cellText(KnownPackageColumn column) const
+{
+    switch (column) {
+    case KnownPackageColumn::Name:
+        return caption();
+    case KnownPackageColumn::Status:
+        return QString::fromLatin1(StatusTexts[status >= 0 && status <= 2 ? status : 0]);
+    case KnownPackageColumn::Description:
+        return description;
+    case KnownPackageColumn::Type:
+        return file.type;
+    case KnownPackageColumn::Shared:
+        return file.shared;
+    case KnownPackageColumn::Location:
+        return file.location;
+    default:
+        break;
+    }
+    // Size to TotLinks: the file's facts, in their order.
+    static constexpr QString FileFactTexts::*kFacts[] = {&FileFactTexts::size, &FileFactTexts::modified,
+                                                         &FileFactTexts::created, &FileFactTexts::lastAccess,
+                                                         &FileFactTexts::links};
+    const auto fact = static_cast<size_t>(column) - static_cast<size_t>(KnownPackageColumn::Size);
+    return file.facts && fact < std::size(kFacts) ? (*file.facts).*kFacts[fact] : QString();
+}
+
 QStringList KnownPackageRow::subItems() const
 {
     QStringList items;
-    items << QString::fromLatin1(StatusTexts[status >= 0 && status <= 2 ? status : 0]) << description << file.type
-          << file.shared << file.location;
-    if (file.facts)
-        items << file.facts->size << file.facts->modified << file.facts->created << file.facts->lastAccess
-              << file.facts->links;
+    for (int c = 1; c < cellCount(); ++c)
+        items << cellText(static_cast<KnownPackageColumn>(c));
     return items;
 }
 
@@ -39,46 +77,60 @@ KnownPackageRow AddKnownPackageItem(WinePathMapper& mapper, const QStringList& s
     return row;
 }
 
+namespace {
+
+// The known and disabled packages as rows; appends the shared packages to
+// sharedPackages.
+Status readRows(const WinePrefix& prefix, QStringList& sharedPackages, QList<KnownPackageRow>& rows)
+{
+    QStringList knownNames, knownDescriptions, disabledNames, disabledDescriptions;
+    if (Status read = ReadKnownPackages(prefix, knownNames, knownDescriptions); !read)
+        return read;
+    if (Status read = ReadDisabledPackages(prefix, disabledNames, disabledDescriptions); !read)
+        return read;
+    ReadSharedPackages(prefix, sharedPackages);
+
+    QList<int> status(knownNames.size(), StatusOn);
+    for (qsizetype i = 0; i < disabledNames.size(); ++i) {
+        const int at = FindInList(knownNames, disabledNames[i]);
+        if (at >= 0) {
+            status[at] = StatusOff;
+        } else {
+            knownNames.append(disabledNames[i]);
+            knownDescriptions.append(disabledDescriptions.value(i));
+            status.append(StatusLost);
+        }
+    }
+    rows.reserve(knownNames.size());
+    WinePathMapper mapper(prefix);
+    for (qsizetype i = 0; i < knownNames.size(); ++i)
+        rows.append(AddKnownPackageItem(mapper, sharedPackages, knownNames[i], knownDescriptions.value(i), status[i]));
+    return {};
+}
+
+// Reads one value into the snapshot.
+template <class T>
+Status readInto(Result<T> read, std::optional<T>& into)
+{
+    if (!read)
+        return std::move(read.failure());
+    into = std::move(*read);
+    return {};
+}
+
+} // namespace
+
 IdeSettingsSnapshot readIdeSettingsSnapshot(const WinePrefix& prefix, QStringList& sharedPackages)
 {
     IdeSettingsSnapshot d;
     // The dozen reads below share each parsed hive file.
     const HiveReuse reuse;
     d.hiveProblems = RegistryProblems(prefix);
-    try {
-        QStringList knownNames, knownDescriptions, disabledNames, disabledDescriptions;
-        ReadKnownPackages(prefix, knownNames, knownDescriptions);
-        ReadDisabledPackages(prefix, disabledNames, disabledDescriptions);
-        ReadSharedPackages(prefix, sharedPackages);
-
-        QList<int> status(knownNames.size(), StatusOn);
-        for (qsizetype i = 0; i < disabledNames.size(); ++i) {
-            const int at = FindInList(knownNames, disabledNames[i]);
-            if (at >= 0) {
-                status[at] = StatusOff;
-            } else {
-                knownNames.append(disabledNames[i]);
-                knownDescriptions.append(disabledDescriptions.value(i));
-                status.append(StatusLost);
-            }
-        }
-        d.rows.reserve(knownNames.size());
-        WinePathMapper mapper(prefix);
-        for (qsizetype i = 0; i < knownNames.size(); ++i)
-            d.rows.append(
-                AddKnownPackageItem(mapper, sharedPackages, knownNames[i], knownDescriptions.value(i), status[i]));
-
-        d.defaultPackage = ReadAddToPackageName(prefix);
-        d.dllOutputDir = ReadPackageDLLOutputDir(prefix);
-        d.dcpOutputDir = ReadPackageDCPOutputDir(prefix);
-        d.searchPath = ReadSearchPath(prefix);
-        d.warnOnRebuild = ReadCompilingOption(prefix, QStringLiteral("WarnOnPackageRebuild"));
-        d.showDetails = ReadCompilingOption(prefix, QStringLiteral("ShowPackageDetails"));
-        d.detailedExceptions = ReadDebuggingOption(prefix, QStringLiteral("DetailedExceptions"));
-        d.flyOverWatches = ReadDebuggingOption(prefix, QStringLiteral("FlyOverWatches"));
-        d.enableCPU = ReadDebuggingOption(prefix, QStringLiteral("EnableCPU"));
-    } catch (const Error& e) {
-        d.failure = e.what();
+    d.status = readRows(prefix, sharedPackages, d.rows);
+    for (size_t i = 0; i < kIdeSettingCount && d.status; ++i) {
+        const IdeSettingInfo& info = kIdeSettings[i];
+        d.status = info.type == IdeSettingType::Text ? readInto(readIdeText(prefix, info.setting), d.texts[i])
+                                                     : readInto(readIdeOption(prefix, info.setting), d.options[i]);
     }
     return d;
 }

@@ -6,29 +6,33 @@
 //
 // Use by the page:
 //   The fill:      IdeSettingsSnapshot d = readIdeSettingsSnapshot(prefix, sharedPackages);
-//                  add d.rows in order (caption(), then subItems() as the
-//                  sub-items); set each box / check box whose optional is
-//                  set, in the order of the fields below, without storing;
-//                  then show each of d.hiveProblems in the error box, and
-//                  d.failure when it is set.
-//   Row change:    LoadSelectedEnabled(rowCount, the row's Status text)
+//                  add d.rows in order (cellText() of each of the row's
+//                  cellCount() columns); set the box / check box of each
+//                  setting whose value is set (d.text(), d.option()), in the
+//                  order of kIdeSettings, without storing; then show each of
+//                  d.hiveProblems in the error box, and d.status's failure
+//                  when there is one.
+//   Row change:    LoadSelectedEnabled(rowCount, the row's Status cell)
 //                  for LoadKnownPackBtn, ModifyKnownPackBtn, RemoveKnownPackBtn.
-//   Load Selected: KnownPackageFile(prefix, Location sub-item, caption) gives
+//   Load Selected: KnownPackageFile(prefix, Location cell, Name cell) gives
 //                  the Unix path to load, or nothing (do nothing then).
-//   Box changes:   WriteAddToPackageName(prefix, DefaultPackageFileName(prefix,
-//                  text)), WritePackageDLLOutputDir, WritePackageDCPOutputDir,
-//                  WriteSearchPath with the text; check boxes
-//                  WriteCompilingOption / WriteDebuggingOption with 1 or 0.
-//                  A quillon::Error from a writer goes to the error box.
+//   Box changes:   writeIdeText(prefix, IdeSetting::DefaultPackage,
+//                  DefaultPackageFileName(prefix, text)); the other boxes
+//                  writeIdeText with the text; check boxes writeIdeOption
+//                  with 1 or 0. A failed write goes to the error box.
 //   Browse/drop:   QuotedFileName(prefix.windowsPath(unixPath)) is the text
 //                  to put in DefPackFilenameEdit.
 
 #include "package/PackageFileText.h"
 #include "platform/WinePrefix.h"
+#include "settings/IdeSettings.h"
+#include "util/Result.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <array>
 
 #include <cstdint>
 #include <optional>
@@ -42,6 +46,27 @@ namespace quillon {
 enum KnownPackageStatus : int { StatusOn = 0, StatusOff = 1, StatusLost = 2 };
 extern const char* const StatusTexts[3]; // "On", "Off", "Lost"
 
+// The columns of the known packages' list, as the System page and
+// quillon-cli settings show them.
+enum class KnownPackageColumn : int {
+    Name,
+    Status,
+    Description,
+    Type,
+    Shared,
+    Location,
+    Size,
+    Modified,
+    Created,
+    LastAccess,
+    TotLinks,
+};
+inline constexpr int kKnownPackageColumnCount = 11;
+// "Name", "Status", ..., "Last Access", "TotLinks"; by KnownPackageColumn.
+extern const char* const KnownPackageColumnTitles[kKnownPackageColumnCount];
+// Size and TotLinks, whose numbers are aligned to the right.
+bool isNumberColumn(KnownPackageColumn column);
+
 struct KnownPackageRow {
     QString path; // the value name as stored in the registry
     int status = StatusOn;
@@ -49,8 +74,12 @@ struct KnownPackageRow {
     FileRowTexts file;   // name, location, type, shared, facts
 
     QString caption() const { return file.name; }
-    // Status, Description, Type, Shared, Location, then (when the file could
-    // be opened) Size, Modified, Created, Last Access, TotLinks.
+    // The columns that have a cell: Name to Location, then (when the file
+    // could be opened) Size to TotLinks.
+    int cellCount() const;
+    // A column's text; empty for a column without a cell.
+    QString cellText(KnownPackageColumn column) const;
+    // The cells after Name.
     QStringList subItems() const;
 };
 
@@ -61,22 +90,19 @@ KnownPackageRow AddKnownPackageItem(WinePathMapper& mapper, const QStringList& s
                                     const QString& description, int status);
 
 // Everything the start-up fill reads, in the fill's order. A failure ends the
-// fill where it happens: the fields after it stay unset (the controls keep
-// their initial state) and failure holds the message (UTF-8). A failure while
+// fill where it happens: the values after it stay unset (the controls keep
+// their initial state) and status holds the failure. A failure while
 // reading the package lists leaves rows empty and sharedPackages unread.
 struct IdeSettingsSnapshot {
-    QList<KnownPackageRow> rows;           // "Known Packages" order, then the "Lost" ones
-    std::optional<QString> defaultPackage; // DefPackFilenameEdit
-    std::optional<QString> dllOutputDir;   // PackDLLDiretoryEdit
-    std::optional<QString> dcpOutputDir;   // PackDCPDiretoryEdit
-    std::optional<QString> searchPath;     // LibPathEdit
-    // Check boxes, checked when not 0.
-    std::optional<int32_t> warnOnRebuild;      // POWarnOnRebuildCheck
-    std::optional<int32_t> showDetails;        // POShowDetailsCheck
-    std::optional<int32_t> detailedExceptions; // DODetailedExcpCheck
-    std::optional<int32_t> flyOverWatches;     // DOWatchesOnTopCheck
-    std::optional<int32_t> enableCPU;          // DOCPURegisterCheck
-    std::optional<std::string> failure;
+    QList<KnownPackageRow> rows; // "Known Packages" order, then the "Lost" ones
+    // By IdeSetting: the text settings' values, and the option settings'
+    // (a check box is checked when not 0).
+    std::array<std::optional<QString>, kIdeSettingCount> texts;
+    std::array<std::optional<int32_t>, kIdeSettingCount> options;
+    const std::optional<QString>& text(IdeSetting setting) const { return texts[static_cast<size_t>(setting)]; }
+    const std::optional<int32_t>& option(IdeSetting setting) const { return options[static_cast<size_t>(setting)]; }
+    // How the fill ended: the failure that stopped it, if any.
+    Status status;
     // What is wrong with a registry file that exists but could not be read
     // (UTF-8, RegistryProblems); the fill reads such a file as empty.
     std::vector<std::string> hiveProblems;

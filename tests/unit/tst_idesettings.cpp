@@ -4,7 +4,7 @@
 #include "settings/IdeSettings.h"
 #include "settings/IdeSettingsSnapshot.h"
 #include "support/TempPrefix.h"
-#include "util/Error.h"
+#include "util/Result.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,14 +23,15 @@ namespace {
 
 const std::string kIde = "Software\\Borland\\Delphi\\3.0\\";
 
-std::string failureOf(const std::function<void()>& f)
+// The text of a read's or write's failure.
+std::string failureOf(const Status& status)
 {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no failure)";
+    return status ? std::string("(no failure)") : status.error();
+}
+template <class T>
+std::string failureOf(const Result<T>& result)
+{
+    return result ? std::string("(no failure)") : result.error();
 }
 
 // A prefix with every setting of the IDE present.
@@ -48,12 +49,9 @@ std::string fullIdeKeys(const std::string& known, const std::string& disabled)
 
 void writeEverything(const WinePrefix& p)
 {
-    WriteAddToPackageName(p, "x");
-    WriteSearchPath(p, "x");
-    WritePackageDLLOutputDir(p, "x");
-    WritePackageDCPOutputDir(p, "x");
-    WriteCompilingOption(p, "ShowPackageDetails", 1);
-    WriteDebuggingOption(p, "EnableCPU", 1);
+    for (const IdeSettingInfo& setting : kIdeSettings)
+        QVERIFY(setting.type == IdeSettingType::Text ? writeIdeText(p, setting.setting, "x").ok()
+                                                     : writeIdeOption(p, setting.setting, 1).ok());
 }
 
 } // namespace
@@ -102,13 +100,13 @@ void TestIdeSettings::noPrefixOrNoIdeKeyIsEmptyAndSilent()
     const std::string before = setup == 2 ? t.readFile("user.reg") : std::string();
 
     QStringList names = {"keep"}, descriptions = {"keep"};
-    ReadKnownPackages(p, names, descriptions);
-    ReadDisabledPackages(p, names, descriptions);
+    QVERIFY(ReadKnownPackages(p, names, descriptions).ok());
+    QVERIFY(ReadDisabledPackages(p, names, descriptions).ok());
     QCOMPARE(names, QStringList({"keep"}));
     QCOMPARE(descriptions, QStringList({"keep"}));
-    QCOMPARE(ReadSearchPath(p), QString());
-    QCOMPARE(ReadCompilingOption(p, "ShowPackageDetails"), 0);
-    QCOMPARE(ReadDebuggingOption(p, "EnableCPU"), 0);
+    QCOMPARE(readIdeText(p, IdeSetting::SearchPath).value(), QString());
+    QCOMPARE(readIdeOption(p, IdeSetting::ShowPackageDetails).value(), 0);
+    QCOMPARE(readIdeOption(p, IdeSetting::EnableCPU).value(), 0);
     writeEverything(p);
     if (setup == 2)
         QCOMPARE(t.readFile("user.reg"), before);
@@ -117,11 +115,11 @@ void TestIdeSettings::noPrefixOrNoIdeKeyIsEmptyAndSilent()
 
     QStringList shared;
     const IdeSettingsSnapshot d = readIdeSettingsSnapshot(p, shared);
-    QVERIFY(!d.failure);
+    QVERIFY(d.status.ok());
     QVERIFY(d.hiveProblems.empty());
     QVERIFY(d.rows.isEmpty());
-    QCOMPARE(d.defaultPackage, QString());
-    QCOMPARE(d.enableCPU, 0);
+    QCOMPARE(d.text(IdeSetting::DefaultPackage), QString());
+    QCOMPARE(d.option(IdeSetting::EnableCPU), 0);
 }
 
 void TestIdeSettings::unreadableRegistryIsNamedAndRefusesWrites_data()
@@ -174,12 +172,13 @@ void TestIdeSettings::unreadableRegistryIsNamedAndRefusesWrites()
     const IdeSettingsSnapshot d = readIdeSettingsSnapshot(p, shared);
     const std::string problem = "Cannot read the registry file " + path + ": " + reason.toStdString();
     QCOMPARE(d.hiveProblems, std::vector<std::string>{problem});
-    QVERIFY(!d.failure);
+    QVERIFY(d.status.ok());
     QVERIFY(d.rows.isEmpty());
-    QCOMPARE(d.searchPath, QString());
-    QCOMPARE(failureOf([&] { WriteSearchPath(p, "C:\\New"); }), std::string("Failed to set data for 'SearchPath'"));
-    QCOMPARE(failureOf([&] { WriteDebuggingOption(p, "EnableCPU", 1); }),
-             std::string("Failed to set data for 'EnableCPU'"));
+    QCOMPARE(d.text(IdeSetting::SearchPath), QString());
+    const Status refused = writeIdeText(p, IdeSetting::SearchPath, "C:\\New");
+    QCOMPARE(failureOf(refused), std::string("Failed to set data for 'SearchPath'"));
+    QCOMPARE(refused.kind(), ErrorKind::FileAccess);
+    QCOMPARE(failureOf(writeIdeOption(p, IdeSetting::EnableCPU, 1)), std::string("Failed to set data for 'EnableCPU'"));
     info.refresh();
     QCOMPARE(info.lastModified(), modified);
     QCOMPARE(info.isDir(), kind == "folder");
@@ -190,21 +189,21 @@ void TestIdeSettings::readsEverySetting()
     TempPrefix t;
     t.writeUserReg(fullIdeKeys("", ""));
     const WinePrefix p = t.prefix();
-    QCOMPARE(ReadAddToPackageName(p), QStringLiteral("C:\\Src\\Def.dpk"));
-    QCOMPARE(ReadSearchPath(p), QStringLiteral("$(DELPHI)\\Lib"));
-    QCOMPARE(ReadPackageDLLOutputDir(p), QStringLiteral("C:\\Dll"));
-    QCOMPARE(ReadPackageDCPOutputDir(p), QStringLiteral("C:\\Dcp"));
-    QCOMPARE(ReadCompilingOption(p, "ShowPackageDetails"), 1);
-    QCOMPARE(ReadCompilingOption(p, "WarnOnPackageRebuild"), 0);
-    QCOMPARE(ReadDebuggingOption(p, "FlyOverWatches"), 1);
+    QCOMPARE(readIdeText(p, IdeSetting::DefaultPackage).value(), QStringLiteral("C:\\Src\\Def.dpk"));
+    QCOMPARE(readIdeText(p, IdeSetting::SearchPath).value(), QStringLiteral("$(DELPHI)\\Lib"));
+    QCOMPARE(readIdeText(p, IdeSetting::DllOutputDir).value(), QStringLiteral("C:\\Dll"));
+    QCOMPARE(readIdeText(p, IdeSetting::DcpOutputDir).value(), QStringLiteral("C:\\Dcp"));
+    QCOMPARE(readIdeOption(p, IdeSetting::ShowPackageDetails).value(), 1);
+    QCOMPARE(readIdeOption(p, IdeSetting::WarnOnPackageRebuild).value(), 0);
+    QCOMPARE(readIdeOption(p, IdeSetting::FlyOverWatches).value(), 1);
 
     // Texts of other string forms, as Wine writes them.
     t.writeUserReg(TempPrefix::key(kIde + "Library", {"\"SearchPath\"=str(2):\"%DELPHI%\\\\Lib\"",
                                                       "\"PackageDLLOutputDir\"=hex(1):43,00,3a,00",
                                                       "\"PackageDCPOutputDir\"=\"a\\0b\""}));
-    QCOMPARE(ReadSearchPath(p), QStringLiteral("%DELPHI%\\Lib")); // not expanded
-    QCOMPARE(ReadPackageDLLOutputDir(p), QStringLiteral("C:"));   // no terminating zero
-    QCOMPARE(ReadPackageDCPOutputDir(p), QStringLiteral("a"));    // up to the first zero
+    QCOMPARE(readIdeText(p, IdeSetting::SearchPath).value(), QStringLiteral("%DELPHI%\\Lib")); // not expanded
+    QCOMPARE(readIdeText(p, IdeSetting::DllOutputDir).value(), QStringLiteral("C:"));          // no terminating zero
+    QCOMPARE(readIdeText(p, IdeSetting::DcpOutputDir).value(), QStringLiteral("a"));           // up to the first zero
 }
 
 void TestIdeSettings::missingSubkeysAreAbsent()
@@ -213,13 +212,13 @@ void TestIdeSettings::missingSubkeysAreAbsent()
     t.writeUserReg(TempPrefix::key(kIde + "Compiling", {"\"WarnOnPackageRebuild\"=\"1\""}));
     const std::string before = t.readFile("user.reg");
     const WinePrefix p = t.prefix();
-    QCOMPARE(ReadSearchPath(p), QString());
-    WriteSearchPath(p, "C:\\Lib");
-    WriteDebuggingOption(p, "EnableCPU", 1);
+    QCOMPARE(readIdeText(p, IdeSetting::SearchPath).value(), QString());
+    QVERIFY(writeIdeText(p, IdeSetting::SearchPath, "C:\\Lib").ok());
+    QVERIFY(writeIdeOption(p, IdeSetting::EnableCPU, 1).ok());
     QCOMPARE(t.readFile("user.reg"), before);
-    QCOMPARE(ReadDebuggingOption(p, "EnableCPU"), 0);
+    QCOMPARE(readIdeOption(p, IdeSetting::EnableCPU).value(), 0);
     // The subkey is there, the value is not: an empty text between the quotes.
-    QCOMPARE(failureOf([&] { ReadCompilingOption(p, "ShowPackageDetails"); }),
+    QCOMPARE(failureOf(readIdeOption(p, IdeSetting::ShowPackageDetails)),
              std::string("'' is not a valid integer value"));
 }
 
@@ -257,9 +256,9 @@ void TestIdeSettings::optionIntegerRule()
     t.writeUserReg(
         TempPrefix::key(kIde + "Debugging", {"\"EnableCPU\"=\"" + escaped.replace("\t", "\\t").toStdString() + "\""}));
     if (valid) {
-        QCOMPARE(ReadDebuggingOption(t.prefix(), "EnableCPU"), value);
+        QCOMPARE(readIdeOption(t.prefix(), IdeSetting::EnableCPU).value(), value);
     } else {
-        QCOMPARE(failureOf([&] { ReadDebuggingOption(t.prefix(), "EnableCPU"); }),
+        QCOMPARE(failureOf(readIdeOption(t.prefix(), IdeSetting::EnableCPU)),
                  "'" + text.toStdString() + "' is not a valid integer value");
     }
 }
@@ -271,14 +270,14 @@ void TestIdeSettings::packageListStopsAtNonString()
         TempPrefix::key(kIde + "Known Packages", {"\"C:\\\\A.dpl\"=\"First\"", "@=\"\"",
                                                   "\"C:\\\\Num.dpl\"=dword:00000002", "\"C:\\\\Z.dpl\"=\"Last\""}));
     QStringList names, descriptions = {"before"};
-    QCOMPARE(failureOf([&] { ReadKnownPackages(t.prefix(), names, descriptions); }),
+    QCOMPARE(failureOf(ReadKnownPackages(t.prefix(), names, descriptions)),
              std::string("Invalid data type for 'C:\\Num.dpl'"));
     QCOMPARE(names, QStringList({"C:\\A.dpl", "", "C:\\Num.dpl", "C:\\Z.dpl"}));
     QCOMPARE(descriptions, QStringList({"before", "First", ""}));
 
     // Empty data of any type reads as the empty text.
     t.writeUserReg(TempPrefix::key(kIde + "Known Packages", {"\"C:\\\\E.dpl\"=hex:", "\"C:\\\\M.dpl\"=str(7):\"\""}));
-    QCOMPARE(failureOf([&] { ReadKnownPackages(t.prefix(), names, descriptions); }),
+    QCOMPARE(failureOf(ReadKnownPackages(t.prefix(), names, descriptions)),
              std::string("Invalid data type for 'C:\\M.dpl'"));
     QCOMPARE(descriptions.last(), QString());
 }
@@ -288,25 +287,25 @@ void TestIdeSettings::writesStringValues()
     TempPrefix t;
     t.writeUserReg(fullIdeKeys("", ""));
     const WinePrefix p = t.prefix();
-    WriteDebuggingOption(p, "EnableCPU", 1);
+    QVERIFY(writeIdeOption(p, IdeSetting::EnableCPU, 1).ok());
     QVERIFY(t.readFile("user.reg").find("\"EnableCPU\"=\"1\"\n") != std::string::npos);
-    WriteDebuggingOption(p, "EnableCPU", 0);
+    QVERIFY(writeIdeOption(p, IdeSetting::EnableCPU, 0).ok());
     QVERIFY(t.readFile("user.reg").find("\"EnableCPU\"=\"0\"\n") != std::string::npos);
 
     // Keystroke by keystroke: the last text wins.
     const QString typed = QString::fromUtf8("C:\\Mes Bibliothèques");
     for (qsizetype n = 1; n <= typed.size(); ++n)
-        WriteSearchPath(p, typed.left(n));
-    QCOMPARE(ReadSearchPath(p), typed);
+        QVERIFY(writeIdeText(p, IdeSetting::SearchPath, typed.left(n)).ok());
+    QCOMPARE(readIdeText(p, IdeSetting::SearchPath).value(), typed);
     QVERIFY(t.readFile("user.reg").find("\"SearchPath\"=\"C:\\\\Mes Biblioth\\xe8ques\"\n") != std::string::npos);
 
     // A missing value under an existing subkey is created; so is a value
     // of a key that so far only has subkeys; no key is created.
     t.writeUserReg(TempPrefix::key(kIde + "Library\\Sub", {}));
-    WritePackageDCPOutputDir(p, "C:\\Out");
-    QCOMPARE(ReadPackageDCPOutputDir(p), QStringLiteral("C:\\Out"));
+    QVERIFY(writeIdeText(p, IdeSetting::DcpOutputDir, "C:\\Out").ok());
+    QCOMPARE(readIdeText(p, IdeSetting::DcpOutputDir).value(), QStringLiteral("C:\\Out"));
     const std::string before = t.readFile("user.reg");
-    WriteCompilingOption(p, "ShowPackageDetails", 1);
+    QVERIFY(writeIdeOption(p, IdeSetting::ShowPackageDetails, 1).ok());
     QCOMPARE(t.readFile("user.reg"), before);
 }
 
@@ -317,12 +316,13 @@ void TestIdeSettings::runningServerFailsWrites()
     const std::string before = t.readFile("user.reg");
     ServerLock lock(t.prefix(), true, true);
     QVERIFY(lock.held());
-    QCOMPARE(failureOf([&] { WriteSearchPath(t.prefix(), "C:\\New"); }),
-             std::string("Failed to set data for 'SearchPath'"));
-    QCOMPARE(failureOf([&] { WriteDebuggingOption(t.prefix(), "EnableCPU", 1); }),
+    const Status refused = writeIdeText(t.prefix(), IdeSetting::SearchPath, "C:\\New");
+    QCOMPARE(failureOf(refused), std::string("Failed to set data for 'SearchPath'"));
+    QCOMPARE(refused.kind(), ErrorKind::Busy);
+    QCOMPARE(failureOf(writeIdeOption(t.prefix(), IdeSetting::EnableCPU, 1)),
              std::string("Failed to set data for 'EnableCPU'"));
     QCOMPARE(t.readFile("user.reg"), before);
-    QCOMPARE(ReadSearchPath(t.prefix()), QStringLiteral("$(DELPHI)\\Lib"));
+    QCOMPARE(readIdeText(t.prefix(), IdeSetting::SearchPath).value(), QStringLiteral("$(DELPHI)\\Lib"));
 }
 
 void TestIdeSettings::sharedPackages()
@@ -373,7 +373,7 @@ void TestIdeSettings::fillStatusesAndOrder()
     const std::string before = t.readFile("user.reg");
     QStringList shared;
     const IdeSettingsSnapshot d = readIdeSettingsSnapshot(t.prefix(), shared);
-    QVERIFY(!d.failure);
+    QVERIFY(d.status.ok());
     QCOMPARE(d.rows.size(), 4);
     const QString e = QString::fromUtf8("é");
     QCOMPARE(d.rows[0].caption(), QStringLiteral("On.dpl"));
@@ -383,15 +383,15 @@ void TestIdeSettings::fillStatusesAndOrder()
     QCOMPARE(d.rows[2].subItems(), QStringList({"On", "Caf" + e, "Unknown", "No", "C:\\Lib\\"}));
     QCOMPARE(d.rows[3].caption(), QStringLiteral("LOST.dpl"));
     QCOMPARE(d.rows[3].subItems(), QStringList({"Lost", "Lost description", "Unknown", "No", "c:\\lib\\"}));
-    QCOMPARE(d.defaultPackage, QStringLiteral("C:\\Src\\Def.dpk"));
-    QCOMPARE(d.dllOutputDir, QStringLiteral("C:\\Dll"));
-    QCOMPARE(d.dcpOutputDir, QStringLiteral("C:\\Dcp"));
-    QCOMPARE(d.searchPath, QStringLiteral("$(DELPHI)\\Lib"));
-    QCOMPARE(d.showDetails, 1);
-    QCOMPARE(d.warnOnRebuild, 0);
-    QCOMPARE(d.detailedExceptions, 1);
-    QCOMPARE(d.flyOverWatches, 1);
-    QCOMPARE(d.enableCPU, 0);
+    QCOMPARE(d.text(IdeSetting::DefaultPackage), QStringLiteral("C:\\Src\\Def.dpk"));
+    QCOMPARE(d.text(IdeSetting::DllOutputDir), QStringLiteral("C:\\Dll"));
+    QCOMPARE(d.text(IdeSetting::DcpOutputDir), QStringLiteral("C:\\Dcp"));
+    QCOMPARE(d.text(IdeSetting::SearchPath), QStringLiteral("$(DELPHI)\\Lib"));
+    QCOMPARE(d.option(IdeSetting::ShowPackageDetails), 1);
+    QCOMPARE(d.option(IdeSetting::WarnOnPackageRebuild), 0);
+    QCOMPARE(d.option(IdeSetting::DetailedExceptions), 1);
+    QCOMPARE(d.option(IdeSetting::FlyOverWatches), 1);
+    QCOMPARE(d.option(IdeSetting::EnableCPU), 0);
     // Starting changes no registry value.
     QCOMPARE(t.readFile("user.reg"), before);
 }
@@ -408,12 +408,14 @@ void TestIdeSettings::fillStopsAtFailure()
                                      {"\"c:\\\\a.DPL\"=dword:00000001"}));
     QStringList shared;
     const IdeSettingsSnapshot d = readIdeSettingsSnapshot(t.prefix(), shared);
-    QCOMPARE(d.failure, std::optional<std::string>("'' is not a valid integer value"));
+    QCOMPARE(failureOf(d.status), std::string("'' is not a valid integer value"));
+    QCOMPARE(d.status.kind(), ErrorKind::InvalidValue);
     QCOMPARE(d.rows.size(), 1);
     QCOMPARE(d.rows[0].file.shared, QStringLiteral("Yes"));
-    QCOMPARE(d.searchPath, QStringLiteral("S"));
-    QCOMPARE(d.warnOnRebuild, 1);
-    QVERIFY(!d.showDetails && !d.detailedExceptions && !d.flyOverWatches && !d.enableCPU);
+    QCOMPARE(d.text(IdeSetting::SearchPath), QStringLiteral("S"));
+    QCOMPARE(d.option(IdeSetting::WarnOnPackageRebuild), 1);
+    QVERIFY(!d.option(IdeSetting::ShowPackageDetails) && !d.option(IdeSetting::DetailedExceptions) &&
+            !d.option(IdeSetting::FlyOverWatches) && !d.option(IdeSetting::EnableCPU));
     QCOMPARE(shared, QStringList({"c:\\a.DPL"}));
 }
 
@@ -426,10 +428,11 @@ void TestIdeSettings::fillFailureInListsLeavesNoRows()
                                      {"\"C:\\\\A.dpl\"=dword:00000001"}));
     QStringList shared;
     const IdeSettingsSnapshot d = readIdeSettingsSnapshot(t.prefix(), shared);
-    QCOMPARE(d.failure, std::optional<std::string>("Invalid data type for 'C:\\B.dpl'"));
+    QCOMPARE(failureOf(d.status), std::string("Invalid data type for 'C:\\B.dpl'"));
+    QCOMPARE(d.status.kind(), ErrorKind::InvalidValue);
     QVERIFY(d.rows.isEmpty());
     QVERIFY(shared.isEmpty());
-    QVERIFY(!d.defaultPackage && !d.searchPath && !d.enableCPU);
+    QVERIFY(!d.text(IdeSetting::DefaultPackage) && !d.text(IdeSetting::SearchPath) && !d.option(IdeSetting::EnableCPU));
 }
 
 void TestIdeSettings::rowFacts()

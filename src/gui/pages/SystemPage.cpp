@@ -7,7 +7,7 @@
 #include "gui/KeyCode.h"
 #include "gui/PathEdit.h"
 #include "gui/pages/GeneralInfoPage.h"
-#include "settings/IdeSettings.h"
+#include "gui/pages/PageWidgets.h"
 #include "settings/IdeSettingsSnapshot.h"
 #include "util/Error.h"
 #include "util/ListViewCompare.h"
@@ -27,6 +27,14 @@ namespace quillon::gui {
 
 namespace {
 
+// The page's handlers run under the guarded wrapper: a failed read or write
+// goes to the error box from here.
+void raiseFailure(const Status& status)
+{
+    if (!status)
+        throw Error(status.failure());
+}
+
 // A row of the list: header clicks sort by the list views' rule.
 class KnownPackageItem : public QTreeWidgetItem {
 public:
@@ -43,43 +51,38 @@ public:
 SystemPage::SystemPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent)
     : QWidget(parent), m_dialogs(dialogs), m_prefix(prefix)
 {
-    setObjectName(QStringLiteral("SystemTabSheet"));
     QWidget* p = this;
-    auto* lay = new QGridLayout(p);
-    lay->setContentsMargins(4, 4, 4, 4);
-    lay->setHorizontalSpacing(6);
-    lay->setVerticalSpacing(2);
+    QGridLayout* lay = pageGrid(p, "SystemTabSheet", {4, 4, 4, 4}, 6, 2);
 
     lay->addWidget(new QLabel(QStringLiteral("Known Packages:"), p), 0, 0, 1, 2);
-    KnownPackListView = new QTreeWidget(p);
-    KnownPackListView->setObjectName(QStringLiteral("KnownPackListView"));
-    KnownPackListView->setRootIsDecorated(false);
-    KnownPackListView->setUniformRowHeights(true);
-    KnownPackListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    KnownPackListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    KnownPackListView->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Status"), QStringLiteral("Description"),
-                                        QStringLiteral("Type"), QStringLiteral("Shared"), QStringLiteral("Location"),
-                                        QStringLiteral("Size"), QStringLiteral("Modified"), QStringLiteral("Created"),
-                                        QStringLiteral("Last Access"), QStringLiteral("TotLinks")});
-    const int widths[] = {100, 42, 120, 46, 46, 140, 60, 80, 80, 80};
-    for (int c = 0; c < 10; ++c)
-        KnownPackListView->setColumnWidth(c, widths[c]);
-    KnownPackListView->headerItem()->setTextAlignment(6, Qt::AlignRight | Qt::AlignVCenter);
-    KnownPackListView->headerItem()->setTextAlignment(10, Qt::AlignRight | Qt::AlignVCenter);
+    KnownPackListView = named(new QTreeWidget(p), "KnownPackListView");
+    setUpReportList(KnownPackListView);
+    QStringList titles;
+    for (const char* title : KnownPackageColumnTitles)
+        titles << QLatin1String(title);
+    KnownPackListView->setHeaderLabels(titles);
+    // TotLinks keeps the view's default width.
+    const std::pair<KnownPackageColumn, int> widths[] = {
+        {KnownPackageColumn::Name, 100},        {KnownPackageColumn::Status, 42},
+        {KnownPackageColumn::Description, 120}, {KnownPackageColumn::Type, 46},
+        {KnownPackageColumn::Shared, 46},       {KnownPackageColumn::Location, 140},
+        {KnownPackageColumn::Size, 60},         {KnownPackageColumn::Modified, 80},
+        {KnownPackageColumn::Created, 80},      {KnownPackageColumn::LastAccess, 80},
+    };
+    for (const auto& [column, width] : widths)
+        KnownPackListView->setColumnWidth(static_cast<int>(column), width);
+    for (int c = 0; c < kKnownPackageColumnCount; ++c)
+        if (isNumberColumn(static_cast<KnownPackageColumn>(c)))
+            KnownPackListView->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     lay->addWidget(KnownPackListView, 1, 0, 1, 2);
     lay->setRowStretch(1, 1);
 
-    auto mk = [p](const char* name, const char* caption) {
-        auto* b = new QPushButton(QLatin1String(caption), p);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
     auto* buttons = new QHBoxLayout;
-    LoadKnownPackBtn = mk("LoadKnownPackBtn", "Load Selected");
+    LoadKnownPackBtn = pushButton(p, "LoadKnownPackBtn", QStringLiteral("Load Selected"));
     LoadKnownPackBtn->setEnabled(false);
-    AddKnownPackBtn = mk("AddKnownPackBtn", "Add Package");
-    ModifyKnownPackBtn = mk("ModifyKnownPackBtn", "Modify Properties");
-    RemoveKnownPackBtn = mk("RemoveKnownPackBtn", "Remove Package");
+    AddKnownPackBtn = pushButton(p, "AddKnownPackBtn", QStringLiteral("Add Package"));
+    ModifyKnownPackBtn = pushButton(p, "ModifyKnownPackBtn", QStringLiteral("Modify Properties"));
+    RemoveKnownPackBtn = pushButton(p, "RemoveKnownPackBtn", QStringLiteral("Remove Package"));
     ModifyKnownPackBtn->setEnabled(false);
     RemoveKnownPackBtn->setEnabled(false);
     // These three are never shown.
@@ -89,48 +92,32 @@ SystemPage::SystemPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* pare
     }
     buttons->addStretch(1);
     buttons->addWidget(new QLabel(QStringLiteral("Default Package:"), p));
-    DefPackFilenameEdit = new PathEdit(p);
-    DefPackFilenameEdit->setObjectName(QStringLiteral("DefPackFilenameEdit"));
+    DefPackFilenameEdit = named(new PathEdit(p), "DefPackFilenameEdit");
     DefPackFilenameEdit->setAcceptDrops(true);
     buttons->insertWidget(0, LoadKnownPackBtn);
     buttons->addWidget(DefPackFilenameEdit, 2);
     lay->addLayout(buttons, 2, 0, 1, 2);
 
-    auto group = [p](const char* caption) {
-        auto* g = new QGroupBox(QLatin1String(caption), p);
-        auto* l = new QVBoxLayout(g);
-        l->setContentsMargins(4, 2, 4, 2);
-        l->setSpacing(0);
-        return g;
-    };
-    auto check = [](QGroupBox* g, const char* name, const char* caption) {
-        auto* c = new QCheckBox(QLatin1String(caption), g);
-        c->setObjectName(QLatin1String(name));
-        g->layout()->addWidget(c);
-        return c;
-    };
+    const QMargins groupMargins(4, 2, 4, 2);
     auto* left = new QVBoxLayout;
-    QGroupBox* po = group("Package Opt.:");
-    POShowDetailsCheck = check(po, "POShowDetailsCheck", "Show Details");
-    POWarnOnRebuildCheck = check(po, "POWarnOnRebuildCheck", "Warn On Rebuild");
-    QGroupBox* dbg = group("Debugging Options:");
-    DODetailedExcpCheck = check(dbg, "DODetailedExcpCheck", "Detailed Exception");
-    DOWatchesOnTopCheck = check(dbg, "DOWatchesOnTopCheck", "Fly Over Watches");
-    DOCPURegisterCheck = check(dbg, "DOCPURegisterCheck", "CPU Registers");
+    QGroupBox* po = columnGroup(p, QStringLiteral("Package Opt.:"), groupMargins);
+    POShowDetailsCheck = checkBox(po, "POShowDetailsCheck", QStringLiteral("Show Details"), po->layout());
+    POWarnOnRebuildCheck = checkBox(po, "POWarnOnRebuildCheck", QStringLiteral("Warn On Rebuild"), po->layout());
+    QGroupBox* dbg = columnGroup(p, QStringLiteral("Debugging Options:"), groupMargins);
+    DODetailedExcpCheck = checkBox(dbg, "DODetailedExcpCheck", QStringLiteral("Detailed Exception"), dbg->layout());
+    DOWatchesOnTopCheck = checkBox(dbg, "DOWatchesOnTopCheck", QStringLiteral("Fly Over Watches"), dbg->layout());
+    DOCPURegisterCheck = checkBox(dbg, "DOCPURegisterCheck", QStringLiteral("CPU Registers"), dbg->layout());
     left->addWidget(po);
     left->addWidget(dbg);
     lay->addLayout(left, 3, 0);
 
     auto* paths = new QGroupBox(QStringLiteral("Compiler Paths:"), p);
     auto* pl = new QGridLayout(paths);
-    pl->setContentsMargins(4, 2, 4, 2);
+    pl->setContentsMargins(groupMargins);
     pl->setSpacing(2);
-    PackDLLDiretoryEdit = new PathEdit(paths);
-    PackDLLDiretoryEdit->setObjectName(QStringLiteral("PackDLLDiretoryEdit"));
-    PackDCPDiretoryEdit = new PathEdit(paths);
-    PackDCPDiretoryEdit->setObjectName(QStringLiteral("PackDCPDiretoryEdit"));
-    LibPathEdit = new QLineEdit(paths);
-    LibPathEdit->setObjectName(QStringLiteral("LibPathEdit"));
+    PackDLLDiretoryEdit = named(new PathEdit(paths), "PackDLLDiretoryEdit");
+    PackDCPDiretoryEdit = named(new PathEdit(paths), "PackDCPDiretoryEdit");
+    LibPathEdit = named(new QLineEdit(paths), "LibPathEdit");
     pl->addWidget(new QLabel(QStringLiteral("Pack. DLL Out:"), paths), 0, 0);
     pl->addWidget(PackDLLDiretoryEdit, 0, 1);
     pl->addWidget(new QLabel(QStringLiteral("Pack. DCP Out:"), paths), 1, 0);
@@ -140,35 +127,35 @@ SystemPage::SystemPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* pare
     lay->addWidget(paths, 3, 1);
     lay->setColumnStretch(1, 1);
 
+    m_optionChecks = {{
+        {IdeSetting::WarnOnPackageRebuild, POWarnOnRebuildCheck},
+        {IdeSetting::ShowPackageDetails, POShowDetailsCheck},
+        {IdeSetting::DetailedExceptions, DODetailedExcpCheck},
+        {IdeSetting::FlyOverWatches, DOWatchesOnTopCheck},
+        {IdeSetting::EnableCPU, DOCPURegisterCheck},
+    }};
+
     KnownPackListView->installEventFilter(this);
-    connect(KnownPackListView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        guarded(this, m_dialogs, [this, column] { KnownPackListView->sortItems(column, Qt::AscendingOrder); });
-    });
-    connect(KnownPackListView, &QTreeWidget::currentItemChanged, this,
-            [this] { guarded(this, m_dialogs, [this] { selectKnownPackage(); }); });
-    connect(KnownPackListView, &QTreeWidget::itemDoubleClicked, this,
-            [this] { guarded(this, m_dialogs, [this] { loadKnownPackage(); }); });
-    connect(LoadKnownPackBtn, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { loadKnownPackage(); }); });
-    connect(AddKnownPackBtn, &QPushButton::clicked, this,
-            [this] { guarded(this, m_dialogs, [this] { addKnownPackage(); }); });
+    onNumberSignal(this, m_dialogs, KnownPackListView->header(), &QHeaderView::sectionClicked,
+                   [this](int column) { KnownPackListView->sortItems(column, Qt::AscendingOrder); });
+    onSignal(this, m_dialogs, KnownPackListView, &QTreeWidget::currentItemChanged, [this] { selectKnownPackage(); });
+    onSignal(this, m_dialogs, KnownPackListView, &QTreeWidget::itemDoubleClicked, [this] { loadKnownPackage(); });
+    onSignal(this, m_dialogs, LoadKnownPackBtn, &QPushButton::clicked, [this] { loadKnownPackage(); });
+    onSignal(this, m_dialogs, AddKnownPackBtn, &QPushButton::clicked, [this] { addKnownPackage(); });
 
     // Every change after the fill is stored at once.
-    auto onChange = [this](auto* sender, auto signal, void (SystemPage::*handler)()) {
-        connect(sender, signal, this, [this, handler] {
+    auto onChange = [this](auto* sender, auto signal, IdeSetting setting) {
+        connect(sender, signal, this, [this, setting] {
             if (!m_filling)
-                guarded(this, m_dialogs, [this, handler] { (this->*handler)(); });
+                guarded(this, m_dialogs, [this, setting] { storeSetting(setting); });
         });
     };
-    onChange(DefPackFilenameEdit, &PathEdit::textChanged, &SystemPage::storeDefaultPackageName);
-    onChange(PackDLLDiretoryEdit, &PathEdit::textChanged, &SystemPage::storePackageOutputFolder);
-    onChange(PackDCPDiretoryEdit, &PathEdit::textChanged, &SystemPage::storeDcpOutputFolder);
-    onChange(LibPathEdit, &QLineEdit::textChanged, &SystemPage::storeSearchPath);
-    onChange(POShowDetailsCheck, &QCheckBox::toggled, &SystemPage::storeShowDetails);
-    onChange(POWarnOnRebuildCheck, &QCheckBox::toggled, &SystemPage::storeWarnOnRebuild);
-    onChange(DODetailedExcpCheck, &QCheckBox::toggled, &SystemPage::storeDetailedExceptions);
-    onChange(DOWatchesOnTopCheck, &QCheckBox::toggled, &SystemPage::storeWatchesOnTop);
-    onChange(DOCPURegisterCheck, &QCheckBox::toggled, &SystemPage::storeCpuView);
+    onChange(DefPackFilenameEdit, &PathEdit::textChanged, IdeSetting::DefaultPackage);
+    onChange(PackDLLDiretoryEdit, &PathEdit::textChanged, IdeSetting::DllOutputDir);
+    onChange(PackDCPDiretoryEdit, &PathEdit::textChanged, IdeSetting::DcpOutputDir);
+    onChange(LibPathEdit, &QLineEdit::textChanged, IdeSetting::SearchPath);
+    for (const auto& [setting, box] : m_optionChecks)
+        onChange(box, &QCheckBox::toggled, setting);
 
     // Browsing and dropping replace a box's text, which counts as typing.
     DefPackFilenameEdit->onBrowse = [this] {
@@ -209,28 +196,22 @@ void SystemPage::fillFromRegistry()
     emit sharedPackagesRead(sharedPackages);
     for (const KnownPackageRow& row : d.rows) {
         auto* item = new KnownPackageItem(KnownPackListView);
-        item->setText(0, row.caption());
-        const QStringList sub = row.subItems();
-        for (int i = 0; i < sub.size(); ++i)
-            item->setText(i + 1, sub[i]);
-        item->setTextAlignment(6, Qt::AlignRight | Qt::AlignVCenter);
-        item->setTextAlignment(10, Qt::AlignRight | Qt::AlignVCenter);
+        for (int c = 0; c < row.cellCount(); ++c)
+            item->setText(c, row.cellText(static_cast<KnownPackageColumn>(c)));
+        for (int c = 0; c < kKnownPackageColumnCount; ++c)
+            if (isNumberColumn(static_cast<KnownPackageColumn>(c)))
+                item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     }
-    if (d.defaultPackage)
-        DefPackFilenameEdit->setText(*d.defaultPackage);
-    if (d.dllOutputDir)
-        PackDLLDiretoryEdit->setText(*d.dllOutputDir);
-    if (d.dcpOutputDir)
-        PackDCPDiretoryEdit->setText(*d.dcpOutputDir);
-    if (d.searchPath)
-        LibPathEdit->setText(*d.searchPath);
-    const std::pair<const std::optional<int32_t>&, QCheckBox*> checks[] = {
-        {d.warnOnRebuild, POWarnOnRebuildCheck},     {d.showDetails, POShowDetailsCheck},
-        {d.detailedExceptions, DODetailedExcpCheck}, {d.flyOverWatches, DOWatchesOnTopCheck},
-        {d.enableCPU, DOCPURegisterCheck},
+    const auto setText = [&d](IdeSetting setting, auto* box) {
+        if (const std::optional<QString>& text = d.text(setting))
+            box->setText(*text);
     };
-    for (const auto& [value, box] : checks)
-        if (value)
+    setText(IdeSetting::DefaultPackage, DefPackFilenameEdit);
+    setText(IdeSetting::DllOutputDir, PackDLLDiretoryEdit);
+    setText(IdeSetting::DcpOutputDir, PackDCPDiretoryEdit);
+    setText(IdeSetting::SearchPath, LibPathEdit);
+    for (const auto& [setting, box] : m_optionChecks)
+        if (const std::optional<int32_t>& value = d.option(setting))
             box->setChecked(*value != 0);
     m_filling = false;
     // The list starts with no row chosen.
@@ -240,8 +221,7 @@ void SystemPage::fillFromRegistry()
     // once; the writes to it are refused with their own message.
     for (const std::string& problem : d.hiveProblems)
         showFailure(this, m_dialogs, QString::fromStdString(problem));
-    if (d.failure)
-        throw Error(*d.failure);
+    raiseFailure(d.status);
 }
 
 void SystemPage::selectKnownPackage()
@@ -249,7 +229,8 @@ void SystemPage::selectKnownPackage()
     const QTreeWidgetItem* row = KnownPackListView->currentItem();
     if (!row)
         return;
-    const bool enabled = LoadSelectedEnabled(KnownPackListView->topLevelItemCount(), row->text(1));
+    const bool enabled = LoadSelectedEnabled(KnownPackListView->topLevelItemCount(),
+                                             row->text(static_cast<int>(KnownPackageColumn::Status)));
     LoadKnownPackBtn->setEnabled(enabled);
     ModifyKnownPackBtn->setEnabled(enabled);
     RemoveKnownPackBtn->setEnabled(enabled);
@@ -260,7 +241,8 @@ void SystemPage::loadKnownPackage()
     const QTreeWidgetItem* row = KnownPackListView->currentItem();
     if (KnownPackListView->topLevelItemCount() < 1 || !row || !row->isSelected())
         return;
-    const auto file = KnownPackageFile(m_prefix, row->text(5), row->text(0));
+    const auto file = KnownPackageFile(m_prefix, row->text(static_cast<int>(KnownPackageColumn::Location)),
+                                       row->text(static_cast<int>(KnownPackageColumn::Name)));
     if (!file)
         return;
     emit loadRequested(QString::fromStdString(*file));
@@ -281,49 +263,27 @@ void SystemPage::addKnownPackage()
     m_dialogs.openFile(window(), r);
 }
 
-void SystemPage::storeDefaultPackageName()
+void SystemPage::storeSetting(IdeSetting setting)
 {
-    WriteAddToPackageName(m_prefix, DefaultPackageFileName(m_prefix, DefPackFilenameEdit->text()));
-}
-
-void SystemPage::storePackageOutputFolder()
-{
-    WritePackageDLLOutputDir(m_prefix, PackDLLDiretoryEdit->text());
-}
-
-void SystemPage::storeDcpOutputFolder()
-{
-    WritePackageDCPOutputDir(m_prefix, PackDCPDiretoryEdit->text());
-}
-
-void SystemPage::storeSearchPath()
-{
-    WriteSearchPath(m_prefix, LibPathEdit->text());
-}
-
-void SystemPage::storeShowDetails()
-{
-    WriteCompilingOption(m_prefix, QStringLiteral("ShowPackageDetails"), POShowDetailsCheck->isChecked());
-}
-
-void SystemPage::storeWarnOnRebuild()
-{
-    WriteCompilingOption(m_prefix, QStringLiteral("WarnOnPackageRebuild"), POWarnOnRebuildCheck->isChecked());
-}
-
-void SystemPage::storeDetailedExceptions()
-{
-    WriteDebuggingOption(m_prefix, QStringLiteral("DetailedExceptions"), DODetailedExcpCheck->isChecked());
-}
-
-void SystemPage::storeWatchesOnTop()
-{
-    WriteDebuggingOption(m_prefix, QStringLiteral("FlyOverWatches"), DOWatchesOnTopCheck->isChecked());
-}
-
-void SystemPage::storeCpuView()
-{
-    WriteDebuggingOption(m_prefix, QStringLiteral("EnableCPU"), DOCPURegisterCheck->isChecked());
+    switch (setting) {
+    case IdeSetting::DefaultPackage:
+        raiseFailure(writeIdeText(m_prefix, setting, DefaultPackageFileName(m_prefix, DefPackFilenameEdit->text())));
+        return;
+    case IdeSetting::DllOutputDir:
+        raiseFailure(writeIdeText(m_prefix, setting, PackDLLDiretoryEdit->text()));
+        return;
+    case IdeSetting::DcpOutputDir:
+        raiseFailure(writeIdeText(m_prefix, setting, PackDCPDiretoryEdit->text()));
+        return;
+    case IdeSetting::SearchPath:
+        raiseFailure(writeIdeText(m_prefix, setting, LibPathEdit->text()));
+        return;
+    default:
+        for (const auto& [option, box] : m_optionChecks)
+            if (option == setting)
+                raiseFailure(writeIdeOption(m_prefix, setting, box->isChecked() ? 1 : 0));
+        return;
+    }
 }
 
 bool SystemPage::eventFilter(QObject* watched, QEvent* event)

@@ -4,8 +4,12 @@
 // settings/IdeSettingsSnapshot.h).
 
 #include "platform/WinePrefix.h"
+#include "settings/IdeSettings.h"
 
 #include <QWidget>
+
+#include <array>
+#include <utility>
 
 class QCheckBox;
 class QLineEdit;
@@ -31,15 +35,8 @@ public:
     void loadKnownPackage();
     void addKnownPackage();
     void handleKnownPackageKey(int key);
-    void storeDefaultPackageName();
-    void storePackageOutputFolder();
-    void storeDcpOutputFolder();
-    void storeSearchPath();
-    void storeShowDetails();
-    void storeWarnOnRebuild();
-    void storeDetailedExceptions();
-    void storeWatchesOnTop();
-    void storeCpuView();
+    // Stores the setting's control's text or check mark.
+    void storeSetting(IdeSetting setting);
 
     QTreeWidget* KnownPackListView = nullptr;
     QPushButton* LoadKnownPackBtn = nullptr;
@@ -72,6 +69,8 @@ private:
     // storing anything).
     WinePrefix m_prefix;
     bool m_filling = false;
+    // The check box of each option setting, in the order of kIdeSettings.
+    std::array<std::pair<IdeSetting, QCheckBox*>, 5> m_optionChecks{};
 };
 
 } // namespace quillon::gui
