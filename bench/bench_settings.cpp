@@ -1,5 +1,5 @@
 // The settings store's two time-critical paths:
-// - one keystroke in a path box: WriteSearchPath into a user.reg of 2 MB
+// - one keystroke in a path box: the search path written into a user.reg of 2 MB
 //   (the IDE's keys among 20,000 others);
 // - the System page's start-up fill with 500 known packages whose files
 //   exist: copies of the real package fixture DemoPkg.dpl, so each row pays
@@ -64,9 +64,9 @@ void BM_KeystrokeWrite2MB(benchmark::State& state)
         text += QChar(char16_t(u'a' + text.size() % 26));
         if (text.size() > 200)
             text = QStringLiteral("C:\\");
-        WriteSearchPath(prefix, text);
+        writeIdeText(prefix, IdeSetting::SearchPath, text);
     }
-    if (ReadSearchPath(prefix) != text)
+    if (const auto r = readIdeText(prefix, IdeSetting::SearchPath); !r || *r != text)
         state.SkipWithError("the last keystroke was not stored");
 }
 BENCHMARK(BM_KeystrokeWrite2MB)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -104,7 +104,7 @@ void BM_StartupFill500(benchmark::State& state)
     for (auto _ : state) {
         QStringList sharedPackages;
         const IdeSettingsSnapshot d = readIdeSettingsSnapshot(prefix, sharedPackages);
-        if (d.failure || d.rows.size() != 500 || !d.rows[0].file.facts || d.rows[0].file.type != "Run/Dsgn")
+        if (!d.status || d.rows.size() != 500 || !d.rows[0].file.facts || d.rows[0].file.type != "Run/Dsgn")
             state.SkipWithError("the fill did not read every package");
         benchmark::DoNotOptimize(d);
     }
@@ -150,7 +150,7 @@ void BM_FillHundredMBLine(benchmark::State& state)
     for (auto _ : state) {
         QStringList sharedPackages;
         const IdeSettingsSnapshot d = readIdeSettingsSnapshot(prefix, sharedPackages);
-        if (d.failure || d.rows.size() != 1 || d.searchPath != QStringLiteral("C:\\Lib"))
+        if (!d.status || d.rows.size() != 1 || d.text(IdeSetting::SearchPath) != QStringLiteral("C:\\Lib"))
             state.SkipWithError("the fill did not read the settings");
         benchmark::DoNotOptimize(d);
     }

@@ -4,6 +4,7 @@
 // UNIT the package does not contain, or a CLASS its unit does not list, is an
 // error rather than an empty list.
 
+#include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/Json.h"
 #include "package/ExportNames.h"
@@ -105,16 +106,9 @@ void printMembers(const MemberListing& listing, NameEncoding encoding, bool json
 
 int runClasses(const std::vector<std::string>& args, const CommandContext&)
 {
-    bool json = false;
-    std::vector<std::string> positional;
-    for (const std::string& a : args) {
-        if (a == "--json")
-            json = true;
-        else if (a.size() > 1 && a[0] == '-')
-            throw UsageError{"unknown option '" + a + "'"};
-        else
-            positional.push_back(a);
-    }
+    const Arguments arguments(args, {{"--json"}, {}});
+    const bool json = arguments.has("--json");
+    const std::vector<std::string>& positional = arguments.positional();
     if (positional.empty())
         throw UsageError{"no file given"};
     if (positional.size() > 3)

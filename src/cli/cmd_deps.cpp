@@ -3,6 +3,7 @@
 // problems, 2 when problems were found, 1 when the package itself cannot be
 // read.
 
+#include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/Json.h"
 #include "deps/DependencyGraph.h"
@@ -51,7 +52,7 @@ void printJson(std::ostream& out, const DependencyReport& report)
         case Kind::Unreadable:
         case Kind::NotAPackage:
             out << ", \"package\": " << jsonString(report.packages[pr.packages.front()].name)
-                << ", \"message\": " << jsonString(pr.message);
+                << ", \"message\": " << jsonString(failureText(pr.failure, "\r\n"));
             break;
         case Kind::DuplicateUnit:
             out << ", \"unit\": " << jsonString(pr.unit) << ", \"packages\": " << jsonNameList(report, pr.packages);
@@ -110,35 +111,23 @@ void printText(std::ostream& out, const DependencyReport& report)
 
 int runDeps(const std::vector<std::string>& args, const CommandContext& context)
 {
-    enum class Form { Text, Json, Dot } form = Form::Text;
-    DependencySearch search;
-    std::string file;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--json" || a == "--dot") {
-            const Form wanted = a == "--json" ? Form::Json : Form::Dot;
-            if (form != Form::Text && form != wanted)
-                throw UsageError{"--json and --dot exclude each other"};
-            form = wanted;
-        } else if (a == "--path") {
-            if (i + 1 >= args.size())
-                throw UsageError{"--path needs a folder"};
-            search.extraFolders.push_back(args[++i]);
-        } else if (!a.empty() && a[0] == '-' && a != "-") {
-            throw UsageError{"unknown option " + a};
-        } else if (file.empty()) {
-            file = a;
-        } else {
-            throw UsageError{"too many arguments"};
-        }
-    }
-    if (file.empty())
+    const Arguments arguments(args, {{"--json", "--dot"}, {{"--path", "a folder"}}});
+    if (arguments.has("--json") && arguments.has("--dot"))
+        throw UsageError{"--json and --dot exclude each other"};
+    enum class Form { Text, Json, Dot };
+    const Form form = arguments.has("--json") ? Form::Json : arguments.has("--dot") ? Form::Dot : Form::Text;
+    if (arguments.positional().size() > 1)
+        throw UsageError{"too many arguments"};
+    if (arguments.positional().empty() || arguments.positional()[0].empty())
         throw UsageError{"no file given"};
+    const std::string& file = arguments.positional()[0];
+    DependencySearch search;
+    search.extraFolders = arguments.values("--path");
     search.prefix = context.prefix;
 
     auto report = resolveDependencies(file, search);
     if (!report)
-        throw Error(report.error());
+        throw Error(report.failure());
     std::ostream& out = std::cout;
     if (form == Form::Json)
         printJson(out, *report);

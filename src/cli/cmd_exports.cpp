@@ -4,11 +4,13 @@
 // the declaration a mangled name stands for ("demangled", null for other
 // names); the plain text gets it as a fourth column with --demangle.
 
+#include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/Json.h"
 #include "names/MangledName.h"
 #include "package/ExportText.h"
 #include "package/LoadedPackage.h"
+#include "util/AsciiText.h"
 
 #include <charconv>
 #include <cstdio>
@@ -31,10 +33,8 @@ bool isPlainAscii(std::string_view s)
 
 void appendHex8(std::string& out, uint32_t v)
 {
-    static const char digits[] = "0123456789ABCDEF";
     out += '$';
-    for (int shift = 28; shift >= 0; shift -= 4)
-        out += digits[(v >> shift) & 0xF];
+    appendHexDigits(out, v, 8);
 }
 
 // The Name column as UTF-8.
@@ -178,19 +178,10 @@ void appendRow(std::string& out, const ExportEntry& e, uint32_t i, const RowForm
 
 int runExports(const std::vector<std::string>& args, const CommandContext&)
 {
-    bool json = false;
-    bool demangled = false;
-    std::vector<std::string> files;
-    for (const std::string& a : args) {
-        if (a == "--json")
-            json = true;
-        else if (a == "--demangle")
-            demangled = true;
-        else if (a.size() > 1 && a[0] == '-')
-            throw UsageError{"unknown option '" + a + "'"};
-        else
-            files.push_back(a);
-    }
+    const Arguments arguments(args, {{"--json", "--demangle"}, {}});
+    const bool json = arguments.has("--json");
+    const bool demangled = arguments.has("--demangle");
+    const std::vector<std::string>& files = arguments.positional();
     if (files.size() != 1)
         throw UsageError{files.empty() ? "no file given" : "too many arguments"};
 

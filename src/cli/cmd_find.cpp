@@ -8,6 +8,7 @@
 // search is empty. In the plain text, control characters in names and
 // folders are shown as \xNN (terminalText in cli/Json.h).
 
+#include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/Json.h"
 #include "search/FindReport.h"
@@ -52,19 +53,10 @@ std::string rowText(const FileRowTexts& row, bool json)
 
 int runFind(const std::vector<std::string>& args, const CommandContext& context)
 {
-    bool json = false;
-    bool system = false;
-    std::vector<std::string> positional;
-    for (const std::string& a : args) {
-        if (a == "--json")
-            json = true;
-        else if (a == "--system")
-            system = true;
-        else if (a.size() > 1 && a[0] == '-' && a != "-")
-            throw UsageError{"unknown option '" + a + "'"};
-        else
-            positional.push_back(a);
-    }
+    const Arguments arguments(args, {{"--json", "--system"}, {}});
+    const bool json = arguments.has("--json");
+    const bool system = arguments.has("--system");
+    const std::vector<std::string>& positional = arguments.positional();
     // With --system the folder may be left out.
     if (positional.size() != 2 && !(system && positional.size() == 1))
         throw UsageError{"expected FOLDER and MASK"};

@@ -68,12 +68,7 @@ int main(int argc, char** argv)
             return rc;
         } catch (const quillon::Error& e) {
             std::cout.flush();
-            // The message's CR LF line breaks become plain ones on a terminal.
-            std::string text;
-            for (char ch : quillon::errorBoxText(e.what()))
-                if (ch != '\r')
-                    text += ch;
-            std::fprintf(stderr, "%s\n", text.c_str());
+            std::fprintf(stderr, "%s\n", quillon::errorBoxText(e.what()).c_str());
             return 1;
         } catch (const UsageError& e) {
             std::fprintf(stderr, "quillon-cli %s: %s\nUsage: quillon-cli %s\n", c.name, e.message.c_str(), c.usage);

@@ -1,5 +1,7 @@
 #include "deps/DependencyGraph.h"
 
+#include "util/AsciiText.h"
+
 #include <set>
 #include <utility>
 
@@ -7,7 +9,6 @@ namespace quillon {
 
 std::string dotString(std::string_view utf8)
 {
-    static const char hex[] = "0123456789ABCDEF";
     std::string out = "\"";
     for (char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
@@ -16,9 +17,8 @@ std::string dotString(std::string_view utf8)
             out += ch;
         } else if (c < 0x20 || c == 0x7F) {
             // Shown as text: a backslash for DOT is written twice.
-            out += "\\\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            out += '\\';
+            appendByteEscape(out, c);
         } else {
             out += ch;
         }

@@ -1,167 +1,17 @@
 #include "deps/DependencyResolver.h"
 
-#include "platform/FileFacts.h"
-#include "settings/IdeSettings.h"
-#include "util/Error.h"
 #include "util/FileNameText.h"
 #include "util/PathText.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace quillon {
 
-const char* dependencyStatusText(DependencyStatus status)
-{
-    switch (status) {
-    case DependencyStatus::Found:
-        return "found";
-    case DependencyStatus::Missing:
-        return "missing";
-    case DependencyStatus::Unreadable:
-        return "unreadable";
-    case DependencyStatus::NotAPackage:
-        return "not a package";
-    }
-    return "";
-}
-
-const char* dependencyProblemText(DependencyProblem::Kind kind)
-{
-    using Kind = DependencyProblem::Kind;
-    switch (kind) {
-    case Kind::Missing:
-        return "missing";
-    case Kind::Unreadable:
-        return "unreadable";
-    case Kind::NotAPackage:
-        return "not a package";
-    case Kind::DuplicateUnit:
-        return "duplicate unit";
-    case Kind::Cycle:
-        return "cycle";
-    case Kind::MixedCompilers:
-        return "mixed compilers";
-    }
-    return "";
-}
-
-std::string dependencyProblemLine(const DependencyReport& report, const DependencyProblem& problem,
-                                  const std::function<std::string(const std::string&)>& shown)
-{
-    auto names = [&](const std::vector<size_t>& indices, const char* separator) {
-        std::string out;
-        for (size_t i = 0; i < indices.size(); ++i)
-            out += (i ? separator : "") + shown(report.packages[indices[i]].name);
-        return out;
-    };
-    auto firstName = [&] {
-        return problem.packages.empty() ? std::string() : shown(report.packages[problem.packages.front()].name);
-    };
-    using Kind = DependencyProblem::Kind;
-    std::string line = std::string(dependencyProblemText(problem.kind)) + ": ";
-    switch (problem.kind) {
-    case Kind::Missing:
-        line += firstName();
-        if (!problem.packages.empty())
-            line += ", required by " + names(report.packages[problem.packages.front()].requiredBy, ", ");
-        break;
-    case Kind::Unreadable:
-    case Kind::NotAPackage: {
-        std::string message = problem.message;
-        for (size_t at = 0; (at = message.find("\r\n", at)) != std::string::npos;)
-            message.replace(at, 2, " ");
-        line += firstName() + ": " + shown(message);
-        break;
-    }
-    case Kind::DuplicateUnit:
-        line += shown(problem.unit) + " in " + names(problem.packages, ", ");
-        break;
-    case Kind::Cycle:
-        line += names(problem.packages, " -> ") + " -> " + firstName();
-        break;
-    case Kind::MixedCompilers:
-        for (size_t k = 0; k < problem.packages.size(); ++k) {
-            const DependencyPackage& p = report.packages[problem.packages[k]];
-            line += (k ? ", " : "") + shown(p.name) + " (" + (p.compiler ? p.compiler->text : std::string()) + ")";
-        }
-        break;
-    }
-    return line;
-}
-
-void walkDependencyTree(const DependencyReport& report,
-                        const std::function<void(size_t index, size_t depth, bool repeated)>& visit)
-{
-    if (report.packages.empty())
-        return;
-    std::vector<char> shown(report.packages.size(), 0);
-    struct Frame {
-        size_t index;
-        size_t next = 0;
-    };
-    visit(0, 0, false);
-    shown[0] = 1;
-    std::vector<Frame> stack{{0}};
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        const DependencyPackage& p = report.packages[top.index];
-        if (top.next >= p.requiredIndex.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const size_t to = p.requiredIndex[top.next++];
-        const bool repeated = shown[to] != 0;
-        visit(to, stack.size(), repeated);
-        if (!repeated) {
-            shown[to] = 1;
-            stack.push_back({to});
-        }
-    }
-}
-
-std::string requiredFileName(const std::string& requiredName)
-{
-    // Delphi 3 stored the bare package name; the loader adds ".dpl".
-    if (ExtractFileExt(requiredName).empty())
-        return requiredName + ".dpl";
-    return requiredName;
-}
-
 namespace {
-
-bool isFolder(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
-}
-
-// An absolute, lexically clean form of a folder, so that the same folder
-// given twice is searched once.
-std::string absoluteFolder(const std::string& folder)
-{
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(folder.empty() ? std::string(".") : folder, ec);
-    if (ec)
-        return folder;
-    std::string text = p.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return text;
-}
-
-std::string canonicalPath(const std::string& path)
-{
-    std::error_code ec;
-    auto p = std::filesystem::canonical(path, ec);
-    return ec ? path : p.string();
-}
 
 // The key under which a file name is looked up once: case-folded, as the
 // folder search matches names.
@@ -194,7 +44,8 @@ public:
         m_report.filesOpened = 1;
         m_report.packages.push_back(std::move(first));
         m_byPath.emplace(canonicalPath(rootPath), 0);
-        setPlaces(std::string(ExtractFilePath(rootPath)), m_report.packages[0].platform);
+        m_locator.emplace(std::string(ExtractFilePath(rootPath)), m_report.packages[0].platform, m_search);
+        m_report.places = m_locator->places();
         report();
         walk();
         if (!m_report.cancelled)
@@ -203,28 +54,6 @@ public:
     }
 
 private:
-    void setPlaces(const std::string& rootFolder, PackagePlatform platform)
-    {
-        std::unordered_set<std::string> seen;
-        auto add = [&](const std::string& folder) {
-            if (folder.empty())
-                return;
-            std::string f = absoluteFolder(folder);
-            if (seen.insert(f).second)
-                m_report.places.push_back(std::move(f));
-        };
-        add(rootFolder.empty() ? std::string(".") : rootFolder);
-        for (const std::string& f : m_search.extraFolders)
-            add(f);
-        if (m_search.prefix) {
-            const auto arch = platform == PackagePlatform::Win64 ? WinePrefix::Arch::Win64 : WinePrefix::Arch::Win32;
-            if (auto system = m_search.prefix->systemFolderFor(arch))
-                add(*system);
-            for (const std::string& f : idePackageFolders(*m_search.prefix))
-                add(f);
-        }
-    }
-
     void takeFacts(DependencyPackage& p, const LoadedPackage& package)
     {
         p.status = DependencyStatus::Found;
@@ -247,32 +76,18 @@ private:
             takeFacts(p, *a.package);
             return;
         }
-        p.message = a.message;
         // A file that is not even a module cannot be read; a module without
         // the package entry points or without a package table is not a
         // package.
-        const bool notModule =
-            a.failedStep == LoadedPackage::Step::Open && a.message.rfind("Invalid package file", 0) != 0;
-        p.status = notModule ? DependencyStatus::Unreadable : DependencyStatus::NotAPackage;
+        p.status =
+            a.failure.kind == ErrorKind::NotAPackage ? DependencyStatus::NotAPackage : DependencyStatus::Unreadable;
+        p.failure = std::move(a.failure);
     }
 
     void report()
     {
         if (m_callbacks.progress)
             m_callbacks.progress(m_report.filesOpened, m_report.packages.size());
-    }
-
-    std::optional<std::string> locate(const QString& fileName) const
-    {
-        for (const std::string& folder : m_report.places) {
-            const auto entry = findFolderEntry(folder, fileName);
-            if (!entry)
-                continue;
-            std::string path = folder == "/" ? "/" + *entry : folder + "/" + *entry;
-            if (isRegularFile(path))
-                return path;
-        }
-        return std::nullopt;
     }
 
     // The package a required name leads to, added (and read) when new; the
@@ -283,7 +98,7 @@ private:
         const std::string key = foldedKey(fileName);
         if (auto it = m_byName.find(key); it != m_byName.end())
             return {it->second, false};
-        const auto path = locate(fileName);
+        const auto path = m_locator->locate(fileName);
         if (path) {
             const std::string canonical = canonicalPath(*path);
             if (auto it = m_byPath.find(canonical); it != m_byPath.end()) {
@@ -368,9 +183,9 @@ private:
             if (p.status == DependencyStatus::Missing)
                 out.push_back({Kind::Missing, {i}, {}, {}});
             else if (p.status == DependencyStatus::Unreadable)
-                out.push_back({Kind::Unreadable, {i}, {}, p.message});
+                out.push_back({Kind::Unreadable, {i}, {}, p.failure});
             else if (p.status == DependencyStatus::NotAPackage)
-                out.push_back({Kind::NotAPackage, {i}, {}, p.message});
+                out.push_back({Kind::NotAPackage, {i}, {}, p.failure});
         }
 
         // Duplicate units. Every package carries its own SysInit, and a weak
@@ -379,7 +194,7 @@ private:
         std::vector<DependencyProblem> duplicates;
         for (size_t i = 0; i < packages.size(); ++i) {
             for (const LoadedUnit& u : packages[i].units) {
-                if (u.flags & 0x04)
+                if (hasFlag(u.flagSet(), UnitFlag::Weak))
                     continue;
                 const QString name = QString::fromStdString(u.name);
                 if (sameUnitName(name, "SysInit"))
@@ -416,6 +231,7 @@ private:
 
     const DependencySearch& m_search;
     const DependencyCallbacks& m_callbacks;
+    std::optional<PackageLocator> m_locator;
     DependencyReport m_report;
     std::unordered_map<std::string, size_t> m_byName; // folded file name -> package
     std::unordered_map<std::string, size_t> m_byPath; // canonical path -> package
@@ -424,47 +240,12 @@ private:
 
 } // namespace
 
-std::vector<std::string> idePackageFolders(const WinePrefix& prefix)
-{
-    std::vector<std::string> folders;
-    if (!prefix.exists())
-        return folders;
-    WinePathMapper mapper(prefix);
-    auto add = [&](const QString& windowsFolder) {
-        const auto path = mapper.unixPath(windowsFolder);
-        if (!path || !isFolder(*path))
-            return;
-        if (std::find(folders.begin(), folders.end(), *path) == folders.end())
-            folders.push_back(*path);
-    };
-    // A setting that cannot be read adds no folder; the check goes on with
-    // the other places.
-    try {
-        const QString output = ReadPackageDLLOutputDir(prefix);
-        if (!output.isEmpty())
-            add(output);
-    } catch (const Error&) {
-    }
-    QStringList names;
-    QStringList descriptions;
-    try {
-        ReadKnownPackages(prefix, names, descriptions);
-    } catch (const Error&) {
-    }
-    for (const QString& name : names) {
-        const auto cut = name.lastIndexOf(QLatin1Char('\\'));
-        if (cut > 0)
-            add(name.left(cut + 1));
-    }
-    return folders;
-}
-
 Result<DependencyReport> resolveDependencies(const std::string& rootFile, const DependencySearch& search,
                                              const DependencyCallbacks& callbacks)
 {
     auto root = LoadedPackage::create(rootFile);
     if (!root)
-        return Failure{root.error()};
+        return root.failure();
     Resolver resolver(search, callbacks);
     return resolver.run(std::move(*root));
 }

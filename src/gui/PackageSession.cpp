@@ -53,7 +53,7 @@ bool PackageSession::load(const std::string& fileName)
     LoadedPackage::Attempt attempt = LoadedPackage::attempt(m_fileName);
     m_package = attempt.package ? attempt.package : attempt.partial;
     m_failedStep = attempt.failedStep;
-    m_failureMessage = attempt.message;
+    m_failureMessage = failureText(attempt.failure);
     if (!m_failedStep) {
         m_baseAddress = m_package->baseAddress64();
         emit loaded(m_package);

@@ -1,6 +1,7 @@
 #include "package/ExportText.h"
 
 #include "names/MangledName.h"
+#include "util/AsciiText.h"
 #include "util/Codepage.h"
 
 namespace quillon {
@@ -21,11 +22,10 @@ QString nameBytesText(std::string_view bytes, NameEncoding encoding)
 QString hex8(uint32_t value)
 {
     // Made by hand: the list sorts format every address of a big package.
-    static const char digits[] = "0123456789ABCDEF";
     QChar text[9];
     text[0] = u'$';
     for (int k = 0; k < 8; ++k)
-        text[8 - k] = QLatin1Char(digits[(value >> (4 * k)) & 0xF]);
+        text[8 - k] = QLatin1Char(hexDigit(value >> (4 * k)));
     return QString(text, 9);
 }
 

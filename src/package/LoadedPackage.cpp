@@ -6,11 +6,6 @@
 
 namespace quillon {
 
-const char* platformText(PackagePlatform platform)
-{
-    return platform == PackagePlatform::Win64 ? "Win64" : "Win32";
-}
-
 QString LoadedPackage::nameText(std::string_view bytes) const
 {
     return nameBytesText(bytes, m_encoding);
@@ -20,63 +15,61 @@ LoadedPackage::Attempt LoadedPackage::attempt(const std::string& path)
 {
     std::shared_ptr<LoadedPackage> p(new LoadedPackage);
     Attempt out;
-    Step step = Step::Open;
-    try {
-        p->m_module.Open(path);
-        if (const PeImage* image = p->m_module.image())
-            p->m_platform = image->isPe32Plus() ? PackagePlatform::Win64 : PackagePlatform::Win32;
-        step = Step::Description;
-        p->m_reached = step;
-        PackageImage::Description description = p->m_module.ReadDescription();
-        p->m_description = std::move(description.ansi);
-        p->m_descriptionUtf8 = std::move(description.utf8);
-        step = Step::PackageInfo;
-        p->m_reached = step;
-        std::vector<std::string> required; // table order
-        std::vector<LoadedUnit> units;
-        p->m_module.ReadPackageInfo([&](std::string_view name, int nameType, uint8_t unitFlags) {
-            if (nameType == NameTypeRequiredPackage)
-                required.emplace_back(name);
-            else if (nameType == NameTypeContainedUnit)
-                units.push_back({std::string(name), unitFlags});
-        });
-        p->m_ownName = p->m_module.OwnName;
-        const std::vector<std::string_view> requiredViews(required.begin(), required.end());
-        // The producer bits and the link time stamp tell apart the products
-        // of one version number (C++Builder 4 from Delphi 4, Delphi 2007
-        // from 2006).
-        ProductMarks marks;
-        marks.cppBuilder = producerOf(p->m_module.Flags) == PackageProducer::CppBuilder;
-        if (const PeImage* image = p->m_module.image())
-            marks.peTimeStamp = image->timeDateStamp();
-        p->m_compiler = compilerOf(requiredViews, p->m_ownName, p->m_module.FileName, marks);
-        // Names are UTF-8 from Delphi 2009 (version 120) on.
-        p->m_encoding = p->m_compiler && p->m_compiler->number >= 120 ? NameEncoding::Utf8 : NameEncoding::Ansi;
-        // The one place that puts the required packages in the list's
-        // order: each added after the names equal to it, as the list adds.
-        struct Required {
-            QString text;
-            std::string name;
-        };
-        std::vector<Required> sorted;
-        for (std::string& name : required)
-            sortedInsert(sorted, Required{p->nameText(name), std::move(name)});
-        p->m_required.reserve(sorted.size());
-        for (Required& r : sorted)
-            p->m_required.push_back(std::move(r.name));
-        p->m_units = std::move(units);
-        p->m_flags = p->m_module.Flags;
-        step = Step::ExportDirectory;
-        p->m_reached = step;
-        p->m_module.ReadExportDirectory();
-        p->m_complete = true;
-    } catch (const Error& e) {
+    const auto fail = [&](Step step, const Failure& failure) {
         out.failedStep = step;
-        out.message = e.what();
+        out.failure = failure;
         if (step != Step::Open)
             out.partial = std::move(p);
         return out;
-    }
+    };
+    if (Status opened = p->m_module.Open(path); !opened)
+        return fail(Step::Open, opened.failure());
+    if (const PeImage* image = p->m_module.image())
+        p->m_platform = image->isPe32Plus() ? Platform::Win64 : Platform::Win32;
+    p->m_reached = Step::Description;
+    PackageImage::Description description = p->m_module.ReadDescription();
+    p->m_description = std::move(description.ansi);
+    p->m_descriptionUtf8 = std::move(description.utf8);
+    p->m_reached = Step::PackageInfo;
+    std::vector<std::string> required; // table order
+    std::vector<LoadedUnit> units;
+    const Status info = p->m_module.ReadPackageInfo([&](std::string_view name, int nameType, uint8_t unitFlags) {
+        if (nameType == NameTypeRequiredPackage)
+            required.emplace_back(name);
+        else if (nameType == NameTypeContainedUnit)
+            units.push_back({std::string(name), unitFlags});
+    });
+    if (!info)
+        return fail(Step::PackageInfo, info.failure());
+    p->m_ownName = p->m_module.OwnName;
+    const std::vector<std::string_view> requiredViews(required.begin(), required.end());
+    // The producer bits and the link time stamp tell apart the products
+    // of one version number (C++Builder 4 from Delphi 4, Delphi 2007
+    // from 2006).
+    ProductMarks marks;
+    marks.cppBuilder = producerOf(p->m_module.Flags) == PackageProducer::CppBuilder;
+    if (const PeImage* image = p->m_module.image())
+        marks.peTimeStamp = image->timeDateStamp();
+    p->m_compiler = compilerOf(requiredViews, p->m_ownName, p->m_module.FileName, marks);
+    // Names are UTF-8 from Delphi 2009 (version 120) on.
+    p->m_encoding = p->m_compiler && p->m_compiler->number >= 120 ? NameEncoding::Utf8 : NameEncoding::Ansi;
+    // The one place that puts the required packages in the list's
+    // order: each added after the names equal to it, as the list adds.
+    struct Required {
+        QString text;
+        std::string name;
+    };
+    std::vector<Required> sorted;
+    for (std::string& name : required)
+        sortedInsert(sorted, Required{p->nameText(name), std::move(name)});
+    p->m_required.reserve(sorted.size());
+    for (Required& r : sorted)
+        p->m_required.push_back(std::move(r.name));
+    p->m_units = std::move(units);
+    p->m_flags = p->m_module.Flags;
+    p->m_reached = Step::ExportDirectory;
+    p->m_module.ReadExportDirectory();
+    p->m_complete = true;
     out.package = std::move(p);
     return out;
 }
@@ -85,15 +78,15 @@ Result<std::shared_ptr<const LoadedPackage>> LoadedPackage::create(const std::st
 {
     Attempt a = attempt(path);
     if (!a.package)
-        return Failure{a.message};
-    return std::move(a.package);
+        return std::move(a.failure);
+    return std::shared_ptr<const LoadedPackage>(std::move(a.package));
 }
 
 std::shared_ptr<const LoadedPackage> LoadedPackage::load(const std::string& path)
 {
     auto r = create(path);
     if (!r)
-        throw Error(r.error());
+        throw Error(r.failure());
     return std::move(*r);
 }
 

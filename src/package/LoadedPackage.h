@@ -13,6 +13,7 @@
 #include "package/ExportNames.h"
 #include "package/PackageImage.h"
 #include "package/PackageInfo.h"
+#include "platform/Platform.h"
 #include "util/Result.h"
 
 #include <cstdint>
@@ -32,12 +33,10 @@ struct LoadedUnit {
     UnitFlagSet flagSet() const { return unitFlagSetFromByte(flags); }
 };
 
-enum class PackagePlatform : uint8_t { Win32, Win64 };
-// "Win32" or "Win64".
-const char* platformText(PackagePlatform platform);
-
 // How the names of the package information table are stored: NameEncoding
 // (package/ExportText.h).
+
+using PackagePlatform = Platform;
 
 class LoadedPackage {
 public:
@@ -45,23 +44,25 @@ public:
     enum class Step : uint8_t { Open, Description, PackageInfo, ExportDirectory };
 
     // What a load gives: the snapshot, or the step that failed with its
-    // message. A failure after Open keeps what the earlier steps read in
+    // failure. A failure after Open keeps what the earlier steps read in
     // `partial` (the module open, later fields empty); the window shows that
     // much, as it showed each step's result before the next one ran.
     struct Attempt {
         std::shared_ptr<const LoadedPackage> package; // set when every step succeeded
         std::optional<Step> failedStep;
-        std::string message;                          // the failing step's message
+        Failure failure;                              // why the failing step failed
         std::shared_ptr<const LoadedPackage> partial; // set when a step after Open failed
     };
 
-    // Loads path: the whole snapshot, or the failing step's message
-    // ("Can't load package %s.\r\n%s", "Invalid package file '%s'",
-    // "Cannot access package information for package '%s'").
+    // Loads path: the whole snapshot, or the failing step's failure ("Can't
+    // load package %s." with the reader's reason as its cause, "Invalid
+    // package file '%s'", "Cannot access package information for package
+    // '%s'").
     static Result<std::shared_ptr<const LoadedPackage>> create(const std::string& path);
     // The same load with what was read before a failing step.
     static Attempt attempt(const std::string& path);
-    // create, with a failure thrown as quillon::Error.
+    // create, with a failure thrown as quillon::Error: for the command-line
+    // tool's commands, which end at the first failure.
     static std::shared_ptr<const LoadedPackage> load(const std::string& path);
 
     LoadedPackage(const LoadedPackage&) = delete;
@@ -95,7 +96,7 @@ public:
     // The compiler version the required packages (or the file's library
     // suffix) tell; nullopt when nothing tells it.
     const std::optional<CompilerVersion>& compiler() const { return m_compiler; }
-    PackagePlatform platform() const { return m_platform; }
+    Platform platform() const { return m_platform; }
 
     // The one rule that turns the table's names (units, required packages,
     // own name) into text, for every page and the command-line tool.
@@ -122,7 +123,7 @@ private:
     std::vector<LoadedUnit> m_units;
     std::optional<std::string> m_ownName;
     std::optional<CompilerVersion> m_compiler;
-    PackagePlatform m_platform = PackagePlatform::Win32;
+    Platform m_platform = Platform::Win32;
     NameEncoding m_encoding = NameEncoding::Ansi;
     Step m_reached = Step::Open; // the first step not yet done
     bool m_complete = false;

@@ -1,15 +1,12 @@
 #pragma once
 // How every long listing drives a progress meter.
 //
-// A listing that walks N items (index i from 0) uses its meter M so:
-//   1. before the loop: M.Completed := 0, then M.Total := N;
-//   2. the update step is N div 8;
-//   3. at the point the listing names for item i: when the step is above
-//      zero and i is a multiple of it, M.Completed := i (so there are no
-//      updates inside the loop while N < 8);
-//   4. after the loop: M.Completed := N.
-// Inside the loop that makes 8 to 15 updates for N >= 8; the meter itself
-// repaints only when its whole-number percentage changes.
+// A listing that walks n items (index i from 0) sets its meter's completed
+// count to 0 and its total to n before the loop, moves the completed count
+// to i at item i whenever i is a multiple of n / 8 (never while n < 8), and
+// sets it to n after the loop. Inside the loop that makes 8 to 15 updates
+// for n >= 8; the meter itself repaints only when its whole-number
+// percentage changes.
 
 #include <algorithm>
 #include <climits>
@@ -28,7 +25,7 @@ public:
 
 class MeterProtocol {
 public:
-    // Step 1. A null meter turns every step into nothing.
+    // Starts the listing. A null meter turns every call into nothing.
     MeterProtocol(MeterSink* meter, uint32_t n) : m_meter(meter), m_n(n), m_step(n / 8)
     {
         if (m_meter) {
@@ -39,14 +36,14 @@ public:
 
     uint32_t step() const { return m_step; }
 
-    // Step 3, for item i.
+    // At item i.
     void update(uint32_t i)
     {
         if (m_meter && m_step > 0 && i % m_step == 0)
             m_meter->setCompleted(clampInt(i));
     }
 
-    // Step 4.
+    // After the last item.
     void finish()
     {
         if (m_meter)

@@ -58,9 +58,14 @@ bool hasExport(const PeImage& image, const PeExportDirectory& dir, std::string_v
     return false;
 }
 
-std::string loadFailure(const std::string& fileName, const std::string& reason)
+// "Can't load package X." with the reader's reason as its cause.
+Failure loadFailure(const std::string& fileName, const Failure& reason)
 {
-    return formatMessage("Can't load package %s.\r\n%s", {fileName, reason});
+    Failure failure(reason.kind, formatMessage("Can't load package %s.", {fileName}));
+    failure.cause = reason.what;
+    failure.file = fileName;
+    failure.offset = reason.offset;
+    return failure;
 }
 
 // DESCRIPTION: NUL-terminated UTF-16LE; an odd length or a missing NUL is
@@ -120,24 +125,25 @@ std::string languageAbbreviation()
     return "ENU";
 }
 
-void PackageImage::Open(const std::string& fileName)
+Status PackageImage::Open(const std::string& fileName)
 {
     Close();
     FileName = fileName;
     auto file = WholeFile::open(fileName);
     if (!file)
-        throw Error(loadFailure(fileName, file.error()));
+        return loadFailure(fileName, file.failure());
     auto image = PeImage::parse(ByteView((*file)->data(), (*file)->size()));
     if (!image)
-        throw Error(loadFailure(fileName, image.error()));
+        return loadFailure(fileName, image.failure());
     const std::string fullPath = absolutePath(fileName);
     const auto exports = image->exportDirectory();
     if (!exports || !hasExport(*image, *exports, "Initialize"))
-        throw Error(formatMessage("Invalid package file '%s'", {fullPath}));
+        return Failure(ErrorKind::NotAPackage, formatMessage("Invalid package file '%s'", {fullPath})).inFile(fileName);
     m_file = std::move(*file);
     m_image = std::move(*image);
     m_fullPath = fullPath;
     Handle = 1;
+    return {};
 }
 
 void PackageImage::Close()
@@ -196,34 +202,35 @@ std::string PackageImage::GetDescription() const
     return ReadDescription().ansi;
 }
 
-void PackageImage::ReadPackageInfo(const InfoProc& infoProc)
+Status PackageImage::ReadPackageInfo(const InfoProc& infoProc)
 {
     auto fail = [this] {
-        return Error(formatMessage("Cannot access package information for package '%s'",
-                                   {std::string(ExtractFileName(ModuleFileName()))}));
+        return Failure(ErrorKind::NotAPackage, formatMessage("Cannot access package information for package '%s'",
+                                                             {std::string(ExtractFileName(ModuleFileName()))}))
+            .inFile(FileName);
     };
     if (!m_image)
-        throw fail();
+        return fail();
     const auto res = m_image->findResource(PeImage::RT_RCDATA, "PACKAGEINFO");
     if (!res)
-        throw fail();
+        return fail();
     const auto table = parsePackageInfo(*res);
     if (!table)
-        throw fail();
+        return fail();
     Flags = table->flags;
     OwnName = table->ownName ? std::optional<std::string>(*table->ownName) : std::nullopt;
     for (std::string_view name : table->required)
         infoProc(name, NameTypeRequiredPackage, 0);
     for (const PackageUnitEntry& u : table->contains)
         infoProc(u.name, NameTypeContainedUnit, u.flags);
+    return {};
 }
 
 void PackageImage::ReadExportDirectory()
 {
-    // Our record of the loaded module stands in for the system's module
-    // table: with nothing loaded there is no entry, and no field changes.
+    // With nothing loaded there is no export view, and no field changes.
     if (!m_image)
-        throw Error("PModule is nil!");
+        return;
     ImageBase = m_image->imageBase();
     BaseAddress = ImageBase;
     auto dir = m_image->exportDirectory();

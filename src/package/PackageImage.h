@@ -7,6 +7,7 @@
 #include "package/PackageInfo.h"
 #include "platform/PeImage.h"
 #include "platform/WholeFile.h"
+#include "util/Result.h"
 
 #include <cstdint>
 #include <memory>
@@ -52,9 +53,10 @@ public:
     uint32_t NumberOfNames = 0;
 
     // Closes the current module, then reads FileName and checks that it is a
-    // package. Throws "Can't load package %s.\r\n%s" or "Invalid package
-    // file '%s'".
-    void Open(const std::string& fileName);
+    // package. Fails with "Can't load package %s." and the reader's reason
+    // as its cause (kind FileAccess or Malformed), or with "Invalid package
+    // file '%s'" (kind NotAPackage).
+    Status Open(const std::string& fileName);
     // Cannot fail: nothing was run, so unloading only releases the bytes.
     void Close();
     // The DESCRIPTION resource as ANSI bytes, from the language resource file
@@ -71,11 +73,12 @@ public:
         std::optional<std::string> utf8; // none: the 8-bit directory text, or no description
     };
     Description ReadDescription() const;
-    // Walks the package information table; throws "Cannot access package
-    // information for package '%s'" when there is none.
-    void ReadPackageInfo(const InfoProc& infoProc);
-    // Fills ImageBase, BaseAddress and the export view. Throws "PModule is
-    // nil!" when no module is loaded.
+    // Walks the package information table; fails with "Cannot access
+    // package information for package '%s'" (kind NotAPackage) when there is
+    // none.
+    Status ReadPackageInfo(const InfoProc& infoProc);
+    // Fills ImageBase, BaseAddress and the export view; does nothing when
+    // no module is open.
     void ReadExportDirectory();
 
     // The module's absolute path (what the system would report for it).

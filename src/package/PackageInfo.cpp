@@ -108,7 +108,7 @@ Result<PackageInfoTable> parsePackageInfo(ByteView data)
     PackageInfoTable t;
     const auto flags = data.read<uint32_t>(0);
     if (!flags)
-        return Failure{"The package information table is shorter than its flags"};
+        return Failure(ErrorKind::Malformed, "The package information table is shorter than its flags");
     t.flags = *flags;
     uint64_t off = 4;
     const auto nReq = data.read<int32_t>(off);

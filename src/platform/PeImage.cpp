@@ -31,18 +31,18 @@ Result<PeImage> PeImage::parseHeaders(const ByteSource& file)
 {
     const auto dos = file.bytes(0, 64);
     if (!dos)
-        return Failure{"The file is not a Win32 image (too small for an MZ header)"};
+        return Failure(ErrorKind::Malformed, "The file is not a Win32 image (too small for an MZ header)");
     if (dos->readAt<uint16_t>(0) != 0x5A4D)
-        return Failure{"The file is not a Win32 image (no MZ signature)"};
+        return Failure(ErrorKind::Malformed, "The file is not a Win32 image (no MZ signature)");
     const uint32_t peOff = dos->readAt<uint32_t>(0x3C);
     const auto sig = file.bytes(peOff, 4);
     if (!sig || sig->readAt<uint32_t>(0) != 0x00004550)
-        return Failure{"The file is not a Win32 image (no PE signature)"};
+        return Failure(ErrorKind::Malformed, "The file is not a Win32 image (no PE signature)");
 
     const uint64_t fh = uint64_t(peOff) + 4;
     const auto header = file.bytes(fh, 20);
     if (!header)
-        return Failure{"The file is not a Win32 image (truncated file header)"};
+        return Failure(ErrorKind::Malformed, "The file is not a Win32 image (truncated file header)");
     PeImage img;
     img.m_fileSize = file.size();
     img.m_machine = header->readAt<uint16_t>(0);
@@ -54,13 +54,13 @@ Result<PeImage> PeImage::parseHeaders(const ByteSource& file)
     const uint64_t oh = fh + 20;
     const auto magic = file.bytes(oh, 2);
     if (!magic)
-        return Failure{"The file is not a Win32 image (truncated optional header)"};
+        return Failure(ErrorKind::Malformed, "The file is not a Win32 image (truncated optional header)");
     uint64_t dirOff = 0;
     uint32_t nDirsField = 0;
     if (magic->readAt<uint16_t>(0) == 0x10B) {
         const auto opt = optSize < 96 ? std::nullopt : file.bytes(oh, 96);
         if (!opt)
-            return Failure{"The file is not a Win32 image (truncated optional header)"};
+            return Failure(ErrorKind::Malformed, "The file is not a Win32 image (truncated optional header)");
         img.m_imageBase = opt->readAt<uint32_t>(28);
         img.m_sizeOfHeaders = opt->readAt<uint32_t>(60);
         nDirsField = opt->readAt<uint32_t>(92);
@@ -69,14 +69,14 @@ Result<PeImage> PeImage::parseHeaders(const ByteSource& file)
         img.m_pe32Plus = true;
         const auto opt = optSize < 112 ? std::nullopt : file.bytes(oh, 112);
         if (!opt)
-            return Failure{"The file is not a Win32 image (truncated optional header)"};
+            return Failure(ErrorKind::Malformed, "The file is not a Win32 image (truncated optional header)");
         img.m_imageBase = opt->readAt<uint64_t>(24);
         img.m_sizeOfHeaders = opt->readAt<uint32_t>(60);
         nDirsField = opt->readAt<uint32_t>(108);
         dirOff = oh + 112;
     } else {
-        return Failure{"The file is not a Win32 image (unknown optional header magic " +
-                       hex(magic->readAt<uint16_t>(0)) + ")"};
+        return Failure(ErrorKind::Malformed, "The file is not a Win32 image (unknown optional header magic " +
+                                                 hex(magic->readAt<uint16_t>(0)) + ")");
     }
     // Only the directories that fit in the stated optional header count, and
     // of those only the ones the file holds.
@@ -91,11 +91,12 @@ Result<PeImage> PeImage::parseHeaders(const ByteSource& file)
     }
 
     if (nSections > kMaxSections)
-        return Failure{"The file is not a Win32 image (" + std::to_string(nSections) + " sections)"};
+        return Failure(ErrorKind::Malformed,
+                       "The file is not a Win32 image (" + std::to_string(nSections) + " sections)");
     const uint64_t st = oh + optSize;
     const auto table = file.bytes(st, uint64_t(nSections) * 40);
     if (!table)
-        return Failure{"The file is not a Win32 image (section table past the end of the file)"};
+        return Failure(ErrorKind::Malformed, "The file is not a Win32 image (section table past the end of the file)");
     for (uint32_t i = 0; i < nSections; ++i) {
         const uint64_t at = uint64_t(i) * 40;
         PeSection s;
@@ -107,8 +108,8 @@ Result<PeImage> PeImage::parseHeaders(const ByteSource& file)
         // The loader refuses an image whose section data the file does not
         // hold in full; so do we, rather than show half a module.
         if (s.rawSize != 0 && !file.has(s.rawPointer, s.rawSize))
-            return Failure{"The file is not a Win32 image (the data of section " + std::to_string(i + 1) +
-                           " lies past the end of the file)"};
+            return Failure(ErrorKind::Malformed, "The file is not a Win32 image (the data of section " +
+                                                     std::to_string(i + 1) + " lies past the end of the file)");
         img.m_sections.push_back(s);
     }
     return img;
@@ -177,10 +178,11 @@ Result<PeExportDirectory> PeImage::exportDirectory() const
 {
     const PeDataDirectory d = dataDirectory(DirExport);
     if (d.rva == 0)
-        return Failure{"The module has no export directory"};
+        return Failure(ErrorKind::NotFound, "The module has no export directory");
     const auto dir = rvaRange(d.rva, 40);
     if (!dir)
-        return Failure{"RVA " + hex(d.rva) + " for the export directory lies outside the file"};
+        return Failure(ErrorKind::Malformed, "RVA " + hex(d.rva) + " for the export directory lies outside the file")
+            .atOffset(d.rva);
     PeExportDirectory e;
     e.base = dir->readAt<uint32_t>(16);
     e.declaredNumberOfFunctions = dir->readAt<uint32_t>(20);
@@ -241,10 +243,11 @@ Result<ByteView> PeImage::findResource(const ByteSource& file, uint32_t typeId, 
     // a directory that points back at itself cannot loop.
     const PeDataDirectory d = dataDirectory(DirResource);
     if (d.rva == 0)
-        return Failure{"The module has no resources"};
+        return Failure(ErrorKind::NotFound, "The module has no resources");
     const auto rsrcRange = rvaFileRange(d.rva);
     if (!rsrcRange)
-        return Failure{"RVA " + hex(d.rva) + " for the resource directory lies outside the file"};
+        return Failure(ErrorKind::Malformed, "RVA " + hex(d.rva) + " for the resource directory lies outside the file")
+            .atOffset(d.rva);
     // Bytes at off (relative to the resource directory) inside its range.
     auto rsrc = [&](uint64_t off, uint64_t len) -> std::optional<ByteView> {
         if (len > rsrcRange->size || off > rsrcRange->size - len)
@@ -280,7 +283,7 @@ Result<ByteView> PeImage::findResource(const ByteSource& file, uint32_t typeId, 
 
     std::vector<Entry> level;
     if (!entries(0, level))
-        return Failure{"The resource directory is damaged"};
+        return Failure(ErrorKind::Malformed, "The resource directory is damaged");
     std::optional<uint32_t> typeDir;
     for (const Entry& e : level)
         if (!(e.id & 0x80000000) && e.id == typeId && (e.child & 0x80000000)) {
@@ -288,9 +291,9 @@ Result<ByteView> PeImage::findResource(const ByteSource& file, uint32_t typeId, 
             break;
         }
     if (!typeDir)
-        return Failure{"No resource of type " + std::to_string(typeId)};
+        return Failure(ErrorKind::NotFound, "No resource of type " + std::to_string(typeId));
     if (!entries(*typeDir, level))
-        return Failure{"The resource directory is damaged"};
+        return Failure(ErrorKind::Malformed, "The resource directory is damaged");
     std::optional<uint32_t> nameDir;
     for (const Entry& e : level) {
         if (!(e.id & 0x80000000) || !(e.child & 0x80000000))
@@ -301,15 +304,15 @@ Result<ByteView> PeImage::findResource(const ByteSource& file, uint32_t typeId, 
         }
     }
     if (!nameDir)
-        return Failure{"No resource named " + std::string(name)};
+        return Failure(ErrorKind::NotFound, "No resource named " + std::string(name));
     if (!entries(*nameDir, level) || level.empty())
-        return Failure{"The resource " + std::string(name) + " has no language entry"};
+        return Failure(ErrorKind::NotFound, "The resource " + std::string(name) + " has no language entry");
     const Entry& lang = level.front();
     if (lang.child & 0x80000000)
-        return Failure{"The resource directory is damaged"};
+        return Failure(ErrorKind::Malformed, "The resource directory is damaged");
     const auto data = rsrc(lang.child, 16);
     if (!data)
-        return Failure{"The resource directory is damaged"};
+        return Failure(ErrorKind::Malformed, "The resource directory is damaged");
     const uint32_t dataRva = data->readAt<uint32_t>(0);
     const uint32_t dataSize = data->readAt<uint32_t>(4);
     if (dataSize == 0)
@@ -319,7 +322,7 @@ Result<ByteView> PeImage::findResource(const ByteSource& file, uint32_t typeId, 
                            ? file.bytes(range->offset, std::min<uint64_t>(dataSize, maxBytes))
                            : std::nullopt;
     if (!bytes)
-        return Failure{"The data of resource " + std::string(name) + " lies outside the file"};
+        return Failure(ErrorKind::Malformed, "The data of resource " + std::string(name) + " lies outside the file");
     return *bytes;
 }
 

@@ -30,7 +30,7 @@ Result<std::unique_ptr<PositionedFile>> PositionedFile::open(const std::string& 
                 new PositionedFile(file->release(), static_cast<uint64_t>(st.st_size), path));
         problem = *refused;
     }
-    return Failure{readProblemText(problem, "The file is too large")};
+    return readFailure(problem, path, "The file is too large");
 }
 
 PositionedFile::~PositionedFile()

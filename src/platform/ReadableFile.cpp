@@ -32,6 +32,8 @@ FileBlock allocateFileBlock(size_t n)
     return FileBlock(static_cast<uint8_t*>(p));
 }
 
+namespace {
+
 std::string readProblemText(const ReadProblem& problem, const char* tooLarge)
 {
     switch (problem.kind) {
@@ -45,6 +47,13 @@ std::string readProblemText(const ReadProblem& problem, const char* tooLarge)
         break;
     }
     return std::strerror(problem.errorNumber);
+}
+
+} // namespace
+
+Failure readFailure(const ReadProblem& problem, const std::string& path, const char* tooLarge)
+{
+    return Failure(ErrorKind::FileAccess, readProblemText(problem, tooLarge)).inFile(path);
 }
 
 std::optional<ReadableFile> ReadableFile::open(const std::string& path, ReadProblem& problem)

@@ -5,6 +5,8 @@
 // size limit. Package files, resource files and registry hives all come in
 // through here; each caller words the reasons for its own users.
 
+#include "util/Result.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,10 +44,10 @@ struct FileBytes {
     size_t size = 0;
 };
 
-// The reason as the package readers word it: the system's text ("No such
-// file or directory", "Is a directory"), "The file is not a regular file",
-// or tooLarge.
-std::string readProblemText(const ReadProblem& problem, const char* tooLarge);
+// The failure as the package readers word it, of kind FileAccess: the
+// system's text ("No such file or directory", "Is a directory"), "The file
+// is not a regular file", or tooLarge.
+Failure readFailure(const ReadProblem& problem, const std::string& path, const char* tooLarge);
 
 class ReadableFile {
 public:

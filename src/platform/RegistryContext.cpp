@@ -79,19 +79,19 @@ std::optional<RegistryValue> RegistryContext::queryValue(const QString& name) co
 Status RegistryContext::setStringValue(const QString& name, const QString& text)
 {
     if (!m_open || m_path.isEmpty())
-        return Failure{"No registry key is open"};
+        return Failure(ErrorKind::NotFound, "No registry key is open");
     // A running wineserver would write its own copy of the registry over
     // the change.
     if (m_prefix.serverRunning())
-        return Failure{"A wineserver is running for the Wine prefix; it would overwrite the change"};
+        return Failure(ErrorKind::Busy, "A wineserver is running for the Wine prefix; it would overwrite the change");
     hive();
     const QStringList path = filePath();
     Status written =
         RegistryHive::rewrite(hivePath(), m_file.hive, [&](const RegistryHive& base) -> Result<std::string> {
             auto bytes = base.withStringValue(path, name, text, std::time(nullptr));
             if (!bytes)
-                return Failure{"The registry key " + path.join(u'\\').toStdString() +
-                               " is no longer in the registry file"};
+                return Failure(ErrorKind::NotFound, "The registry key " + path.join(u'\\').toStdString() +
+                                                        " is no longer in the registry file");
             return std::move(*bytes);
         });
     if (!written)

@@ -105,16 +105,18 @@ public:
         for (;;) {
             const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
             if (fd < 0)
-                return Failure{problemText(path, std::strerror(errno))};
+                return Failure(ErrorKind::FileAccess, problemText(path, std::strerror(errno))).inFile(path);
             struct stat held {};
             if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
                 ::close(fd);
-                return Failure{problemText(path, "it is not a plain file")};
+                return Failure(ErrorKind::FileAccess, problemText(path, "it is not a plain file")).inFile(path);
             }
             while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
                 if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() >= deadline) {
                     ::close(fd);
-                    return Failure{formatMessage("Another program kept the registry file %s locked", {path})};
+                    return Failure(ErrorKind::Busy,
+                                   formatMessage("Another program kept the registry file %s locked", {path}))
+                        .inFile(path);
                 }
                 std::this_thread::sleep_for(pause);
                 pause = std::min(pause * 2, std::chrono::milliseconds(16));
@@ -128,7 +130,9 @@ public:
             }
             ::close(fd);
             if (Clock::now() >= deadline)
-                return Failure{formatMessage("Another program kept the registry file %s locked", {path})};
+                return Failure(ErrorKind::Busy,
+                               formatMessage("Another program kept the registry file %s locked", {path}))
+                    .inFile(path);
         }
     }
 
@@ -196,8 +200,8 @@ Result<RegistryHive> RegistryHive::load(const std::string& path)
     if (file.hive)
         return *file.hive;
     if (!file.problem.empty())
-        return Failure{file.problem};
-    return Failure{problemText(path, std::strerror(ENOENT))};
+        return Failure(ErrorKind::Malformed, file.problem).inFile(path);
+    return Failure(ErrorKind::FileAccess, problemText(path, std::strerror(ENOENT))).inFile(path);
 }
 
 std::optional<RegistryHive::FileIdentity> RegistryHive::identityOf(const std::string& path)
@@ -221,18 +225,21 @@ Status RegistryHive::rewrite(const std::string& path, const std::shared_ptr<cons
     if (!base || !(base->identity() == lock.identity())) {
         HiveFile now = readOpenFile(lock.fd(), path);
         if (!now.hive)
-            return Failure{now.problem.empty() ? problemText(path, "it is not a Wine registry file") : now.problem};
+            return Failure(ErrorKind::Malformed,
+                           now.problem.empty() ? problemText(path, "it is not a Wine registry file") : now.problem)
+                .inFile(path);
         base = std::move(now.hive);
     }
     Result<std::string> bytes = edit(*base);
     if (!bytes)
-        return Failure{bytes.error()};
+        return bytes.failure();
     // No flush: the rename alone guarantees that readers, and a process
     // killed mid-write, see the old file or the new one (Wine saves the
     // registry the same way), and flushing a 2 MB file at every keystroke
     // would cost more than the whole rest of the write.
     if (!replaceFileContents(path, *bytes, Durability::RenameOnly, Existing::MustExist))
-        return Failure{formatMessage("Cannot replace the registry file %s", {path})};
+        return Failure(ErrorKind::FileAccess, formatMessage("Cannot replace the registry file %s", {path}))
+            .inFile(path);
     return {};
 }
 

@@ -74,13 +74,10 @@ inline bool isHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// The value of a character already known to be a hexadecimal digit.
 inline unsigned hexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return unsigned(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return unsigned(c - 'a' + 10);
-    return unsigned(c - 'A' + 10);
+    return static_cast<unsigned>(hexDigitValue(static_cast<unsigned char>(c)));
 }
 
 // The lines of the file as Wine's loader sees them: up to LF, and a NUL byte

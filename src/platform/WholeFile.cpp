@@ -18,7 +18,7 @@ Result<std::unique_ptr<WholeFile>> WholeFile::open(const std::string& path)
             return std::unique_ptr<WholeFile>(new WholeFile(std::move(bytes)));
         problem = *failed;
     }
-    return Failure{readProblemText(problem, "The file is too large (more than 1 GiB)")};
+    return readFailure(problem, path, "The file is too large (more than 1 GiB)");
 }
 
 } // namespace quillon

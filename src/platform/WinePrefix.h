@@ -1,5 +1,5 @@
 #pragma once
-// The Wine prefix that stands in for the Windows installation of the Delphi 3
+// The Wine prefix that stands in for the Windows installation of a Delphi
 // IDE: its registry files, its drives and its system folder.
 //
 // Layout of a prefix (a folder, $WINEPREFIX or ~/.wine):
@@ -18,6 +18,8 @@
 //
 // Nothing is cached: every call looks at the files as they are now.
 
+#include "platform/Platform.h"
+
 #include <QString>
 
 #include <memory>
@@ -29,7 +31,8 @@ namespace quillon {
 
 class WinePrefix {
 public:
-    enum class Arch { Win32, Win64 };
+    // The platform of the prefix's own programs.
+    using Arch = Platform;
 
     // The prefix named by $WINEPREFIX, else ~/.wine. The folder need not exist.
     static WinePrefix fromEnvironment();

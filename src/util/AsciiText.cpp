@@ -30,11 +30,10 @@ bool sameAsciiIgnoringCase(std::string_view a, std::string_view b)
 
 std::string hexText(uint64_t value, int minDigits, HexDigits digits)
 {
-    const char* const set = digits == HexDigits::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char buf[16];
     int n = 0;
     do {
-        buf[n++] = set[value & 0xF];
+        buf[n++] = hexDigit(value, digits);
         value >>= 4;
     } while (value != 0);
     std::string out;

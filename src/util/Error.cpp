@@ -2,6 +2,16 @@
 
 namespace quillon {
 
+std::string failureText(const Failure& failure, std::string_view lineBreak)
+{
+    if (failure.cause.empty())
+        return failure.what;
+    std::string text = failure.what;
+    text += lineBreak;
+    text += failure.cause;
+    return text;
+}
+
 std::string errorBoxText(const std::string& message)
 {
     std::string text = message;

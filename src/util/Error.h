@@ -1,11 +1,11 @@
 #pragma once
-// The failure type that is thrown: an exception that carries the message the
-// user sees. The window's guarded handlers (gui/Guarded.h) and the
-// command-line tool's main show it. Inside the core it is caught only where
-// a failure becomes a result: a load that keeps what its earlier steps read
-// (LoadedPackage::attempt), the dependency check (a package it cannot read
-// is a problem of the set), and the IDE settings snapshot (a setting that
-// cannot be read is left empty).
+// The failure type that is thrown, only at the two edges: the window's
+// handlers and the command-line tool's commands raise it for a Failure they
+// cannot go on from, and the window's guarded handlers (gui/Guarded.h) and
+// the command-line tool's main catch and show it. The core returns Result
+// and Status (util/Result.h) and throws nothing.
+
+#include "util/Result.h"
 
 #include <stdexcept>
 #include <string>
@@ -14,7 +14,14 @@ namespace quillon {
 
 class Error : public std::runtime_error {
 public:
-    explicit Error(const std::string& message) : std::runtime_error(message) {}
+    explicit Error(const std::string& message) : std::runtime_error(message), m_failure(ErrorKind::Malformed, message)
+    {}
+    // what() is the failure's text with its cause on a line of its own.
+    explicit Error(Failure failure) : std::runtime_error(failureText(failure)), m_failure(std::move(failure)) {}
+    const Failure& failure() const { return m_failure; }
+
+private:
+    Failure m_failure;
 };
 
 // The error box's text: a full stop is appended when the message's last

@@ -1,25 +1,22 @@
 #pragma once
 // The token extractor that every split of an export name uses.
 //
-// Positions are 1-based character positions. Position length + 1 is the end
-// of the text; reading there or later gives NUL, and so does reading before
-// position 1. A Marker or Delimiter of '\0' means "none" (a NUL delimiter
-// and no delimiter behave alike, because the scan stops at NUL anyway).
+// Positions count characters from 1, as the names' own tools count them:
+// position length + 1 is the end of the text; reading there or later gives
+// NUL, and so does reading before position 1. A marker or delimiter of '\0'
+// means "none" (a NUL delimiter and no delimiter behave alike, because the
+// scan stops at NUL anyway).
 //
-//   1. Token := empty.
-//   2. Limit N := length of S; when Delimiter is given and 1 <= MaxLen <=
-//      length of S, N := MaxLen.
-//   3. EndPos := From + N.
-//   4. Start := From. With a Marker, look for it (ASCII letters ignoring
-//      case) in the part of S that begins at From and is at most From + N
-//      characters long; when found at offset P of that part (P from 1),
-//      Start := From + P, just after the marker.
-//   5. Scan I from Start while I < EndPos: a Delimiter or NUL sets EndPos :=
-//      I and stops; any other character is appended to Token.
-//
-// So EndPos ends up at the delimiter, at length + 1 when the text ran out,
-// or stays From + N when the limit ran out first. Chained calls pass the
-// previous EndPos as the next From, so the next marker is found right there.
+// The window the token is taken from starts at `from` and is the whole text
+// long, or maxLen characters when a delimiter is given and maxLen lies
+// between 1 and the text's length. With a marker, the token starts just
+// after the marker's first occurrence in that window (ASCII letters compared
+// ignoring case), else at `from`. The token then runs up to the first
+// delimiter or NUL before the window's end; the end position returned is
+// where it stopped: at the delimiter, at length + 1 when the text ran out,
+// or at the window's end when the limit ran out first. Chained calls pass
+// one call's end position as the next one's `from`, so the next marker is
+// found right there.
 
 #include <string>
 #include <string_view>
@@ -31,11 +28,12 @@ struct TokenSpan {
     int endPos = 0;
 };
 
-// The extractor without copying: the token is a view into S.
-TokenSpan extractTokenView(std::string_view S, char Marker, char Delimiter, int From, int MaxLen = 0);
+// The extractor without copying: the token is a view into text.
+TokenSpan extractTokenView(std::string_view text, char marker, char delimiter, int from, int maxLen = 0);
 
-// The seven-parameter form.
-void ExtractToken(std::string_view S, char Marker, char Delimiter, int From, int MaxLen, int& EndPos,
-                  std::string& Token);
+// The same with the token copied into token and the end position into
+// endPos.
+void ExtractToken(std::string_view text, char marker, char delimiter, int from, int maxLen, int& endPos,
+                  std::string& token);
 
 } // namespace quillon

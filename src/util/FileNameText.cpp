@@ -1,49 +1,13 @@
 #include "util/FileNameText.h"
 
 #include "util/Codepage.h"
+#include "util/Utf8.h"
 
 namespace quillon {
 
 namespace {
 
 constexpr char16_t kByteBase = 0xDC00;
-
-// The length of the well-formed UTF-8 sequence at s[i], 0 when the byte there
-// starts none (overlong forms, surrogates and values past U+10FFFF are not
-// well-formed).
-size_t sequenceLength(std::string_view s, size_t i)
-{
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80)
-        return 1;
-    size_t length = 0;
-    unsigned char lo = 0x80, hi = 0xBF; // the range of the second byte
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        if (b0 == 0xE0)
-            lo = 0xA0;
-        else if (b0 == 0xED)
-            hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        if (b0 == 0xF0)
-            lo = 0x90;
-        else if (b0 == 0xF4)
-            hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (s.size() - i < length)
-        return 0;
-    for (size_t k = 1; k < length; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if (k == 1 ? (b < lo || b > hi) : (b & 0xC0) != 0x80)
-            return 0;
-    }
-    return length;
-}
 
 // Decodes bytes, each byte outside UTF-8 through foreign.
 template <class Foreign>
@@ -58,7 +22,7 @@ QString decode(std::string_view bytes, Foreign foreign)
             out += QString::fromUtf8(bytes.data() + run, static_cast<qsizetype>(end - run));
     };
     while (i < bytes.size()) {
-        const size_t length = sequenceLength(bytes, i);
+        const size_t length = utf8SequenceLength(bytes, i);
         if (length > 0) {
             i += length;
             continue;

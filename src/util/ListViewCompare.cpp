@@ -1,5 +1,6 @@
 #include "util/ListViewCompare.h"
 
+#include "util/AsciiText.h"
 #include "util/LocaleText.h"
 
 #include <QCollator>
@@ -16,15 +17,8 @@ std::optional<int64_t> listViewNumber(const QString& text)
             return std::nullopt;
         int64_t v = 0;
         for (qsizetype i = 1; i < n; ++i) {
-            const char16_t c = text[i].unicode();
-            int d;
-            if (c >= u'0' && c <= u'9')
-                d = c - u'0';
-            else if (c >= u'A' && c <= u'F')
-                d = c - u'A' + 10;
-            else if (c >= u'a' && c <= u'f')
-                d = c - u'a' + 10;
-            else
+            const int d = hexDigitValue(text[i].unicode());
+            if (d < 0)
                 return std::nullopt;
             v = v * 16 + d;
         }

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers that the package module tests share: fixture paths, the message of
-// a failing call, the package information walk as data, and a small healthy
+// Helpers that the package module tests share: fixture paths, a status as
+// text, the package information walk as data, and a small healthy
 // package image for tests to damage.
 
 #include "package/PackageImage.h"
@@ -21,15 +21,11 @@ inline std::string fixture(const char* name)
     return std::string(QUILLON_FIXTURES_DIR) + "/" + name;
 }
 
-// The message of the Error that fn throws; a failure when it throws none.
-inline std::string errorOf(const std::function<void()>& fn)
+// A status as the user reads it ("(no error)" for success): the failure's
+// text with its cause on a line of its own, CR LF between them.
+inline std::string statusText(const Status& status)
 {
-    try {
-        fn();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
+    return status ? std::string("(no error)") : failureText(status.failure(), "\r\n");
 }
 
 struct InfoCall {
@@ -39,13 +35,23 @@ struct InfoCall {
     bool operator==(const InfoCall& o) const = default;
 };
 
-inline std::vector<InfoCall> walk(PackageImage& m)
+inline std::vector<InfoCall> walk(PackageImage& m, Status* status = nullptr)
 {
     std::vector<InfoCall> calls;
-    m.ReadPackageInfo([&](std::string_view name, int type, uint8_t flags) {
+    Status walked = m.ReadPackageInfo([&](std::string_view name, int type, uint8_t flags) {
         calls.push_back({std::string(name), type, flags});
     });
+    if (status)
+        *status = std::move(walked);
     return calls;
+}
+
+// The status text of walking m's package information.
+inline std::string walkStatus(PackageImage& m)
+{
+    Status status;
+    walk(m, &status);
+    return statusText(status);
 }
 
 // A small, healthy package image to damage.

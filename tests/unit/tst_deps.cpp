@@ -278,7 +278,7 @@ void TestDeps::unreadableDependency()
     QCOMPARE(packageRows(*report),
              (QStringList{"DepCore70 found DepCore70.bpl Delphi 7", "rtl70.bpl unreadable RTL70.BPL"}));
     QCOMPARE(problemRows(*report), QStringList{"unreadable: rtl70.bpl"});
-    QVERIFY(report->problems[0].message.find("Can't load package") != std::string::npos);
+    QVERIFY(report->problems[0].failure.what.find("Can't load package") != std::string::npos);
 }
 
 // A package that requires itself, and one package required under three

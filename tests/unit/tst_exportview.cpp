@@ -243,7 +243,7 @@ private slots:
         const std::string path = tmpPath("Bare.dll");
         PeBuilder().packageInfo({0x40000000, {}, {}}).build().writeTo(path);
         PackageImage m;
-        QCOMPARE(errorOf([&] { m.Open(path); }), "Invalid package file '" + path + "'");
+        QCOMPARE(statusText(m.Open(path)), "Invalid package file '" + path + "'");
         // The probe needs no Initialize.
         QCOMPARE(int(GetPackageType(path)), 4 + 16 + 128);
     }
@@ -267,7 +267,7 @@ private slots:
         const std::string path = tmpPath("Outside.dpl");
         f.writeTo(path);
         PackageImage m;
-        QCOMPARE(errorOf([&] { m.Open(path); }), "Invalid package file '" + path + "'");
+        QCOMPARE(statusText(m.Open(path)), "Invalid package file '" + path + "'");
         QCOMPARE(int(GetPackageType(path)), 1 + 4 + 16 + 128); // 0x40000002
     }
 

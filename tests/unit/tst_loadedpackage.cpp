@@ -408,18 +408,18 @@ private slots:
         const std::string path = fixture(file.toUtf8().constData());
         const auto r = LoadedPackage::create(path);
         QVERIFY(!r.ok());
-        QCOMPARE(QString::fromStdString(r.error()), message);
+        QCOMPARE(QString::fromStdString(failureText(r.failure(), "\r\n")), message);
         try {
             LoadedPackage::load(path);
             QFAIL("no error thrown");
         } catch (const Error& e) {
-            QCOMPARE(QString::fromStdString(e.what()), message);
+            QCOMPARE(QString::fromStdString(failureText(e.failure(), "\r\n")), message);
         }
         const LoadedPackage::Attempt a = LoadedPackage::attempt(path);
         QVERIFY(!a.package);
         QVERIFY(a.failedStep);
         QCOMPARE(int(*a.failedStep), step);
-        QCOMPARE(QString::fromStdString(a.message), message);
+        QCOMPARE(QString::fromStdString(failureText(a.failure, "\r\n")), message);
         // What was read before the failing step stays; nothing after it.
         QCOMPARE(bool(a.partial), step != int(LoadedPackage::Step::Open));
         if (a.partial) {

@@ -80,7 +80,7 @@ private slots:
         QFETCH(bool, isPackage);
         const std::string path = fixture(file.toUtf8().constData());
         PackageImage m;
-        const std::string err = errorOf([&] { m.Open(path); });
+        const std::string err = statusText(m.Open(path));
         QCOMPARE(m.FileName, path);
         if (isPackage) {
             QCOMPARE(err, std::string("(no error)"));
@@ -129,7 +129,7 @@ private slots:
         const std::string path = tmpPath("broken.dpl");
         writeBytes(path, bytes);
         PackageImage m;
-        QCOMPARE(errorOf([&] { m.Open(path); }), loadFailure(path, reason.toStdString()));
+        QCOMPARE(statusText(m.Open(path)), loadFailure(path, reason.toStdString()));
         QCOMPARE(m.Handle, 0u);
         QCOMPARE(m.FileName, path);
         QCOMPARE(GetPackageType(path), PackageTypeSet(0));
@@ -139,17 +139,17 @@ private slots:
     {
         PackageImage m;
         const std::string missing = tmpPath("missing.dpl");
-        QCOMPARE(errorOf([&] { m.Open(missing); }), loadFailure(missing, "No such file or directory"));
-        QCOMPARE(errorOf([&] { m.Open(m_tmp.path().toStdString()); }),
+        QCOMPARE(statusText(m.Open(missing)), loadFailure(missing, "No such file or directory"));
+        QCOMPARE(statusText(m.Open(m_tmp.path().toStdString())),
                  loadFailure(m_tmp.path().toStdString(), "Is a directory"));
 
-        QCOMPARE(errorOf([&] { m.Open(fixture("build.sh/DemoPkg.dpl")); }),
+        QCOMPARE(statusText(m.Open(fixture("build.sh/DemoPkg.dpl"))),
                  loadFailure(fixture("build.sh/DemoPkg.dpl"), "Not a directory"));
 
         // A FIFO must not wait for a writer.
         const std::string fifo = tmpPath("fifo.dpl");
         QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
-        QCOMPARE(errorOf([&] { m.Open(fifo); }), loadFailure(fifo, "The file is not a regular file"));
+        QCOMPARE(statusText(m.Open(fifo)), loadFailure(fifo, "The file is not a regular file"));
         QCOMPARE(GetPackageType(fifo), PackageTypeSet(0));
 
         // Refused before anything is read (the file is sparse: no disk used).
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(fd >= 0);
         QCOMPARE(::ftruncate(fd, (off_t(1) << 30) + 1), 0);
         ::close(fd);
-        QCOMPARE(errorOf([&] { m.Open(huge); }), loadFailure(huge, "The file is too large (more than 1 GiB)"));
+        QCOMPARE(statusText(m.Open(huge)), loadFailure(huge, "The file is too large (more than 1 GiB)"));
         QCOMPARE(GetPackageType(huge), PackageTypeSet(0));
         QFile::remove(QString::fromStdString(huge));
 
@@ -167,7 +167,7 @@ private slots:
         const std::string locked = tmpPath("locked.dpl");
         QVERIFY(QFile::copy(QString::fromStdString(fixture("DemoPkg.dpl")), QString::fromStdString(locked)));
         QCOMPARE(::chmod(locked.c_str(), 0), 0);
-        QCOMPARE(errorOf([&] { m.Open(locked); }), loadFailure(locked, "Permission denied"));
+        QCOMPARE(statusText(m.Open(locked)), loadFailure(locked, "Permission denied"));
     }
 
     // "Can't load" keeps the name as given; "Invalid package file" shows
@@ -179,8 +179,8 @@ private slots:
         QFile::remove("Plain.dll");
         QVERIFY(QFile::copy(QString::fromStdString(fixture("Plain.dll")), "Plain.dll"));
         PackageImage m;
-        const std::string missing = errorOf([&] { m.Open("nothere.dpl"); });
-        const std::string plain = errorOf([&] { m.Open("./Plain.dll"); });
+        const std::string missing = statusText(m.Open("nothere.dpl"));
+        const std::string plain = statusText(m.Open("./Plain.dll"));
         QDir::setCurrent(old);
         QCOMPARE(missing, loadFailure("nothere.dpl", "No such file or directory"));
         QCOMPARE(plain, "Invalid package file '" + tmpPath("Plain.dll") + "'");
@@ -195,7 +195,7 @@ private slots:
         PackageImage m;
         for (qsizetype len = 0; len < demo.size(); ++len) {
             writeBytes(path, demo.left(len));
-            const std::string err = errorOf([&] { m.Open(path); });
+            const std::string err = statusText(m.Open(path));
             QVERIFY2(err.rfind("Can't load package " + path + ".\r\nThe file is not a Win32 image (", 0) == 0,
                      err.c_str());
         }
@@ -206,7 +206,8 @@ private slots:
         PackageImage m;
         m.Close(); // nothing loaded: nothing to do
         QCOMPARE(m.Handle, 0u);
-        QCOMPARE(errorOf([&] { m.ReadExportDirectory(); }), std::string("PModule is nil!"));
+        m.ReadExportDirectory(); // nothing open: nothing changes
+        QCOMPARE(m.NumberOfNames, 0u);
 
         m.Open(fixture("DemoPkg.dpl"));
         QCOMPARE(m.NumberOfNames, 0u); // the view is filled by ReadExportDirectory only
@@ -232,7 +233,7 @@ private slots:
         // A failed Open has already unloaded the previous module.
         m.Open(fixture("DemoPkg.dpl"));
         const std::string missing = tmpPath("gone.dpl");
-        errorOf([&] { m.Open(missing); });
+        m.Open(missing);
         QCOMPARE(m.Handle, 0u);
         QCOMPARE(m.FileName, missing);
         QVERIFY(!m.image());
@@ -283,7 +284,7 @@ private slots:
         m.Open(fixture("NoInfo.dpl"));
         m.Flags = 0x1234;
         int calls = 0;
-        QCOMPARE(errorOf([&] { m.ReadPackageInfo([&](std::string_view, int, uint8_t) { ++calls; }); }),
+        QCOMPARE(statusText(m.ReadPackageInfo([&](std::string_view, int, uint8_t) { ++calls; })),
                  std::string("Cannot access package information for package 'NoInfo.dpl'"));
         QCOMPARE(calls, 0);
         QCOMPARE(m.Flags, 0x1234u);
@@ -589,7 +590,7 @@ private slots:
         f.writeTo(path);
         PackageImage m;
         m.Open(path);
-        const std::string err = errorOf([&] { walk(m); });
+        const std::string err = walkStatus(m);
         if (infoFound) {
             QCOMPARE(err, std::string("(no error)"));
             QCOMPARE(m.Flags, 0x40000002u);
@@ -671,14 +672,14 @@ private slots:
         }
         GetPackageType(path);
         PackageImage m;
-        const std::string err = errorOf([&] { m.Open(path); });
+        const std::string err = statusText(m.Open(path));
         if (!m.Handle) {
             QVERIFY2(err.rfind("Can't load package " + path + ".\r\n", 0) == 0 ||
                          err == "Invalid package file '" + path + "'",
                      err.c_str());
             return;
         }
-        errorOf([&] { walk(m); });
+        walkStatus(m);
         m.GetDescription();
         m.ReadExportDirectory();
         for (uint32_t i = 0; i < m.NumberOfNames; ++i)

@@ -48,12 +48,10 @@ QString utf8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The reader's messages part their lines with CR LF; one line here.
-QString oneLine(const std::string& message)
+// A failure and its cause on one line.
+QString oneLine(const Failure& failure)
 {
-    QString text = utf8(message);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    return text.simplified();
+    return utf8(failureText(failure, " ")).simplified();
 }
 
 // One tree row: name, status, compiler, file; the package's index on the
@@ -272,7 +270,7 @@ void DependenciesPage::checkLoadedPackage()
         // The load has shown its own failure; the page says why it is empty.
         RootLabel->setText(readableFileName(m_session.fileName()));
         ProblemLabel->setText(QStringLiteral("The package cannot be checked:"));
-        auto* item = new QListWidgetItem(oneLine(result.error()), ProblemList);
+        auto* item = new QListWidgetItem(oneLine(result.failure()), ProblemList);
         item->setToolTip(item->text());
         m_shownFor = package;
         return;
