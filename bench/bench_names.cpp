@@ -19,6 +19,7 @@
 #include "package/ExportNames.h"
 #include "package/PackageImage.h"
 #include "support/PeBuilder.h"
+#include "support/ReferenceListings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -98,7 +99,7 @@ void BM_FillClassesPlain(benchmark::State& state)
     Loaded& l = loaded();
     NullMeter meter;
     for (auto _ : state)
-        benchmark::DoNotOptimize(listClasses(*l.table, "Unit150", &meter).items.size());
+        benchmark::DoNotOptimize(reference::listClasses(*l.table, "Unit150", &meter).items.size());
 }
 
 void BM_FillClassesIndexed(benchmark::State& state)
@@ -114,7 +115,7 @@ void BM_FillMemberFunctionsPlain(benchmark::State& state)
     Loaded& l = loaded();
     NullMeter meter;
     for (auto _ : state)
-        benchmark::DoNotOptimize(listMembers(*l.table, "Unit150", "TClass150_07", &meter).items.size());
+        benchmark::DoNotOptimize(reference::listMembers(*l.table, "Unit150", "TClass150_07", &meter).items.size());
 }
 
 void BM_FillMemberFunctionsIndexed(benchmark::State& state)
@@ -152,7 +153,7 @@ void BM_FillMembersOfBigClassPlain(benchmark::State& state)
     const ExportNameList& table = bigClass(static_cast<int>(state.range(0)));
     NullMeter meter;
     for (auto _ : state)
-        benchmark::DoNotOptimize(listMembers(table, "Unit", "TBig", &meter).items.size());
+        benchmark::DoNotOptimize(reference::listMembers(table, "Unit", "TBig", &meter).items.size());
 }
 
 void BM_FillMembersOfBigClassIndexed(benchmark::State& state)

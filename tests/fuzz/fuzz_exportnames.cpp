@@ -1,6 +1,7 @@
-// libFuzzer target for the export name analysis: the plain listings, which
-// walk the name table on every call, and the per-load index must give the
-// same items, details, count texts and meter calls for any name table.
+// libFuzzer target for the export name analysis: the plain listings
+// (support/ReferenceListings.h), which walk the name table on every call,
+// and the per-load index must give the same items, details, count texts and
+// meter calls for any name table.
 //
 // Input: fields separated by NUL bytes (export names never hold one). The
 // first field lists extra unit names to ask about and the second extra class
@@ -12,6 +13,7 @@
 #include "FuzzTarget.h"
 
 #include "package/ExportNames.h"
+#include "support/ReferenceListings.h"
 #include "util/ExtractToken.h"
 
 #include <algorithm>
@@ -90,7 +92,7 @@ QUILLON_FUZZ_TARGET(fuzz_exportnames)
 
     for (const std::string& u : units) {
         RecordingMeter plainMeter, indexMeter;
-        const NameListing plain = listClasses(table, u, &plainMeter);
+        const NameListing plain = reference::listClasses(table, u, &plainMeter);
         FUZZ_CHECK(same(plain, index.listClasses(u, &indexMeter)));
         FUZZ_CHECK(plainMeter.calls == indexMeter.calls);
 
@@ -98,9 +100,9 @@ QUILLON_FUZZ_TARGET(fuzz_exportnames)
         for (const NameItem& c : plain.items)
             addOnce(asked, c.name, classes.size() + 4);
         for (const std::string& c : asked) {
-            FUZZ_CHECK(HasClassMembers(table, u, c) == index.HasClassMembers(u, c));
+            FUZZ_CHECK(reference::HasClassMembers(table, u, c) == index.HasClassMembers(u, c));
             RecordingMeter pm, im;
-            FUZZ_CHECK(same(listMembers(table, u, c, &pm), index.listMembers(u, c, &im)));
+            FUZZ_CHECK(same(reference::listMembers(table, u, c, &pm), index.listMembers(u, c, &im)));
             FUZZ_CHECK(pm.calls == im.calls);
         }
     }

@@ -7,6 +7,7 @@
 #include "package/MeterProtocol.h"
 #include "package/PackageImage.h"
 #include "support/PeBuilder.h"
+#include "support/ReferenceListings.h"
 #include "util/Codepage.h"
 #include "util/ExtractToken.h"
 #include "util/LocaleText.h"
@@ -228,19 +229,19 @@ void TestExportNames::pureUnits()
 void TestExportNames::workedExample()
 {
     const ExportNameList t = tableOf(kShapes, 1);
-    QVERIFY(HasClassMembers(t, "Shapes", "TCircle"));
-    QVERIFY(!HasClassMembers(t, "Shapes", "TSquare"));
-    QVERIFY(!HasClassMembers(t, "shapes", "TCircle")); // byte for byte
+    QVERIFY(reference::HasClassMembers(t, "Shapes", "TCircle"));
+    QVERIFY(!reference::HasClassMembers(t, "Shapes", "TSquare"));
+    QVERIFY(!reference::HasClassMembers(t, "shapes", "TCircle")); // byte for byte
 
-    const NameListing classes = listClasses(t, "Shapes", nullptr);
+    const NameListing classes = reference::listClasses(t, "Shapes", nullptr);
     QCOMPARE(dump(classes), QStringList({"Classes: 1", "TCircle|TCircle"}));
-    QCOMPARE(listClasses(t, "Tools", nullptr).panelText, "Classes: 0");
+    QCOMPARE(reference::listClasses(t, "Tools", nullptr).panelText, "Classes: 0");
 
-    const MemberListing members = listMembers(t, "Shapes", "TCircle", nullptr);
+    const MemberListing members = reference::listMembers(t, "Shapes", "TCircle", nullptr);
     QCOMPARE(dump(members),
              QStringList({"Member Functions: 2", "Create()|4|4144|Create|Shapes.TCircle.Create@d|Shapes|TCircle|d|1",
                           "Draw()|5|4160|Draw|Shapes.TCircle.Draw@e|Shapes|TCircle|e|1"}));
-    QCOMPARE(listMembers(t, "Shapes", "TSquare", nullptr).panelText, "Member Functions: 0");
+    QCOMPARE(reference::listMembers(t, "Shapes", "TSquare", nullptr).panelText, "Member Functions: 0");
 }
 
 void TestExportNames::prefixQuirkAndUnmergedClasses()
@@ -255,11 +256,11 @@ void TestExportNames::prefixQuirkAndUnmergedClasses()
         "U..", // an empty class: U. begins every name of U
         "U..TNone",
     });
-    QCOMPARE(texts(listClasses(t, "U", nullptr)), QStringList({"", "TA", "TA", "TShape", "TShapeList"}));
-    QCOMPARE(listClasses(t, "U", nullptr).panelText, "Classes: 5");
+    QCOMPARE(texts(reference::listClasses(t, "U", nullptr)), QStringList({"", "TA", "TA", "TShape", "TShapeList"}));
+    QCOMPARE(reference::listClasses(t, "U", nullptr).panelText, "Classes: 5");
     // The member listing compares the class part exactly.
-    QCOMPARE(texts(listMembers(t, "U", "TShape", nullptr)), QStringList());
-    QCOMPARE(texts(listMembers(t, "U", "TShapeList", nullptr)), QStringList({"Add()"}));
+    QCOMPARE(texts(reference::listMembers(t, "U", "TShape", nullptr)), QStringList());
+    QCOMPARE(texts(reference::listMembers(t, "U", "TShapeList", nullptr)), QStringList({"Add()"}));
 }
 
 void TestExportNames::memberListingRules()
@@ -272,7 +273,7 @@ void TestExportNames::memberListingRules()
         "Shapes.TCircle",            // no member part: an empty member
         "Other.TCircle.Move@m",
     });
-    const MemberListing l = listMembers(t, "Shapes", "TCircle", nullptr);
+    const MemberListing l = reference::listMembers(t, "Shapes", "TCircle", nullptr);
     QCOMPARE(dump(l), QStringList({"Member Functions: 4", "()|5|4160||Shapes.TCircle|Shapes|TCircle||1",
                                    "Draw()|1|4096|Draw|Shapes.TCircle.Draw|Shapes|TCircle||1",
                                    "Fill()|2|4112|Fill|shapes.TCircle.Fill@f|shapes|TCircle|f|1",
@@ -285,7 +286,7 @@ void TestExportNames::memberOrderKeepsRecords()
     // each entry keeps the record made for it. Equal entries keep their
     // name-table order.
     const ExportNameList t = tableOf({"U.C.SetX@1", "U.C.Setup@2", "U.C.Over@a", "U.C.Over@b", "U.C.setx@3"});
-    const MemberListing l = listMembers(t, "U", "C", nullptr);
+    const MemberListing l = reference::listMembers(t, "U", "C", nullptr);
     QCOMPARE(texts(l), QStringList({"Over()", "Over()", "Setup()", "SetX()", "setx()"}));
     QCOMPARE(l.items[0].info.Suffix, "a");
     QCOMPARE(l.items[1].info.Suffix, "b");
@@ -395,7 +396,7 @@ void TestExportNames::listsSortLikeOneByOneAdds()
         const QString tag = QString::fromLatin1(name.substr(at + 1));
         if (name.starts_with("U..")) {
             const std::string cls = name.substr(3, at - 3);
-            if (HasClassMembers(t, "U", cls))
+            if (reference::HasClassMembers(t, "U", cls))
                 classAdds.append({fromAnsi(cls), fromAnsi(cls)});
         } else if (at != std::string::npos) {
             const std::string member = name.substr(4, at - 4);
@@ -413,7 +414,7 @@ void TestExportNames::listsSortLikeOneByOneAdds()
         return out;
     };
     const QStringList members = addedOneByOne(memberAdds);
-    QCOMPARE(memberList(listMembers(t, "U", "C", nullptr)), members);
+    QCOMPARE(memberList(reference::listMembers(t, "U", "C", nullptr)), members);
     QCOMPARE(memberList(index.listMembers("U", "C", nullptr)), members);
 
     const auto nameList = [](const NameListing& l) {
@@ -423,7 +424,7 @@ void TestExportNames::listsSortLikeOneByOneAdds()
         return out;
     };
     const QStringList classes = addedOneByOne(classAdds);
-    QCOMPARE(nameList(listClasses(t, "U", nullptr)), classes);
+    QCOMPARE(nameList(reference::listClasses(t, "U", nullptr)), classes);
     QCOMPARE(nameList(index.listClasses("U", nullptr)), classes);
 
     // The unit list, with the unit bytes standing in for the tag; the tags
@@ -480,13 +481,13 @@ void TestExportNames::meterProtocol()
         RecordingMeter m;
         switch (way) {
         case 0:
-            listClasses(t, "U", &m);
+            reference::listClasses(t, "U", &m);
             break;
         case 1:
             index.listClasses("U", &m);
             break;
         case 2:
-            listMembers(t, "U", "C", &m);
+            reference::listMembers(t, "U", "C", &m);
             break;
         case 3:
             index.listMembers("U", "C", &m);
@@ -505,8 +506,8 @@ void TestExportNames::memberMeterSkipsEmptyClassParts()
     names[4] = "NoDot";
     const ExportNameList t = tableOf(names);
     RecordingMeter members, classes;
-    listMembers(t, "U", "C", &members);
-    listClasses(t, "U", &classes);
+    reference::listMembers(t, "U", "C", &members);
+    reference::listClasses(t, "U", &classes);
     QCOMPARE(members.calls, QStringList({"C0", "T16", "C0", "C6", "C8", "C10", "C12", "C14", "C16"}));
     QCOMPARE(classes.calls, QStringList({"C0", "T16", "C0", "C2", "C4", "C6", "C8", "C10", "C12", "C14", "C16"}));
 }
@@ -571,12 +572,12 @@ void TestExportNames::indexMatchesPlainWalk()
     queryUnits.push_back("UB");
     for (const std::string& u : queryUnits) {
         RecordingMeter plainMeter, indexMeter;
-        QCOMPARE(dump(index.listClasses(u, &indexMeter)), dump(listClasses(t, u, &plainMeter)));
+        QCOMPARE(dump(index.listClasses(u, &indexMeter)), dump(reference::listClasses(t, u, &plainMeter)));
         QCOMPARE(indexMeter.calls, plainMeter.calls);
         for (const std::string& c : classes) {
-            QCOMPARE(index.HasClassMembers(u, c), HasClassMembers(t, u, c));
+            QCOMPARE(index.HasClassMembers(u, c), reference::HasClassMembers(t, u, c));
             RecordingMeter pm, im;
-            QCOMPARE(dump(index.listMembers(u, c, &im)), dump(listMembers(t, u, c, &pm)));
+            QCOMPARE(dump(index.listMembers(u, c, &im)), dump(reference::listMembers(t, u, c, &pm)));
             QCOMPARE(im.calls, pm.calls);
         }
     }
@@ -613,13 +614,13 @@ void TestExportNames::indexMatchesPlainWalkOnPackage()
         const ModuleExportNames table(module);
         const ExportNameIndex index(table);
         for (const char* u : {"Unit000", "Unit005", "unit003", "Unit999"}) {
-            const NameListing cls = listClasses(table, u, nullptr);
+            const NameListing cls = reference::listClasses(table, u, nullptr);
             QCOMPARE(dump(index.listClasses(u, nullptr)), dump(cls));
             for (const char* c : {"TClass000_00", "TClass005_03", "TClass003_01"})
-                QCOMPARE(dump(index.listMembers(u, c, nullptr)), dump(listMembers(table, u, c, nullptr)));
+                QCOMPARE(dump(index.listMembers(u, c, nullptr)), dump(reference::listMembers(table, u, c, nullptr)));
         }
-        QCOMPARE(listClasses(table, "Unit002", nullptr).items.size(), size_t(4));
-        QCOMPARE(listMembers(table, "Unit002", "TClass002_01", nullptr).items.size(), size_t(5));
+        QCOMPARE(reference::listClasses(table, "Unit002", nullptr).items.size(), size_t(4));
+        QCOMPARE(reference::listMembers(table, "Unit002", "TClass002_01", nullptr).items.size(), size_t(5));
     }
 }
 

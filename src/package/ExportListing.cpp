@@ -1,0 +1,34 @@
+#include "package/ExportListing.h"
+
+#include "util/ExtractToken.h"
+
+namespace quillon {
+
+MemberInfo makeMemberInfo(const ExportEntry& entry, std::string_view exportName, std::string_view unitPart,
+                          std::string_view className, std::string_view methodPart, std::string_view tail)
+{
+    MemberInfo info;
+    info.Ordinal = static_cast<int32_t>(entry.ordinal);
+    info.Address = entry.address;
+    info.AddressOk = entry.addressOk;
+    info.MethodName = methodPart;
+    info.ExportName = exportName;
+    info.UnitName = unitPart;
+    info.ClassName = className;
+    info.Suffix = tail;
+    return info;
+}
+
+MemberItem delphi3MemberItem(const ExportEntry& entry, std::string_view name, std::string_view unitPart,
+                             std::string_view className, int e2, NameEncoding encoding)
+{
+    const TokenSpan method = extractTokenView(name, '.', '@', e2);
+    const TokenSpan tail = extractTokenView(name, '@', '\0', method.endPos);
+    MemberItem item;
+    item.text = nameBytesText(method.token, encoding) + QStringLiteral("()");
+    item.info = makeMemberInfo(entry, name, unitPart, className, method.token, tail.token);
+    item.info.Encoding = encoding;
+    return item;
+}
+
+} // namespace quillon
