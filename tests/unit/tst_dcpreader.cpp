@@ -5,6 +5,7 @@
 
 #include "dcp/CompiledPackageReader.h"
 #include "dpk/CompiledPackageFile.h"
+#include "platform/PositionedFile.h"
 #include "support/DcpReadWays.h"
 #include "util/ByteStream.h"
 #include "util/StringText.h"
@@ -118,6 +119,7 @@ private slots:
     void fixturesMatchTheirScript();
     void sourceWindows();
     void hugeSparseFile();
+    void fileShortenedWhileRead();
     void unreadableFile();
 };
 
@@ -462,6 +464,42 @@ void TestDcpReader::hugeSparseFile()
     if (before < 0)
         QSKIP("the system does not count the bytes a process reads");
     QVERIFY2(read < (int64_t(1) << 20), qPrintable(QString::number(read)));
+    QFile::remove(QString::fromStdString(path));
+}
+
+// The file under the reader's stream is shortened after it was opened: a
+// read gives what the file still holds, which ends the bytes there, and
+// the walk keeps what it read before that point.
+void TestDcpReader::fileShortenedWhileRead()
+{
+    const std::string path = m_tmp.filePath(QStringLiteral("DemoPkg.dcp")).toStdString();
+    QFile::remove(QString::fromStdString(path));
+    QVERIFY(QFile::copy(QUILLON_FIXTURES_DIR "/dpk/DemoPkg.dcp", QString::fromStdString(path)));
+    auto opened = PositionedFile::open(path, 1 << 20);
+    QVERIFY(opened.ok());
+    const PositionedFile& file = **opened;
+    const uint64_t size = file.size();
+    QCOMPARE(::truncate(path.c_str(), 80), 0); // inside the second unit record
+
+    std::vector<char> buffer(size);
+    const Result<size_t> got = file.readInto(0, buffer.data(), buffer.size());
+    QVERIFY(got.ok());
+    QCOMPARE(*got, size_t(80));
+    const Result<size_t> past = file.readInto(80, buffer.data(), 10);
+    QVERIFY(past.ok());
+    QCOMPARE(*past, size_t(0));
+
+    // Through the stream, as readCompiledPackage reads: the required name
+    // and the first unit record lie before byte 80, the rest does not.
+    ByteStream stream(int64_t(size), [&file](int64_t off, char* into, size_t n) -> size_t {
+        const Result<size_t> r = file.readInto(uint64_t(off), into, n);
+        return r ? *r : 0;
+    });
+    const Result<DcpContents> c = readDcpStream(stream);
+    QVERIFY(c.ok());
+    QCOMPARE(toList(c->requiredPackages), QStringList{"vcl30"});
+    QCOMPARE(toList(c->containedUnits), QStringList{"DemoEdit"});
+    QVERIFY(!c->complete);
     QFile::remove(QString::fromStdString(path));
 }
 
