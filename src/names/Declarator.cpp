@@ -1,5 +1,5 @@
 // The declaration text pieces that are not written for every type: operator
-// and special member names, and the move of a return type to the front.
+// and special member names.
 #include "names/Declarator.h"
 
 #include <algorithm>
@@ -41,25 +41,6 @@ void appendSpecialMember(std::string& out, std::string_view code, size_t ownerBe
     } else {
         out.append("operator $b").append(code);
     }
-}
-
-// The end (a return type and a calling convention) is nearly always short:
-// it goes through a buffer on the stack, which is much quicker than a
-// general rotation.
-void moveEndForward(std::string& s, size_t to, size_t from)
-{
-    const size_t moved = s.size() - from;
-    if (moved == 0)
-        return;
-    char* const d = s.data();
-    std::array<char, 256> buffer;
-    if (moved > buffer.size()) {
-        std::rotate(d + to, d + from, d + s.size());
-        return;
-    }
-    std::copy_n(d + from, moved, buffer.data());
-    std::copy_backward(d + to, d + from, d + from + moved);
-    std::copy_n(buffer.data(), moved, d + to);
 }
 
 } // namespace quillon::mangled

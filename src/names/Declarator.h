@@ -20,6 +20,7 @@
 
 #include "names/MangledNameParts.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -208,7 +209,23 @@ const char* operatorText(std::string_view code);
 void appendSpecialMember(std::string& out, std::string_view code, size_t ownerBegin, size_t ownerSize);
 
 // Moves the end of `s` from `from` on to `to`, the text between them
-// following it.
-void moveEndForward(std::string& s, size_t to, size_t from);
+// following it. The end (a return type and a calling convention) is nearly
+// always short: it goes through a buffer on the stack, which is much
+// quicker than a general rotation.
+inline void moveEndForward(std::string& s, size_t to, size_t from)
+{
+    const size_t moved = s.size() - from;
+    if (moved == 0)
+        return;
+    char* const d = s.data();
+    std::array<char, 256> buffer;
+    if (moved > buffer.size()) {
+        std::rotate(d + to, d + from, d + s.size());
+        return;
+    }
+    std::copy_n(d + from, moved, buffer.data());
+    std::copy_backward(d + to, d + from, d + from + moved);
+    std::copy_n(buffer.data(), moved, d + to);
+}
 
 } // namespace quillon::mangled
