@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <random>
 
 using namespace quillon;
@@ -32,7 +33,7 @@ namespace {
 
 struct Loaded {
     std::string path;
-    PackageImage module;
+    std::optional<PackageImage> module;
     std::unique_ptr<ModuleExportNames> table;
 };
 
@@ -65,10 +66,10 @@ Loaded* load(bool shuffled, bool mangled = false)
         }
     }
     big.file.writeTo(x->path);
-    x->module.Open(x->path);
-    x->module.ReadPackageInfo([](std::string_view, int, uint8_t) {});
-    x->module.ReadExportDirectory();
-    x->table = std::make_unique<ModuleExportNames>(x->module);
+    x->module.emplace(std::move(*PackageImage::open(x->path)));
+    x->module->readPackageInfo([](std::string_view, int, uint8_t) {});
+    x->module->readExportDirectory();
+    x->table = std::make_unique<ModuleExportNames>(*x->module);
     return x;
 }
 
@@ -128,7 +129,7 @@ void BM_ListingPassWithIndex(benchmark::State& state)
     const bool mangled = state.range(0) != 0;
     Loaded& l = mangled ? mangledLoaded() : loaded();
     std::vector<ContainedUnit> units;
-    l.module.ReadPackageInfo([&](std::string_view name, int type, uint8_t flags) {
+    l.module->readPackageInfo([&](std::string_view name, int type, uint8_t flags) {
         if (type == NameTypeContainedUnit)
             units.push_back({std::string(name), unitFlagSetFromByte(flags)});
     });

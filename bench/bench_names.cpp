@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 
 using namespace quillon;
 
@@ -38,7 +39,7 @@ namespace {
 
 struct Loaded {
     std::string path;
-    PackageImage module;
+    std::optional<PackageImage> module;
     std::unique_ptr<ModuleExportNames> table;
     std::unique_ptr<ExportNameIndex> index;
     std::vector<ContainedUnit> units;
@@ -55,13 +56,13 @@ Loaded* load(bool mangled)
     test::BigPackageOptions options;
     options.mangled = mangled;
     test::makeBigPackage(options).file.writeTo(x->path);
-    x->module.Open(x->path);
-    x->module.ReadPackageInfo([x](std::string_view name, int type, uint8_t flags) {
+    x->module.emplace(std::move(*PackageImage::open(x->path)));
+    x->module->readPackageInfo([x](std::string_view name, int type, uint8_t flags) {
         if (type == NameTypeContainedUnit)
             x->units.push_back({std::string(name), unitFlagSetFromByte(flags)});
     });
-    x->module.ReadExportDirectory();
-    x->table = std::make_unique<ModuleExportNames>(x->module);
+    x->module->readExportDirectory();
+    x->table = std::make_unique<ModuleExportNames>(*x->module);
     x->index = mangled ? std::make_unique<ExportNameIndex>(*x->table, x->units, NameEncoding::Utf8)
                        : std::make_unique<ExportNameIndex>(*x->table);
     return x;

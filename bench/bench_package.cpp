@@ -87,20 +87,18 @@ void BM_LoadPackage(benchmark::State& state)
     uint64_t allocations = 0, bytes = 0;
     for (auto _ : state) {
         const uint64_t a0 = g_allocations.load(), b0 = g_allocatedBytes.load();
-        PackageImage m;
-        m.Open(pkg.path);
+        PackageImage m = std::move(*PackageImage::open(pkg.path));
         size_t units = 0;
-        m.ReadPackageInfo([&](std::string_view name, int type, uint8_t) {
+        m.readPackageInfo([&](std::string_view name, int type, uint8_t) {
             units += (type == NameTypeContainedUnit);
             benchmark::DoNotOptimize(name.data());
         });
-        std::string description = m.GetDescription();
-        m.ReadExportDirectory();
+        std::string description = m.description();
+        m.readExportDirectory();
         benchmark::DoNotOptimize(description.data());
-        benchmark::DoNotOptimize(m.NumberOfNames);
-        if (units != pkg.containedUnits || m.NumberOfNames != pkg.namedExports)
+        benchmark::DoNotOptimize(m.exportCount());
+        if (units != pkg.containedUnits || m.exportCount() != pkg.namedExports)
             state.SkipWithError("the generated package reads wrongly");
-        m.Close();
         allocations += g_allocations.load() - a0;
         bytes += g_allocatedBytes.load() - b0;
     }
@@ -116,18 +114,17 @@ BENCHMARK(BM_LoadPackage)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond)->Repet
 void BM_ExportView(benchmark::State& state)
 {
     const GeneratedPackage& pkg = package(10);
-    PackageImage m;
-    m.Open(pkg.path);
-    m.ReadExportDirectory();
+    PackageImage m = std::move(*PackageImage::open(pkg.path));
+    m.readExportDirectory();
     for (auto _ : state) {
         uint64_t sum = 0;
-        for (uint32_t i = 0; i < m.NumberOfNames; ++i) {
+        for (uint32_t i = 0; i < m.exportCount(); ++i) {
             const ExportEntry e = m.exportEntry(i);
             sum += e.name.size() + e.address + e.ordinal;
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.counters["exports"] = m.NumberOfNames;
+    state.counters["exports"] = m.exportCount();
 }
 BENCHMARK(BM_ExportView)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

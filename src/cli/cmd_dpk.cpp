@@ -61,10 +61,12 @@ int runDpk(const std::vector<std::string>& args, const CommandContext& context)
         text = buildDpkFromPackage(dplSourceInputs(*package, requiredPackageLookup(*package, context.prefix)));
     }
 
-    if (out)
-        writeDpkFile(*out, text);
-    else
+    if (out) {
+        if (Status written = writeDpkFile(*out, text); !written)
+            throw Error(written.failure());
+    } else {
         std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
     return 0;
 }
 

@@ -191,7 +191,7 @@ int runExports(const std::vector<std::string>& args, const CommandContext&)
     const PackageImage& module = package->module();
     const NameEncoding encoding = package->nameEncoding();
 
-    const uint32_t n = module.NumberOfNames;
+    const uint32_t n = module.exportCount();
     const RowFormat format{json, demangled, encoding};
     // The rows go out in chunks of about 64 KiB: one write each, from a
     // buffer small enough to stay in the cache and to need few fresh pages.

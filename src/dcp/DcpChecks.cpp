@@ -31,7 +31,7 @@ std::optional<std::string> notText(std::string_view name, bool utf8)
     }
     // The code page leaves the byte undefined when it gives U+FFFD for it.
     for (char c : name) {
-        if (static_cast<uint8_t>(c) >= 0x80 && fromAnsi(std::string_view(&c, 1)) == QChar(QChar::ReplacementCharacter))
+        if (!ansiDefines(static_cast<unsigned char>(c)))
             return "the byte " + hexByte(static_cast<uint8_t>(c)) + ", which code page " + ansiCodepageName() +
                    " does not define";
     }

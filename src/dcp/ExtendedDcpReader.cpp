@@ -3,8 +3,6 @@
 #include "dcp/DcpChecks.h"
 #include "util/Codepage.h"
 
-#include <QString>
-
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -108,8 +106,7 @@ bool walkTable(ByteStream& stream, uint64_t tableOffset, uint64_t tableEnd, uint
 // A unit name folded for comparison ignoring case.
 std::string folded(std::string_view name, bool utf8)
 {
-    const QString text = utf8 ? QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) : fromAnsi(name);
-    return text.toCaseFolded().toStdString();
+    return caseFoldedName(name, utf8);
 }
 
 bool sameAscii(std::string_view a, std::string_view b)

@@ -211,8 +211,7 @@ DplSourceInputs dplSourceInputs(const LoadedPackage& package, const OwnNameLooku
     in.neverBuild = flags & PackageFlag::NeverBuild;
     // Where the module counts as loaded: its image base, whichever steps
     // of the load were done.
-    const PeImage* image = package.module().image();
-    in.baseAddress = image ? image->imageBase() : package.baseAddress64();
+    in.baseAddress = package.module().image().imageBase();
     return in;
 }
 
@@ -293,9 +292,9 @@ Result<std::string> buildDpkFromDcp(const std::string& dcpFileName, const std::s
     return buildDpkFromDcpContents(*contents, dcpFileName, dcpPackageName(*contents, BaseFileName(dpkFileName)));
 }
 
-void writeDpkFile(const std::string& fileName, const std::string& text)
+Status writeDpkFile(const std::string& fileName, const std::string& text)
 {
-    writeFileReplacing(fileName, text);
+    return writeFileReplacing(fileName, text);
 }
 
 } // namespace quillon

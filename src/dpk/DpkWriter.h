@@ -116,8 +116,8 @@ std::string dcpPackageName(const DcpContents& contents, const std::string& fallb
 Result<std::string> buildDpkFromDcp(const std::string& dcpFileName, const std::string& dpkFileName);
 
 // Stores a package source text as the complete content of fileName: the old
-// file stays as it was unless the new one is wholly written. Throws "Cannot
-// create file %s".
-void writeDpkFile(const std::string& fileName, const std::string& text);
+// file stays as it was unless the new one is wholly written. Fails with
+// "Cannot create file %s".
+Status writeDpkFile(const std::string& fileName, const std::string& text);
 
 } // namespace quillon

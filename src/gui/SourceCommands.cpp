@@ -110,7 +110,8 @@ DpkCommandOutcome DpkCommands::extractFromPackage(const std::string& loadedFileN
         return DpkCommandOutcome::Cancelled;
     // The text is complete before the file is touched.
     const std::string text = buildDpkFromPackage(inputs());
-    writeDpkFile(*target, text);
+    if (Status written = writeDpkFile(*target, text); !written)
+        throw Error(written.failure());
     m_lastFile = *target;
     return DpkCommandOutcome::Written;
 }
@@ -126,7 +127,8 @@ DpkCommandOutcome DpkCommands::extractFromDcp(const std::string& loadedFileName,
     const Result<std::string> text = buildDpkFromDcp(*dcp, *target);
     if (!text)
         throw Error(withCompiledPackageMessage(text.failure()));
-    writeDpkFile(*target, *text);
+    if (Status written = writeDpkFile(*target, *text); !written)
+        throw Error(written.failure());
     m_lastFile = *target;
     return DpkCommandOutcome::Written;
 }

@@ -28,7 +28,7 @@ public:
 class ModuleExportNames final : public ExportNameTable {
 public:
     explicit ModuleExportNames(const PackageImage& module) : m_module(module) {}
-    uint32_t count() const override { return m_module.NumberOfNames; }
+    uint32_t count() const override { return m_module.exportCount(); }
     std::string_view name(uint32_t i) const override { return m_module.exportName(i); }
     ExportEntry entry(uint32_t i) const override { return m_module.exportEntry(i); }
 

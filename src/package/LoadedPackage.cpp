@@ -22,18 +22,20 @@ LoadedPackage::Attempt LoadedPackage::attempt(const std::string& path)
             out.partial = std::move(p);
         return out;
     };
-    if (Status opened = p->m_module.Open(path); !opened)
+    Result<PackageImage> opened = PackageImage::open(path);
+    if (!opened)
         return fail(Step::Open, opened.failure());
-    if (const PeImage* image = p->m_module.image())
-        p->m_platform = image->isPe32Plus() ? Platform::Win64 : Platform::Win32;
+    p->m_module.emplace(std::move(*opened));
+    PackageImage& module = *p->m_module;
+    p->m_platform = module.image().isPe32Plus() ? Platform::Win64 : Platform::Win32;
     p->m_reached = Step::Description;
-    PackageImage::Description description = p->m_module.ReadDescription();
+    PackageImage::Description description = module.readDescription();
     p->m_description = std::move(description.ansi);
     p->m_descriptionUtf8 = std::move(description.utf8);
     p->m_reached = Step::PackageInfo;
     std::vector<std::string> required; // table order
     std::vector<LoadedUnit> units;
-    const Status info = p->m_module.ReadPackageInfo([&](std::string_view name, int nameType, uint8_t unitFlags) {
+    const Status info = module.readPackageInfo([&](std::string_view name, int nameType, uint8_t unitFlags) {
         if (nameType == NameTypeRequiredPackage)
             required.emplace_back(name);
         else if (nameType == NameTypeContainedUnit)
@@ -41,16 +43,15 @@ LoadedPackage::Attempt LoadedPackage::attempt(const std::string& path)
     });
     if (!info)
         return fail(Step::PackageInfo, info.failure());
-    p->m_ownName = p->m_module.OwnName;
+    p->m_ownName = module.ownName();
     const std::vector<std::string_view> requiredViews(required.begin(), required.end());
     // The producer bits and the link time stamp tell apart the products
     // of one version number (C++Builder 4 from Delphi 4, Delphi 2007
     // from 2006).
     ProductMarks marks;
-    marks.cppBuilder = producerOf(p->m_module.Flags) == PackageProducer::CppBuilder;
-    if (const PeImage* image = p->m_module.image())
-        marks.peTimeStamp = image->timeDateStamp();
-    p->m_compiler = compilerOf(requiredViews, p->m_ownName, p->m_module.FileName, marks);
+    marks.cppBuilder = producerOf(module.flags()) == PackageProducer::CppBuilder;
+    marks.peTimeStamp = module.image().timeDateStamp();
+    p->m_compiler = compilerOf(requiredViews, p->m_ownName, module.fileName(), marks);
     // Names are UTF-8 from Delphi 2009 (version 120) on.
     p->m_encoding = p->m_compiler && p->m_compiler->number >= 120 ? NameEncoding::Utf8 : NameEncoding::Ansi;
     // The one place that puts the required packages in the list's
@@ -66,9 +67,9 @@ LoadedPackage::Attempt LoadedPackage::attempt(const std::string& path)
     for (Required& r : sorted)
         p->m_required.push_back(std::move(r.name));
     p->m_units = std::move(units);
-    p->m_flags = p->m_module.Flags;
+    p->m_flags = module.flags();
     p->m_reached = Step::ExportDirectory;
-    p->m_module.ReadExportDirectory();
+    module.readExportDirectory();
     p->m_complete = true;
     out.package = std::move(p);
     return out;

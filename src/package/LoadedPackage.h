@@ -73,10 +73,10 @@ public:
     bool hasPackageInfo() const { return m_reached > Step::PackageInfo; }
     bool hasExportDirectory() const { return m_complete; }
 
-    const PackageImage& module() const { return m_module; }
+    const PackageImage& module() const { return *m_module; }
     // The name as passed to the load, and the module's absolute path.
-    const std::string& fileName() const { return m_module.FileName; }
-    std::string fullPath() const { return m_module.ModuleFileName(); }
+    const std::string& fileName() const { return m_module->fileName(); }
+    const std::string& fullPath() const { return m_module->fullPath(); }
     const std::string& description() const { return m_description; } // ANSI bytes
     // The description as the package's compiler reads it, in UTF-8: every
     // character of the DESCRIPTION resource for a package whose names are
@@ -105,17 +105,17 @@ public:
 
     // Where the module counts as loaded: its image base, whole (a PE32+
     // image's needs more than 32 bits).
-    uint64_t baseAddress64() const { return m_module.BaseAddress; }
-    uint64_t imageBase64() const { return m_module.ImageBase; }
+    uint64_t baseAddress64() const { return m_module->imageBase(); }
+    uint64_t imageBase64() const { return m_module->imageBase(); }
     // The same cut to 32 bits, which the package source's image base takes;
     // the whole value for every 32-bit image.
-    uint32_t baseAddress() const { return static_cast<uint32_t>(m_module.BaseAddress); }
-    uint32_t imageBase() const { return static_cast<uint32_t>(m_module.ImageBase); }
+    uint32_t baseAddress() const { return static_cast<uint32_t>(m_module->imageBase()); }
+    uint32_t imageBase() const { return static_cast<uint32_t>(m_module->imageBase()); }
 
 private:
     LoadedPackage() = default;
 
-    PackageImage m_module;
+    std::optional<PackageImage> m_module; // set by every load that gets past opening
     std::string m_description;
     std::optional<std::string> m_descriptionUtf8; // the resource's text exactly
     uint32_t m_flags = 0;

@@ -125,10 +125,8 @@ std::string languageAbbreviation()
     return "ENU";
 }
 
-Status PackageImage::Open(const std::string& fileName)
+Result<PackageImage> PackageImage::open(const std::string& fileName)
 {
-    Close();
-    FileName = fileName;
     auto file = WholeFile::open(fileName);
     if (!file)
         return loadFailure(fileName, file.failure());
@@ -139,36 +137,17 @@ Status PackageImage::Open(const std::string& fileName)
     const auto exports = image->exportDirectory();
     if (!exports || !hasExport(*image, *exports, "Initialize"))
         return Failure(ErrorKind::NotAPackage, formatMessage("Invalid package file '%s'", {fullPath})).inFile(fileName);
-    m_file = std::move(*file);
-    m_image = std::move(*image);
-    m_fullPath = fullPath;
-    Handle = 1;
-    return {};
+    PackageImage opened;
+    opened.m_fileName = fileName;
+    opened.m_fullPath = fullPath;
+    opened.m_file = std::move(*file);
+    opened.m_image = std::move(*image);
+    return opened;
 }
 
-void PackageImage::Close()
+PackageImage::Description PackageImage::readDescription() const
 {
-    m_exports.reset();
-    m_image.reset();
-    m_file.reset();
-    m_fullPath.clear();
-    Handle = 0;
-    FileName.clear();
-    ImageBase = 0;
-    Base = 0;
-    NumberOfNames = 0;
-}
-
-std::string PackageImage::ModuleFileName() const
-{
-    return m_fullPath;
-}
-
-PackageImage::Description PackageImage::ReadDescription() const
-{
-    if (!Handle)
-        return {};
-    const std::string path = ModuleFileName();
+    const std::string& path = m_fullPath;
     // A language resource file beside the package takes precedence: when
     // it is an image, its DESCRIPTION resource is the one read.
     const std::string dir(ExtractFilePath(path));
@@ -185,8 +164,6 @@ PackageImage::Description PackageImage::ReadDescription() const
     }
     // The package's own resources come from the bytes read at opening: the
     // file is not read a second time (a package can be large).
-    if (!m_image)
-        return {};
     if (!languageImage)
         if (auto text = descriptionResource(*m_image))
             return fromResource(*text);
@@ -197,28 +174,26 @@ PackageImage::Description PackageImage::ReadDescription() const
     return {};
 }
 
-std::string PackageImage::GetDescription() const
+std::string PackageImage::description() const
 {
-    return ReadDescription().ansi;
+    return readDescription().ansi;
 }
 
-Status PackageImage::ReadPackageInfo(const InfoProc& infoProc)
+Status PackageImage::readPackageInfo(const InfoProc& infoProc)
 {
     auto fail = [this] {
         return Failure(ErrorKind::NotAPackage, formatMessage("Cannot access package information for package '%s'",
-                                                             {std::string(ExtractFileName(ModuleFileName()))}))
-            .inFile(FileName);
+                                                             {std::string(ExtractFileName(m_fullPath))}))
+            .inFile(m_fileName);
     };
-    if (!m_image)
-        return fail();
     const auto res = m_image->findResource(PeImage::RT_RCDATA, "PACKAGEINFO");
     if (!res)
         return fail();
     const auto table = parsePackageInfo(*res);
     if (!table)
         return fail();
-    Flags = table->flags;
-    OwnName = table->ownName ? std::optional<std::string>(*table->ownName) : std::nullopt;
+    m_flags = table->flags;
+    m_ownName = table->ownName ? std::optional<std::string>(*table->ownName) : std::nullopt;
     for (std::string_view name : table->required)
         infoProc(name, NameTypeRequiredPackage, 0);
     for (const PackageUnitEntry& u : table->contains)
@@ -226,23 +201,19 @@ Status PackageImage::ReadPackageInfo(const InfoProc& infoProc)
     return {};
 }
 
-void PackageImage::ReadExportDirectory()
+void PackageImage::readExportDirectory()
 {
-    // With nothing loaded there is no export view, and no field changes.
-    if (!m_image)
-        return;
-    ImageBase = m_image->imageBase();
-    BaseAddress = ImageBase;
+    m_imageBase = m_image->imageBase();
     auto dir = m_image->exportDirectory();
     if (!dir) {
         m_exports.reset();
-        Base = 0;
-        NumberOfNames = 0;
+        m_ordinalBase = 0;
+        m_exportCount = 0;
         return;
     }
     m_exports = *dir;
-    Base = m_exports->base;
-    NumberOfNames = m_exports->numberOfNames;
+    m_ordinalBase = m_exports->base;
+    m_exportCount = m_exports->numberOfNames;
 }
 
 std::string_view PackageImage::exportName(uint32_t i) const
@@ -270,7 +241,7 @@ ExportEntry PackageImage::exportEntry(uint32_t i) const
         e.nameState = ExportNameState::OutsideImage;
     }
     e.ordinalIndex = m_exports->ordinals.readAt<uint16_t>(uint64_t(i) * 2);
-    e.ordinal = e.ordinalIndex + Base;
+    e.ordinal = e.ordinalIndex + m_ordinalBase;
     if (e.ordinalIndex < m_exports->numberOfFunctions)
         e.address = m_exports->functions.readAt<uint32_t>(uint64_t(e.ordinalIndex) * 4);
     else

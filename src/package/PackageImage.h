@@ -37,33 +37,26 @@ struct ExportEntry {
 
 class PackageImage {
 public:
-    PackageImage() = default;
-    ~PackageImage() { Close(); }
+    // Reads fileName into memory and checks that it is a package. Fails with
+    // "Can't load package %s." and the reader's reason as its cause (kind
+    // FileAccess or Malformed), or with "Invalid package file '%s'" (kind
+    // NotAPackage).
+    static Result<PackageImage> open(const std::string& fileName);
+
+    PackageImage(PackageImage&&) noexcept = default;
+    PackageImage& operator=(PackageImage&&) noexcept = default;
     PackageImage(const PackageImage&) = delete;
     PackageImage& operator=(const PackageImage&) = delete;
 
-    std::string FileName; // as passed to Open
-    uint32_t Handle = 0;  // non-zero while a module is loaded
-    uint32_t Flags = 0;   // package flags, stored by ReadPackageInfo
-    // The package's own-name entry (Delphi 4 on), stored by ReadPackageInfo.
-    std::optional<std::string> OwnName;
-    uint64_t ImageBase = 0;   // OptionalHeader.ImageBase, 64 bits in a PE32+ image
-    uint64_t BaseAddress = 0; // where the module counts as loaded: its image base
-    uint32_t Base = 0;        // export ordinal base
-    uint32_t NumberOfNames = 0;
+    // The name as passed to open, and the file's absolute path.
+    const std::string& fileName() const { return m_fileName; }
+    const std::string& fullPath() const { return m_fullPath; }
 
-    // Closes the current module, then reads FileName and checks that it is a
-    // package. Fails with "Can't load package %s." and the reader's reason
-    // as its cause (kind FileAccess or Malformed), or with "Invalid package
-    // file '%s'" (kind NotAPackage).
-    Status Open(const std::string& fileName);
-    // Cannot fail: nothing was run, so unloading only releases the bytes.
-    void Close();
-    // The DESCRIPTION resource as ANSI bytes, from the language resource file
-    // beside the package when there is one; without any DESCRIPTION
-    // resource, the 8-bit text at the package's description directory
-    // entry; empty when there is neither.
-    std::string GetDescription() const;
+    // The description as ANSI bytes, from the language resource file beside
+    // the package when there is one; without any DESCRIPTION resource, the
+    // 8-bit text at the package's description directory entry; empty when
+    // there is neither.
+    std::string description() const;
     // The same description twice: as ANSI bytes, and, when it comes from a
     // DESCRIPTION resource (UTF-16), as that text exactly in UTF-8 (the
     // compilers of Delphi 2009 and later keep every character; the ANSI
@@ -72,30 +65,46 @@ public:
         std::string ansi;
         std::optional<std::string> utf8; // none: the 8-bit directory text, or no description
     };
-    Description ReadDescription() const;
-    // Walks the package information table; fails with "Cannot access
-    // package information for package '%s'" (kind NotAPackage) when there is
-    // none.
-    Status ReadPackageInfo(const InfoProc& infoProc);
-    // Fills ImageBase, BaseAddress and the export view; does nothing when
-    // no module is open.
-    void ReadExportDirectory();
+    Description readDescription() const;
 
-    // The module's absolute path (what the system would report for it).
-    std::string ModuleFileName() const;
+    // Walks the package information table, keeping its flags and own name;
+    // fails with "Cannot access package information for package '%s'"
+    // (kind NotAPackage) when there is none.
+    Status readPackageInfo(const InfoProc& infoProc);
+    // The table's package flags and own-name entry (Delphi 4 on), once
+    // readPackageInfo has read them.
+    uint32_t flags() const { return m_flags; }
+    const std::optional<std::string>& ownName() const { return m_ownName; }
 
-    // Entry i of the export view, 0 <= i < NumberOfNames, in name-table order.
+    // Fills the image base and the export view.
+    void readExportDirectory();
+    // OptionalHeader.ImageBase (64 bits in a PE32+ image): where the module
+    // counts as loaded. 0 before readExportDirectory.
+    uint64_t imageBase() const { return m_imageBase; }
+    uint32_t ordinalBase() const { return m_ordinalBase; }
+    // The named exports in the export view; 0 before readExportDirectory.
+    uint32_t exportCount() const { return m_exportCount; }
+    // Entry i of the export view, 0 <= i < exportCount(), in name-table
+    // order.
     ExportEntry exportEntry(uint32_t i) const;
     // Only the name of entry i; cheaper when that is all a caller needs.
     std::string_view exportName(uint32_t i) const;
 
-    const PeImage* image() const { return m_image ? &*m_image : nullptr; }
+    const PeImage& image() const { return *m_image; }
 
 private:
-    std::unique_ptr<WholeFile> m_file;
+    PackageImage() = default;
+
+    std::string m_fileName;
+    std::string m_fullPath;
+    std::unique_ptr<WholeFile> m_file; // the bytes m_image reads; they stay where they are when moved
     std::optional<PeImage> m_image;
     std::optional<PeExportDirectory> m_exports;
-    std::string m_fullPath;
+    uint32_t m_flags = 0;
+    std::optional<std::string> m_ownName;
+    uint64_t m_imageBase = 0;
+    uint32_t m_ordinalBase = 0;
+    uint32_t m_exportCount = 0;
 };
 
 // The language abbreviation Windows would give for the user's locale (e.g.

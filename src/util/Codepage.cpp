@@ -140,4 +140,16 @@ std::string utf16ToAnsi(std::u16string_view text)
     return toAnsi(QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));
 }
 
+bool ansiDefines(unsigned char byte)
+{
+    const char c = static_cast<char>(byte);
+    return byte < 0x80 || fromAnsi(std::string_view(&c, 1)) != QChar(QChar::ReplacementCharacter);
+}
+
+std::string caseFoldedName(std::string_view bytes, bool utf8)
+{
+    const QString text = utf8 ? QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())) : fromAnsi(bytes);
+    return text.toCaseFolded().toStdString();
+}
+
 } // namespace quillon

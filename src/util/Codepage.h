@@ -24,4 +24,12 @@ std::string toAnsi(const QString& text);
 // UTF-16LE units (as stored in resources) to ANSI bytes.
 std::string utf16ToAnsi(std::u16string_view text);
 
+// True when the ANSI code page gives the byte a character (every byte below
+// 0x80 does).
+bool ansiDefines(unsigned char byte);
+
+// A name folded for comparison ignoring case, in UTF-8: the name's bytes
+// read as UTF-8 or as ANSI text, then case-folded by Unicode's rules.
+std::string caseFoldedName(std::string_view bytes, bool utf8);
+
 } // namespace quillon

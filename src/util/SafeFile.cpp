@@ -20,11 +20,6 @@ namespace quillon {
 
 namespace {
 
-[[noreturn]] void cannotCreate(const std::string& path)
-{
-    throw Error(formatMessage("Cannot create file %s", {path}));
-}
-
 // The process's umask, read without changing it where the system tells it.
 mode_t currentUmask()
 {
@@ -254,10 +249,11 @@ bool replaceFileContents(const std::string& path, std::string_view bytes, Durabi
     return true;
 }
 
-void writeFileReplacing(const std::string& path, std::string_view bytes)
+Status writeFileReplacing(const std::string& path, std::string_view bytes)
 {
     if (!replaceFileContents(path, bytes, Durability::Flushed))
-        cannotCreate(path);
+        return Failure(ErrorKind::FileAccess, formatMessage("Cannot create file %s", {path})).inFile(path);
+    return {};
 }
 
 bool fileExists(const std::string& path)

@@ -10,6 +10,8 @@
 // at any step (no permission, a full disk, a folder of that name) leaves an
 // old file of that name as it was, and no temporary file.
 
+#include "util/Result.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -44,9 +46,8 @@ bool replaceFileContents(const std::string& path, std::string_view bytes, Durabi
                          Existing existing = Existing::MayCreate);
 
 // replaceFileContents with the new file flushed to the disk
-// (Durability::Flushed). Throws quillon::Error "Cannot create file %s" with
-// path as given.
-void writeFileReplacing(const std::string& path, std::string_view bytes);
+// (Durability::Flushed). Fails with "Cannot create file %s" (path as given).
+Status writeFileReplacing(const std::string& path, std::string_view bytes);
 
 // True when path names an existing file; a folder of that name does not
 // count.

@@ -104,28 +104,22 @@ void loadPackage(const uint8_t* data, size_t size)
             if (const auto flags = info->read<uint32_t>(0))
                 inMemory = packageTypeFromFlags(*flags);
     FUZZ_CHECK(GetPackageType(path) == inMemory);
-    PackageImage m;
-    try {
-        m.Open(path);
-    } catch (const Error&) {
+    Result<PackageImage> opened = PackageImage::open(path);
+    if (!opened)
         return;
-    }
-    try {
-        m.ReadPackageInfo([](std::string_view name, int, uint8_t flags) {
-            touch(name);
-            g_sink = g_sink + flags;
-        });
-    } catch (const Error&) {
-    }
-    touch(m.GetDescription());
-    m.ReadExportDirectory();
-    for (uint32_t i = 0; i < m.NumberOfNames; ++i) {
+    PackageImage& m = *opened;
+    (void)m.readPackageInfo([](std::string_view name, int, uint8_t flags) {
+        touch(name);
+        g_sink = g_sink + flags;
+    });
+    touch(m.description());
+    m.readExportDirectory();
+    for (uint32_t i = 0; i < m.exportCount(); ++i) {
         const ExportEntry e = m.exportEntry(i);
         touch(e.name);
         touch(m.exportName(i));
         g_sink = g_sink + e.address + e.ordinal;
     }
-    m.Close();
 
     // The snapshot on the same file: names through its text rule.
     if (const auto p = LoadedPackage::create(path)) {

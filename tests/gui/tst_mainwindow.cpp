@@ -154,8 +154,8 @@ private slots:
         QVERIFY(named<QPushButton>(w, "DPKViewBtn")->isEnabled());
         QVERIFY(named<QPushButton>(w, "DPKFromDPLBtn")->isEnabled());
         QVERIFY(m_form->session().listingPending());
-        QVERIFY(m_form->session().package() && m_form->session().package()->module().Handle != 0);
-        QVERIFY(m_form->session().package()->module().NumberOfNames > 0);
+        QVERIFY(m_form->session().package());
+        QVERIFY(m_form->session().package()->module().exportCount() > 0);
     }
 
     void unitFlagsFollowSelection()
@@ -199,11 +199,11 @@ private slots:
         typeAndEnter(kFixtures + "/NoSuchPackage.dpl");
         QVERIFY(m_dialogs->errors.isEmpty());
         QCOMPARE(named<QListWidget>(w, "ContainListBox")->count(), 4);
-        QVERIFY(m_form->session().package() && m_form->session().package()->module().Handle != 0);
+        QVERIFY(m_form->session().package());
         // A folder is not a file either.
         typeAndEnter(kFixtures);
         QVERIFY(m_dialogs->errors.isEmpty());
-        QVERIFY(m_form->session().package() && m_form->session().package()->module().Handle != 0);
+        QVERIFY(m_form->session().package());
     }
 
     void failedLoadLeavesResetPage_data()
@@ -253,7 +253,7 @@ private slots:
         QCOMPARE(named<QLineEdit>(m_form.get(), "FileNameEdit")->text(), kFixtures + "/DemoPkg.dpl");
         // Cancelling changes nothing.
         QTest::mouseClick(named<QPushButton>(m_form.get(), "LoadBtn"), Qt::LeftButton);
-        QVERIFY(m_form->session().package() && m_form->session().package()->module().Handle != 0);
+        QVERIFY(m_form->session().package());
     }
 
     // A package file whose name is not UTF-8 ("Caf\xE9.dpl", Latin-1)
@@ -308,7 +308,7 @@ private slots:
             m_form->loadPackageFile(QString::fromStdString(file)); // as the System page hands it over
         }
         QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
-        QVERIFY(m_form->session().package() && m_form->session().package()->module().Handle != 0);
+        QVERIFY(m_form->session().package());
         QCOMPARE(m_form->session().fileName(), file);
         QCOMPARE(named<QLineEdit>(w, "FileNameEdit")->text(), shown);
         QCOMPARE(named<QLineEdit>(w, "DescriptionEdit")->text(), QStringLiteral("Demo Components"));
@@ -317,7 +317,7 @@ private slots:
         QVERIFY(!m_form->session().listingPending());
         QTest::keyClick(named<QLineEdit>(w, "FileNameEdit"), Qt::Key_Return);
         QVERIFY(m_form->session().listingPending()); // reset by a new load
-        QVERIFY(m_form->session().package() && m_form->session().package()->module().Handle != 0);
+        QVERIFY(m_form->session().package());
         QCOMPARE(m_form->session().fileName(), file);
         // The package source proposal shows the name the same way.
         m_dialogs->fileAnswers.push_back(std::nullopt);

@@ -45,14 +45,9 @@ QStringList filesIn(const QString& dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-std::string errorOf(const std::function<void()>& f)
+std::string errorOf(const Status& status)
 {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "<no error>";
+    return status ? std::string("<no error>") : status.error();
 }
 
 // Records every program start and answers with the results given (true
@@ -149,7 +144,7 @@ void TestSafeWrite::safeWriteKeepsModeAndLinks()
     QCOMPARE(readAll(dir.filePath("sub/Made.dpk")), QByteArray("made"));
     // A loop of links is refused.
     QCOMPARE(::symlink("Loop.dpk", dir.filePath("Loop.dpk").toLocal8Bit().constData()), 0);
-    QCOMPARE(errorOf([&] { writeFileReplacing(dir.filePath("Loop.dpk").toStdString(), "x"); }),
+    QCOMPARE(errorOf(writeFileReplacing(dir.filePath("Loop.dpk").toStdString(), "x")),
              "Cannot create file " + dir.filePath("Loop.dpk").toStdString());
 
     // The group stays, also where the folder would give a new file its own
@@ -222,7 +217,7 @@ void TestSafeWrite::safeWriteFailures()
         QCOMPARE(::chmod(dir.filePath(name).toLocal8Bit().constData(), 0404), 0);
     }
     const std::string path = name.isEmpty() ? std::string() : dir.filePath(name).toStdString();
-    QCOMPARE(errorOf([&] { writeFileReplacing(path, "new content"); }), "Cannot create file " + path);
+    QCOMPARE(errorOf(writeFileReplacing(path, "new content")), "Cannot create file " + path);
     QCOMPARE(readAll(dir.filePath("Old.dpk")), QByteArray("old content"));
     if (setup == "readonly") {
         QCOMPARE(readAll(dir.filePath(name)), QByteArray("old content"));
@@ -253,7 +248,7 @@ void TestSafeWrite::safeWriteFailsPartWay()
     struct rlimit small = saved;
     small.rlim_cur = 4096;
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string error = errorOf([&] { writeFileReplacing(path.toStdString(), std::string(100000, 'n')); });
+    const std::string error = errorOf(writeFileReplacing(path.toStdString(), std::string(100000, 'n')));
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     QCOMPARE(error, "Cannot create file " + path.toStdString());
@@ -277,10 +272,7 @@ void TestSafeWrite::killedWriteLeavesNoCopy()
             4096, 4096
         };
         ::setrlimit(RLIMIT_FSIZE, &small);
-        try {
-            writeFileReplacing(path.toStdString(), std::string(100000, 'n'));
-        } catch (...) {
-        }
+        (void)writeFileReplacing(path.toStdString(), std::string(100000, 'n'));
         ::_exit(3);
     }
     int status = 0;

@@ -21,11 +21,28 @@ inline std::string fixture(const char* name)
     return std::string(QUILLON_FIXTURES_DIR) + "/" + name;
 }
 
+// Opens path, which the test takes to be a package; a failure ends the
+// test program with its text.
+inline PackageImage openPackage(const std::string& path)
+{
+    Result<PackageImage> opened = PackageImage::open(path);
+    if (!opened)
+        qFatal("cannot open %s: %s", path.c_str(), failureText(opened.failure()).c_str());
+    return std::move(*opened);
+}
+
 // A status as the user reads it ("(no error)" for success): the failure's
 // text with its cause on a line of its own, CR LF between them.
 inline std::string statusText(const Status& status)
 {
     return status ? std::string("(no error)") : failureText(status.failure(), "\r\n");
+}
+
+// The same for opening path as a package.
+inline std::string openStatusText(const std::string& path)
+{
+    const Result<PackageImage> opened = PackageImage::open(path);
+    return opened ? std::string("(no error)") : failureText(opened.failure(), "\r\n");
 }
 
 struct InfoCall {
@@ -38,7 +55,7 @@ struct InfoCall {
 inline std::vector<InfoCall> walk(PackageImage& m, Status* status = nullptr)
 {
     std::vector<InfoCall> calls;
-    Status walked = m.ReadPackageInfo([&](std::string_view name, int type, uint8_t flags) {
+    Status walked = m.readPackageInfo([&](std::string_view name, int type, uint8_t flags) {
         calls.push_back({std::string(name), type, flags});
     });
     if (status)

@@ -607,10 +607,9 @@ void TestExportNames::indexMatchesPlainWalkOnPackage()
         }
         const std::string path = dir.filePath(QStringLiteral("Big%1.dpl").arg(keepOrder)).toStdString();
         big.file.writeTo(path);
-        PackageImage module;
-        module.Open(path);
-        module.ReadExportDirectory();
-        QCOMPARE(module.NumberOfNames, big.namedExports);
+        PackageImage module = std::move(*PackageImage::open(path));
+        module.readExportDirectory();
+        QCOMPARE(module.exportCount(), big.namedExports);
         const ModuleExportNames table(module);
         const ExportNameIndex index(table);
         for (const char* u : {"Unit000", "Unit005", "unit003", "Unit999"}) {
@@ -649,15 +648,14 @@ void TestExportNames::damagedEntries()
     const std::string path = dir.filePath("Damaged.dpl").toStdString();
     f.writeTo(path);
 
-    PackageImage module;
-    module.Open(path);
-    module.ReadExportDirectory();
-    QCOMPARE(module.NumberOfNames, 4u);
+    PackageImage module = std::move(*PackageImage::open(path));
+    module.readExportDirectory();
+    QCOMPARE(module.exportCount(), 4u);
     const QStringList expected = {
         QStringLiteral("%1\t%2\t<name at RVA $7FFFFFF0 outside the image>")
             .arg(exportAddressText(module.exportEntry(0)))
             .arg(module.exportEntry(0).ordinal),
-        QStringLiteral("<outside address table>\t%1\tBeta").arg(0x7FFF + module.Base),
+        QStringLiteral("<outside address table>\t%1\tBeta").arg(0x7FFF + module.ordinalBase()),
         QStringLiteral("%1\t1\tInitialize").arg(exportAddressText(module.exportEntry(2))),
         QStringLiteral("%1\t4\t<unterminated name: Zed.Unterminated.Name>")
             .arg(exportAddressText(module.exportEntry(3))),
@@ -685,7 +683,8 @@ void TestExportNames::damagedEntries()
     cli.start(QStringLiteral(QUILLON_CLI), {"exports", "--json", QString::fromStdString(path)});
     QVERIFY(cli.waitForFinished(30000));
     const QByteArray json = cli.readAllStandardOutput();
-    QVERIFY2(json.contains(QByteArray("{\"address\": null, \"ordinal\": ") + QByteArray::number(0x7FFF + module.Base) +
+    QVERIFY2(json.contains(QByteArray("{\"address\": null, \"ordinal\": ") +
+                           QByteArray::number(0x7FFF + module.ordinalBase()) +
                            ", \"name\": \"Beta\", \"demangled\": null}"),
              json.constData());
 }

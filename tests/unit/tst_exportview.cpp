@@ -62,12 +62,11 @@ private slots:
             {"Finalize", 2, 0x100D},
             {"Initialize", 1, 0x100C},
         };
-        PackageImage m;
-        m.Open(fixture("DemoPkg.dpl"));
-        m.ReadExportDirectory();
-        QCOMPARE(m.NumberOfNames, uint32_t(std::size(expected))); // "Hidden" has no name
-        const ByteView file = m.image()->file();
-        for (uint32_t i = 0; i < m.NumberOfNames; ++i) {
+        PackageImage m = openPackage(fixture("DemoPkg.dpl"));
+        m.readExportDirectory();
+        QCOMPARE(m.exportCount(), uint32_t(std::size(expected))); // "Hidden" has no name
+        const ByteView file = m.image().file();
+        for (uint32_t i = 0; i < m.exportCount(); ++i) {
             const ExportEntry e = m.exportEntry(i);
             QCOMPARE(e.name, std::string_view(expected[i].name));
             QCOMPARE(m.exportName(i), e.name);
@@ -80,17 +79,16 @@ private slots:
             QVERIFY(reinterpret_cast<const uint8_t*>(e.name.data()) >= file.data() &&
                     reinterpret_cast<const uint8_t*>(e.name.data()) + e.name.size() < file.data() + file.size());
         }
-        QCOMPARE(m.exportEntry(m.NumberOfNames).name, std::string_view());
+        QCOMPARE(m.exportEntry(m.exportCount()).name, std::string_view());
     }
 
     void exportViewOrdinalBase()
     {
-        PackageImage m;
-        m.Open(fixture("OrdBase.dpl"));
-        m.ReadExportDirectory();
-        QCOMPARE(m.Base, 3u);
-        QCOMPARE(m.ImageBase, 0x52000000u);
-        QCOMPARE(m.NumberOfNames, 4u);
+        PackageImage m = openPackage(fixture("OrdBase.dpl"));
+        m.readExportDirectory();
+        QCOMPARE(m.ordinalBase(), 3u);
+        QCOMPARE(m.imageBase(), 0x52000000u);
+        QCOMPARE(m.exportCount(), 4u);
         const ExportEntry fifth = m.exportEntry(2);
         QCOMPARE(fifth.name, std::string_view("OrdBase.Fifth@qqrv"));
         QCOMPARE(fifth.ordinalIndex, 5u);
@@ -142,10 +140,9 @@ private slots:
         damage(f);
         const std::string path = tmpPath("Damaged.dpl");
         f.writeTo(path);
-        PackageImage m;
-        m.Open(path);
-        m.ReadExportDirectory();
-        QCOMPARE(m.NumberOfNames, 4u);
+        PackageImage m = openPackage(path);
+        m.readExportDirectory();
+        QCOMPARE(m.exportCount(), 4u);
         const ExportEntry e = m.exportEntry(uint32_t(entry));
         QCOMPARE(int(e.nameState), state);
         QCOMPARE(QByteArray::fromStdString(std::string(e.name)), name);
@@ -199,17 +196,15 @@ private slots:
         file.writeTo(path);
         file.writeTo(untouched);
 
-        PackageImage m;
-        m.Open(path);
+        PackageImage m = openPackage(path);
         change(path);
-        m.ReadExportDirectory();
+        m.readExportDirectory();
 
-        PackageImage expected;
-        expected.Open(untouched);
-        expected.ReadExportDirectory();
+        PackageImage expected = openPackage(untouched);
+        expected.readExportDirectory();
         QCOMPARE(walk(m), walk(expected));
-        QCOMPARE(m.NumberOfNames, expected.NumberOfNames);
-        for (uint32_t i = 0; i < m.NumberOfNames; ++i) {
+        QCOMPARE(m.exportCount(), expected.exportCount());
+        for (uint32_t i = 0; i < m.exportCount(); ++i) {
             const ExportEntry got = m.exportEntry(i);
             const ExportEntry want = expected.exportEntry(i);
             QCOMPARE(got.name, want.name);
@@ -226,14 +221,13 @@ private slots:
         f.put32(f.layout.exportDirectory + ExportDirField::NumberOfFunctions, 0xFFFFFFFF);
         const std::string path = tmpPath("Counts.dpl");
         f.writeTo(path);
-        PackageImage m;
-        m.Open(path);
-        m.ReadExportDirectory();
+        PackageImage m = openPackage(path);
+        m.readExportDirectory();
         const PeLayout::Section& ed = f.layout.sections[1];
         const uint32_t end = ed.fileOffset + ed.size;
-        QCOMPARE(m.NumberOfNames, std::min((end - uint32_t(f.layout.namePointerTable)) / 4,
+        QCOMPARE(m.exportCount(), std::min((end - uint32_t(f.layout.namePointerTable)) / 4,
                                            (end - uint32_t(f.layout.ordinalTable)) / 2));
-        for (uint32_t i = 0; i < m.NumberOfNames; ++i)
+        for (uint32_t i = 0; i < m.exportCount(); ++i)
             m.exportEntry(i);
         QCOMPARE(m.exportEntry(2).name, std::string_view("Initialize"));
     }
@@ -242,8 +236,7 @@ private slots:
     {
         const std::string path = tmpPath("Bare.dll");
         PeBuilder().packageInfo({0x40000000, {}, {}}).build().writeTo(path);
-        PackageImage m;
-        QCOMPARE(statusText(m.Open(path)), "Invalid package file '" + path + "'");
+        QCOMPARE(openStatusText(path), "Invalid package file '" + path + "'");
         // The probe needs no Initialize.
         QCOMPARE(int(GetPackageType(path)), 4 + 16 + 128);
     }
@@ -266,8 +259,7 @@ private slots:
         damage(f);
         const std::string path = tmpPath("Outside.dpl");
         f.writeTo(path);
-        PackageImage m;
-        QCOMPARE(statusText(m.Open(path)), "Invalid package file '" + path + "'");
+        QCOMPARE(openStatusText(path), "Invalid package file '" + path + "'");
         QCOMPARE(int(GetPackageType(path)), 1 + 4 + 16 + 128); // 0x40000002
     }
 
@@ -283,9 +275,8 @@ private slots:
             .addExport("Finalize", 4)
             .build()
             .writeTo(path);
-        PackageImage m;
-        m.Open(path);
-        m.ReadExportDirectory();
+        PackageImage m = openPackage(path);
+        m.readExportDirectory();
         QCOMPARE(m.exportName(0), std::string_view("Zulu"));
     }
 };

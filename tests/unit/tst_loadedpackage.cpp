@@ -60,8 +60,8 @@ private slots:
         // A Delphi 3 table: zero padding after the units, no own name.
         QVERIFY(!p.ownName());
         QCOMPARE(p.compiler(), (CompilerVersion{30, "Delphi 3"}));
-        QVERIFY(p.module().Handle != 0);
-        QVERIFY(p.module().NumberOfNames > 0);
+        QCOMPARE(p.module().fullPath(), p.fullPath());
+        QVERIFY(p.module().exportCount() > 0);
     }
 
     // Required packages come in the list's order (ignoring case, equal
@@ -423,11 +423,11 @@ private slots:
         // What was read before the failing step stays; nothing after it.
         QCOMPARE(bool(a.partial), step != int(LoadedPackage::Step::Open));
         if (a.partial) {
-            QVERIFY(a.partial->module().Handle != 0);
+            QCOMPARE(a.partial->module().fileName(), path);
             QCOMPARE(a.partial->hasDescription(), step > int(LoadedPackage::Step::Description));
             QVERIFY(!a.partial->hasPackageInfo());
             QVERIFY(a.partial->requiredPackages().empty() && a.partial->containedUnits().empty());
-            QCOMPARE(a.partial->module().NumberOfNames, 0u);
+            QCOMPARE(a.partial->module().exportCount(), 0u);
         }
     }
 

@@ -79,16 +79,16 @@ private slots:
         QFETCH(QString, file);
         QFETCH(bool, isPackage);
         const std::string path = fixture(file.toUtf8().constData());
-        PackageImage m;
-        const std::string err = statusText(m.Open(path));
-        QCOMPARE(m.FileName, path);
+        const Result<PackageImage> m = PackageImage::open(path);
         if (isPackage) {
-            QCOMPARE(err, std::string("(no error)"));
-            QVERIFY(m.Handle != 0);
-            QCOMPARE(m.ModuleFileName(), path);
+            QVERIFY(m.ok());
+            QCOMPARE(m->fileName(), path);
+            QCOMPARE(m->fullPath(), path);
         } else {
-            QCOMPARE(err, "Invalid package file '" + path + "'");
-            QCOMPARE(m.Handle, 0u);
+            QVERIFY(!m.ok());
+            QCOMPARE(m.kind(), ErrorKind::NotAPackage);
+            QCOMPARE(m.error(), "Invalid package file '" + path + "'");
+            QCOMPARE(m.failure().file, path);
         }
     }
 
@@ -128,28 +128,26 @@ private slots:
         QFETCH(QString, reason);
         const std::string path = tmpPath("broken.dpl");
         writeBytes(path, bytes);
-        PackageImage m;
-        QCOMPARE(statusText(m.Open(path)), loadFailure(path, reason.toStdString()));
-        QCOMPARE(m.Handle, 0u);
-        QCOMPARE(m.FileName, path);
+        QCOMPARE(openStatusText(path), loadFailure(path, reason.toStdString()));
+        QCOMPARE(PackageImage::open(path).kind(), ErrorKind::Malformed);
+        QCOMPARE(PackageImage::open(path).failure().file, path);
         QCOMPARE(GetPackageType(path), PackageTypeSet(0));
     }
 
     void openSystemErrors()
     {
-        PackageImage m;
         const std::string missing = tmpPath("missing.dpl");
-        QCOMPARE(statusText(m.Open(missing)), loadFailure(missing, "No such file or directory"));
-        QCOMPARE(statusText(m.Open(m_tmp.path().toStdString())),
-                 loadFailure(m_tmp.path().toStdString(), "Is a directory"));
+        QCOMPARE(openStatusText(missing), loadFailure(missing, "No such file or directory"));
+        QCOMPARE(openStatusText(m_tmp.path().toStdString()), loadFailure(m_tmp.path().toStdString(), "Is a directory"));
 
-        QCOMPARE(statusText(m.Open(fixture("build.sh/DemoPkg.dpl"))),
+        QCOMPARE(openStatusText(fixture("build.sh/DemoPkg.dpl")),
                  loadFailure(fixture("build.sh/DemoPkg.dpl"), "Not a directory"));
 
         // A FIFO must not wait for a writer.
         const std::string fifo = tmpPath("fifo.dpl");
         QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
-        QCOMPARE(statusText(m.Open(fifo)), loadFailure(fifo, "The file is not a regular file"));
+        QCOMPARE(openStatusText(fifo), loadFailure(fifo, "The file is not a regular file"));
+        QCOMPARE(PackageImage::open(fifo).kind(), ErrorKind::FileAccess);
         QCOMPARE(GetPackageType(fifo), PackageTypeSet(0));
 
         // Refused before anything is read (the file is sparse: no disk used).
@@ -158,7 +156,7 @@ private slots:
         QVERIFY(fd >= 0);
         QCOMPARE(::ftruncate(fd, (off_t(1) << 30) + 1), 0);
         ::close(fd);
-        QCOMPARE(statusText(m.Open(huge)), loadFailure(huge, "The file is too large (more than 1 GiB)"));
+        QCOMPARE(openStatusText(huge), loadFailure(huge, "The file is too large (more than 1 GiB)"));
         QCOMPARE(GetPackageType(huge), PackageTypeSet(0));
         QFile::remove(QString::fromStdString(huge));
 
@@ -167,7 +165,7 @@ private slots:
         const std::string locked = tmpPath("locked.dpl");
         QVERIFY(QFile::copy(QString::fromStdString(fixture("DemoPkg.dpl")), QString::fromStdString(locked)));
         QCOMPARE(::chmod(locked.c_str(), 0), 0);
-        QCOMPARE(statusText(m.Open(locked)), loadFailure(locked, "Permission denied"));
+        QCOMPARE(openStatusText(locked), loadFailure(locked, "Permission denied"));
     }
 
     // "Can't load" keeps the name as given; "Invalid package file" shows
@@ -178,9 +176,8 @@ private slots:
         QVERIFY(QDir::setCurrent(m_tmp.path()));
         QFile::remove("Plain.dll");
         QVERIFY(QFile::copy(QString::fromStdString(fixture("Plain.dll")), "Plain.dll"));
-        PackageImage m;
-        const std::string missing = statusText(m.Open("nothere.dpl"));
-        const std::string plain = statusText(m.Open("./Plain.dll"));
+        const std::string missing = openStatusText("nothere.dpl");
+        const std::string plain = openStatusText("./Plain.dll");
         QDir::setCurrent(old);
         QCOMPARE(missing, loadFailure("nothere.dpl", "No such file or directory"));
         QCOMPARE(plain, "Invalid package file '" + tmpPath("Plain.dll") + "'");
@@ -192,52 +189,32 @@ private slots:
     {
         const QByteArray demo = readAll(fixture("DemoPkg.dpl"));
         const std::string path = tmpPath("cut.dpl");
-        PackageImage m;
         for (qsizetype len = 0; len < demo.size(); ++len) {
             writeBytes(path, demo.left(len));
-            const std::string err = statusText(m.Open(path));
+            const std::string err = openStatusText(path);
             QVERIFY2(err.rfind("Can't load package " + path + ".\r\nThe file is not a Win32 image (", 0) == 0,
                      err.c_str());
         }
     }
 
-    void stateAfterOpenAndClose()
+    void stateAfterOpen()
     {
-        PackageImage m;
-        m.Close(); // nothing loaded: nothing to do
-        QCOMPARE(m.Handle, 0u);
-        m.ReadExportDirectory(); // nothing open: nothing changes
-        QCOMPARE(m.NumberOfNames, 0u);
-
-        m.Open(fixture("DemoPkg.dpl"));
-        QCOMPARE(m.NumberOfNames, 0u); // the view is filled by ReadExportDirectory only
+        PackageImage m = openPackage(fixture("DemoPkg.dpl"));
+        QCOMPARE(m.exportCount(), 0u); // the view is filled by readExportDirectory only
+        QCOMPARE(m.imageBase(), 0u);
         walk(m);
-        m.ReadExportDirectory();
-        QCOMPARE(m.ImageBase, 0x51F00000u);
-        QCOMPARE(m.BaseAddress, 0x51F00000u);
-        QCOMPARE(m.Base, 1u);
-        QCOMPARE(m.NumberOfNames, 14u);
+        m.readExportDirectory();
+        QCOMPARE(m.imageBase(), 0x51F00000u);
+        QCOMPARE(m.ordinalBase(), 1u);
+        QCOMPARE(m.exportCount(), 14u);
+        QCOMPARE(m.flags(), 0x40000006u);
+        QCOMPARE(m.exportName(14), std::string_view());
 
-        m.Close();
-        QCOMPARE(m.Handle, 0u);
-        QCOMPARE(m.FileName, std::string());
-        QCOMPARE(m.ImageBase, 0u);
-        QCOMPARE(m.Base, 0u);
-        QCOMPARE(m.NumberOfNames, 0u);
-        QVERIFY(!m.image());
-        QCOMPARE(m.exportName(0), std::string_view());
-        // Flags and BaseAddress keep their last values.
-        QCOMPARE(m.Flags, 0x40000006u);
-        QCOMPARE(m.BaseAddress, 0x51F00000u);
-
-        // A failed Open has already unloaded the previous module.
-        m.Open(fixture("DemoPkg.dpl"));
-        const std::string missing = tmpPath("gone.dpl");
-        m.Open(missing);
-        QCOMPARE(m.Handle, 0u);
-        QCOMPARE(m.FileName, missing);
-        QVERIFY(!m.image());
-        QCOMPARE(m.GetDescription(), std::string());
+        // A moved image keeps reading the bytes it was opened with.
+        PackageImage moved = std::move(m);
+        QCOMPARE(moved.exportCount(), 14u);
+        QVERIFY(!moved.exportName(0).empty());
+        QCOMPARE(moved.exportEntry(0).name, moved.exportName(0));
     }
 
     void readPackageInfo_data()
@@ -272,22 +249,20 @@ private slots:
         QFETCH(QString, file);
         QFETCH(uint, flags);
         QFETCH(std::vector<InfoCall>, calls);
-        PackageImage m;
-        m.Open(fixture(file.toUtf8().constData()));
+        PackageImage m = openPackage(fixture(file.toUtf8().constData()));
         QCOMPARE(walk(m), calls);
-        QCOMPARE(m.Flags, flags);
+        QCOMPARE(m.flags(), flags);
     }
 
     void readPackageInfoMissing()
     {
-        PackageImage m;
-        m.Open(fixture("NoInfo.dpl"));
-        m.Flags = 0x1234;
+        PackageImage m = openPackage(fixture("NoInfo.dpl"));
         int calls = 0;
-        QCOMPARE(statusText(m.ReadPackageInfo([&](std::string_view, int, uint8_t) { ++calls; })),
-                 std::string("Cannot access package information for package 'NoInfo.dpl'"));
+        const Status read = m.readPackageInfo([&](std::string_view, int, uint8_t) { ++calls; });
+        QCOMPARE(statusText(read), std::string("Cannot access package information for package 'NoInfo.dpl'"));
+        QCOMPARE(read.kind(), ErrorKind::NotAPackage);
         QCOMPARE(calls, 0);
-        QCOMPARE(m.Flags, 0x1234u);
+        QCOMPARE(m.flags(), 0u);
     }
 
     // The table walk on its own, including tables a linker would never
@@ -419,10 +394,9 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QByteArray, text);
         QFETCH(QString, exact);
-        PackageImage m;
-        m.Open(fixture(file.toUtf8().constData()));
-        QCOMPARE(QByteArray::fromStdString(m.GetDescription()), text);
-        const PackageImage::Description both = m.ReadDescription();
+        PackageImage m = openPackage(fixture(file.toUtf8().constData()));
+        QCOMPARE(QByteArray::fromStdString(m.description()), text);
+        const PackageImage::Description both = m.readDescription();
         QCOMPARE(QByteArray::fromStdString(both.ansi), text);
         QCOMPARE(both.utf8.has_value(), !exact.isNull());
         QCOMPARE(QString::fromStdString(both.utf8.value_or(std::string())), exact.isNull() ? QString("") : exact);
@@ -437,16 +411,15 @@ private slots:
         QVERIFY(QFile::copy(QString::fromStdString(fixture("LangPkg.dpl")), pkg));
         // Only a German language file: the package's own text.
         QVERIFY(QFile::copy(QString::fromStdString(fixture("LangPkg.DEU")), dir + "/LangPkg.DEU"));
-        PackageImage m;
-        m.Open(pkg.toStdString());
-        QCOMPARE(m.GetDescription(), std::string("Neutral description"));
+        PackageImage m = openPackage(pkg.toStdString());
+        QCOMPARE(m.description(), std::string("Neutral description"));
         // A language file that is no image is passed over.
         writeBytes((dir + "/LangPkg.ENU").toStdString(), "not an image");
-        QCOMPARE(m.GetDescription(), std::string("Neutral description"));
+        QCOMPARE(m.description(), std::string("Neutral description"));
         // A language file without DESCRIPTION gives none, as it is read first.
         QFile::remove(dir + "/LangPkg.ENU");
         QVERIFY(QFile::copy(QString::fromStdString(fixture("NoExports.dll")), dir + "/LangPkg.ENU"));
-        QCOMPARE(m.GetDescription(), std::string());
+        QCOMPARE(m.description(), std::string());
     }
 
     void descriptionShapes_data()
@@ -469,9 +442,8 @@ private slots:
             .addResource(RT_RCDATA, "DESCRIPTION", std::vector<uint8_t>(resource.begin(), resource.end()))
             .build()
             .writeTo(path);
-        PackageImage m;
-        m.Open(path);
-        QCOMPARE(QByteArray::fromStdString(m.GetDescription()), text);
+        PackageImage m = openPackage(path);
+        QCOMPARE(QByteArray::fromStdString(m.description()), text);
     }
 
     // Without a DESCRIPTION resource the text at the description directory
@@ -525,9 +497,8 @@ private slots:
         damage(f);
         const std::string path = tmpPath("Old.dpl");
         f.writeTo(path);
-        PackageImage m;
-        m.Open(path);
-        QCOMPARE(QByteArray::fromStdString(m.GetDescription()), text);
+        PackageImage m = openPackage(path);
+        QCOMPARE(QByteArray::fromStdString(m.description()), text);
     }
 
     // Damaged resource trees: the table and the description are not found,
@@ -588,16 +559,15 @@ private slots:
         damage(f);
         const std::string path = tmpPath("Damaged.dpl");
         f.writeTo(path);
-        PackageImage m;
-        m.Open(path);
+        PackageImage m = openPackage(path);
         const std::string err = walkStatus(m);
         if (infoFound) {
             QCOMPARE(err, std::string("(no error)"));
-            QCOMPARE(m.Flags, 0x40000002u);
+            QCOMPARE(m.flags(), 0x40000002u);
         } else {
             QCOMPARE(err, std::string("Cannot access package information for package 'Damaged.dpl'"));
         }
-        QCOMPARE(QByteArray::fromStdString(m.GetDescription()), description);
+        QCOMPARE(QByteArray::fromStdString(m.description()), description);
         QCOMPARE(int(GetPackageType(path)), infoFound ? 1 + 4 + 16 + 128 : 0);
     }
 
@@ -612,11 +582,10 @@ private slots:
             .addResource(6, "DESCRIPTION", descriptionBytes(u"a string table, not RCDATA"))
             .build()
             .writeTo(path);
-        PackageImage m;
-        m.Open(path);
+        PackageImage m = openPackage(path);
         walk(m);
-        QCOMPARE(m.Flags, 0x40000001u);
-        QCOMPARE(m.GetDescription(), std::string());
+        QCOMPARE(m.flags(), 0x40000001u);
+        QCOMPARE(m.description(), std::string());
     }
 
     void pe32Plus()
@@ -631,15 +600,14 @@ private slots:
             .description(u"64-bit")
             .build()
             .writeTo(path);
-        PackageImage m;
-        m.Open(path);
-        QVERIFY(m.image()->isPe32Plus());
+        PackageImage m = openPackage(path);
+        QVERIFY(m.image().isPe32Plus());
         QCOMPARE(walk(m), (std::vector<InfoCall>{{"rtl", 1, 0}, {"Wide", 0, 1}}));
-        QCOMPARE(m.GetDescription(), std::string("64-bit"));
-        m.ReadExportDirectory();
-        QCOMPARE(m.ImageBase, 0x10000000u);
-        QCOMPARE(m.Base, 5u);
-        QCOMPARE(m.NumberOfNames, 3u);
+        QCOMPARE(m.description(), std::string("64-bit"));
+        m.readExportDirectory();
+        QCOMPARE(m.imageBase(), 0x10000000u);
+        QCOMPARE(m.ordinalBase(), 5u);
+        QCOMPARE(m.exportCount(), 3u);
         QCOMPARE(m.exportEntry(2).name, std::string_view("Wide.Routine@qqrv"));
         QCOMPARE(m.exportEntry(2).address, 0x1234u);
         QCOMPARE(int(GetPackageType(path)), 2 + 4 + 16 + 128);
@@ -671,18 +639,19 @@ private slots:
             image->exportDirectory();
         }
         GetPackageType(path);
-        PackageImage m;
-        const std::string err = statusText(m.Open(path));
-        if (!m.Handle) {
+        Result<PackageImage> opened = PackageImage::open(path);
+        if (!opened) {
+            const std::string err = failureText(opened.failure(), "\r\n");
             QVERIFY2(err.rfind("Can't load package " + path + ".\r\n", 0) == 0 ||
                          err == "Invalid package file '" + path + "'",
                      err.c_str());
             return;
         }
+        PackageImage& m = *opened;
         walkStatus(m);
-        m.GetDescription();
-        m.ReadExportDirectory();
-        for (uint32_t i = 0; i < m.NumberOfNames; ++i)
+        m.description();
+        m.readExportDirectory();
+        for (uint32_t i = 0; i < m.exportCount(); ++i)
             m.exportEntry(i);
     }
 };
