@@ -114,7 +114,7 @@ void BM_ExportListing(benchmark::State& state)
         page.model.clear();
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        const QString panel = FillExportList(page.model, *l.table, page.meterForm.ExpFuncMeter);
+        const QString panel = fillExportList(page.model, *l.table, page.meterForm.ExpFuncMeter);
         benchmark::DoNotOptimize(panel.size());
     }
     state.counters["rows"] = page.model.rowCount();
@@ -141,7 +141,7 @@ void BM_ListingPassWithIndex(benchmark::State& state)
         unitList.clear();
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        FillExportList(page.model, *l.table, page.meterForm.ExpFuncMeter);
+        fillExportList(page.model, *l.table, page.meterForm.ExpFuncMeter);
         ExportNameIndex index(*l.table, mangled ? units : std::vector<ContainedUnit>{});
         for (const NameItem& item : listPureUnits(units).items)
             unitList.add(item.text, QByteArray(item.name.data(), qsizetype(item.name.size())));
@@ -154,7 +154,7 @@ void BM_SortAgain(benchmark::State& state)
 {
     Loaded& l = shuffledLoaded();
     Page page;
-    FillExportList(page.model, *l.table, nullptr);
+    fillExportList(page.model, *l.table, nullptr);
     for (int c = 0; c < ExportListModel::ColumnCount; ++c)
         page.model.sortByColumn(c);
     int column = 0;
@@ -173,7 +173,7 @@ void BM_SortByColumn(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         page.model.clear();
-        FillExportList(page.model, *l.table, nullptr);
+        fillExportList(page.model, *l.table, nullptr);
         QCoreApplication::processEvents();
         state.ResumeTiming();
         page.model.sortByColumn(column);

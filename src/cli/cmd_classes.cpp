@@ -127,7 +127,7 @@ int runClasses(const std::vector<std::string>& args, const CommandContext&)
         const ModuleExportNames table(module);
         const ExportNameIndex index(table, readsMangledNames(*package) ? units : std::vector<ContainedUnit>{},
                                     encoding);
-        const std::string packageName(ExtractFileName(package->fullPath()));
+        const std::string packageName(extractFileName(package->fullPath()));
         std::vector<const std::string*> unitNames;
         unitNames.reserve(units.size());
         for (const ContainedUnit& u : units)

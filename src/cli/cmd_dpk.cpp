@@ -20,7 +20,7 @@ namespace {
 
 bool isCompiledPackage(const std::string& fileName)
 {
-    return QString::fromUtf8(ExtractFileExt(fileName)).compare(QLatin1String(".dcp"), Qt::CaseInsensitive) == 0;
+    return QString::fromUtf8(extractFileExt(fileName)).compare(QLatin1String(".dcp"), Qt::CaseInsensitive) == 0;
 }
 
 int runDpk(const std::vector<std::string>& args, const CommandContext& context)
@@ -52,7 +52,7 @@ int runDpk(const std::vector<std::string>& args, const CommandContext& context)
             throw Error(withCompiledPackageMessage(read.failure()));
         DcpContents& contents = *read;
         leaveOutUnitNamedLikeFile(contents, *file);
-        const std::string packageName = name ? *name : dcpPackageName(contents, BaseFileName(out ? *out : *file));
+        const std::string packageName = name ? *name : dcpPackageName(contents, baseFileName(out ? *out : *file));
         text = buildDpkFromDcpContents(contents, *file, packageName);
     } else {
         if (name)

@@ -30,7 +30,7 @@ std::string jsonText(const QString& s)
 
 std::string rowText(const FileRowTexts& row, bool json)
 {
-    const QStringList cells = FindRowCells(row);
+    const QStringList cells = findRowCells(row);
     if (!json) {
         // Names and folders may hold control characters: escaped.
         std::string line;
@@ -65,7 +65,7 @@ int runFind(const std::vector<std::string>& args, const CommandContext& context)
     const WinePrefix& prefix = context.prefix;
     std::string folder;
     if (system) {
-        folder = SystemSearchFolder(prefix);
+        folder = systemSearchFolder(prefix);
     } else {
         folder = positional.front();
         struct stat st {};
@@ -74,7 +74,7 @@ int runFind(const std::vector<std::string>& args, const CommandContext& context)
     }
 
     QStringList sharedPackages;
-    ReadSharedPackages(prefix, sharedPackages);
+    readSharedPackages(prefix, sharedPackages);
     const SharedFileList shared(sharedPackages, &prefix);
 
     bool first = true;
@@ -82,7 +82,7 @@ int runFind(const std::vector<std::string>& args, const CommandContext& context)
         std::cout << "[";
     FolderSearchEvents events;
     events.fileFound = [&](const std::string& path) {
-        const FileRowTexts row = FindRowTexts(path, shared);
+        const FileRowTexts row = findRowTexts(path, shared);
         if (json)
             std::cout << (first ? "\n  " : ",\n  ");
         std::cout << rowText(row, json);

@@ -22,7 +22,7 @@ namespace {
 
 bool isCompiledPackage(const std::string& fileName)
 {
-    return sameAsciiIgnoringCase(ExtractFileExt(fileName), ".dcp");
+    return sameAsciiIgnoringCase(extractFileExt(fileName), ".dcp");
 }
 
 // The compiler of a compiled package: the extended form names it by its

@@ -44,7 +44,7 @@ Status readCountedForm(ByteStream& stream, int version, DcpContents& out)
     const auto readName = [&](const char* what, uint64_t limit, bool allowEmpty) -> std::optional<Failure> {
         const auto at = static_cast<uint64_t>(stream.position());
         stream.loadToZero();
-        name = ReadZString(stream);
+        name = readZString(stream);
         if (stream.ended())
             return refusedAt(at, "the file ends inside " + std::string(what) + " at offset " + decimal(at));
         if (static_cast<uint64_t>(stream.position()) > limit)

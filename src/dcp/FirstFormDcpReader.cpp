@@ -41,7 +41,7 @@ int32_t readDcpRequires(ByteStream& stream, DcpHeader& header, DcpNameList& name
     stream.seek(running);
     while (running < areaOffset) {
         stream.loadToZero();
-        const std::string name = ReadZString(stream);
+        const std::string name = readZString(stream);
         if (stream.ended())
             break; // the bytes ended inside the name: it is not kept
         running += static_cast<int64_t>(name.size()) + 1;
@@ -59,7 +59,7 @@ int64_t readDcpUnitRecord(ByteStream& stream, uint32_t& leadOffset, std::string&
         return shortest;
     std::memcpy(&leadOffset, fixed, sizeof leadOffset);
     stream.loadToZero();
-    name = ReadZString(stream);
+    name = readZString(stream);
     return shortest + static_cast<int64_t>(name.size());
 }
 
@@ -71,7 +71,7 @@ int64_t readDcpLeadBlock(ByteStream& stream, std::string& name)
         return LeadBlockFixed;
     const uint8_t length = fixed[DcpLeadBlockNameLengthAt];
     stream.load(length);
-    name = ReadCountedString(stream, length);
+    name = readCountedString(stream, length);
     return static_cast<int64_t>(length) + LeadBlockFixed;
 }
 
@@ -85,7 +85,7 @@ void readDcpFileRecord(ByteStream& stream, std::string& name, uint32_t& marker, 
         return;
     recordLength = static_cast<int64_t>(length) + DcpFileRecordFixed;
     stream.load(length);
-    name = ReadCountedString(stream, length);
+    name = readCountedString(stream, length);
     if (stream.ended())
         return;
     // Read right after the consumed name bytes, which is before the

@@ -37,14 +37,14 @@ public:
         const std::string rootPath = root->fullPath();
         m_report.root = rootPath;
         DependencyPackage first;
-        first.name = readableFileName(BaseFileName(rootPath)).toStdString();
+        first.name = readableFileName(baseFileName(rootPath)).toStdString();
         first.file = rootPath;
         takeFacts(first, *root);
         root.reset();
         m_report.filesOpened = 1;
         m_report.packages.push_back(std::move(first));
         m_byPath.emplace(canonicalPath(rootPath), 0);
-        m_locator.emplace(std::string(ExtractFilePath(rootPath)), m_report.packages[0].platform, m_search);
+        m_locator.emplace(std::string(extractFilePath(rootPath)), m_report.packages[0].platform, m_search);
         m_report.places = m_locator->places();
         report();
         walk();

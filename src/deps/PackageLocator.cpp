@@ -12,7 +12,7 @@ namespace quillon {
 std::string requiredFileName(const std::string& requiredName)
 {
     // Delphi 3 stored the bare package name; the loader adds ".dpl".
-    if (ExtractFileExt(requiredName).empty())
+    if (extractFileExt(requiredName).empty())
         return requiredName + ".dpl";
     return requiredName;
 }

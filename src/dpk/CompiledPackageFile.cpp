@@ -43,7 +43,7 @@ void leaveOutUnitNamedLikeFile(DcpContents& contents, const std::string& fileNam
 {
     if (contents.version == DcpExtendedVersion)
         return;
-    const QString ownName = QString::fromUtf8(BaseFileName(fileName));
+    const QString ownName = QString::fromUtf8(baseFileName(fileName));
     const bool utf8 = contents.utf8Names();
     // The positions of the units to leave out; the list is made anew only
     // when there are any.
@@ -76,7 +76,7 @@ Failure withCompiledPackageMessage(Failure failure)
     failure.what = failure.kind == ErrorKind::FileAccess
                        ? formatMessage("Cannot open file %s", {failure.file})
                        : formatMessage("%s is not a compiled package that Quillon can read (%s)",
-                                       {ExtractFileName(failure.file), failure.what});
+                                       {extractFileName(failure.file), failure.what});
     return failure;
 }
 

@@ -159,12 +159,12 @@ std::string buildDpkFromPackage(const DplSourceInputs& in)
 {
     std::string text = buildDpkHeader(in.sourceFileName, in.encoding);
     packageLine(text,
-                in.packageName.empty() ? textFromUtf8(BaseFileName(in.sourceFileName), in.encoding) : in.packageName);
+                in.packageName.empty() ? textFromUtf8(baseFileName(in.sourceFileName), in.encoding) : in.packageName);
     directivesAndImageBase(text, in.baseAddress);
     if (!in.description.empty())
-        line(text, "{$DESCRIPTION '" + EscapeQuotes(in.description) + "' }");
+        line(text, "{$DESCRIPTION '" + escapeQuotes(in.description) + "' }");
     if (!in.libSuffix.empty())
-        line(text, "{$LIBSUFFIX '" + EscapeQuotes(in.libSuffix) + "'}");
+        line(text, "{$LIBSUFFIX '" + escapeQuotes(in.libSuffix) + "'}");
     if (in.designOnly)
         line(text, "{$DESIGNONLY}");
     if (in.runOnly)
@@ -189,7 +189,7 @@ DplSourceInputs dplSourceInputs(const LoadedPackage& package, const OwnNameLooku
             break;
         }
     // The base name in the text's encoding, to compare with the table's names.
-    const std::string base = textFromUtf8(BaseFileName(package.fileName()), in.encoding);
+    const std::string base = textFromUtf8(baseFileName(package.fileName()), in.encoding);
     PackageLineName name = packageLineName(base, package.ownName(), mainUnit);
     in.packageName = std::move(name.name);
     in.libSuffix = std::move(name.libSuffix);
@@ -217,7 +217,7 @@ DplSourceInputs dplSourceInputs(const LoadedPackage& package, const OwnNameLooku
 
 OwnNameLookup requiredPackageLookup(const LoadedPackage& package, const WinePrefix& prefix)
 {
-    std::vector<std::string> folders{std::string(ExtractFilePath(package.fullPath()))};
+    std::vector<std::string> folders{std::string(extractFilePath(package.fullPath()))};
     const auto arch = package.platform() == Platform::Win64 ? WinePrefix::Arch::Win64 : WinePrefix::Arch::Win32;
     if (auto system = prefix.systemFolderFor(arch))
         folders.push_back(*system + "/");
@@ -265,7 +265,7 @@ std::string buildDpkFromDcpContents(const DcpContents& contents, const std::stri
     directivesAndImageBase(text, contents.imageBase());
     const std::string libSuffix = libSuffixOfLibrary(contents.libraryFileName, packageName);
     if (!libSuffix.empty())
-        line(text, "{$LIBSUFFIX '" + EscapeQuotes(libSuffix) + "'}");
+        line(text, "{$LIBSUFFIX '" + escapeQuotes(libSuffix) + "'}");
     buildLine(text, !contents.neverBuild());
     if (contents.version == DcpExtendedVersion) {
         listsAndEnd(text, contents.requiredPackages, contents.containedUnits);
@@ -289,7 +289,7 @@ Result<std::string> buildDpkFromDcp(const std::string& dcpFileName, const std::s
     if (!contents)
         return std::move(contents.failure());
     leaveOutUnitNamedLikeFile(*contents, dcpFileName);
-    return buildDpkFromDcpContents(*contents, dcpFileName, dcpPackageName(*contents, BaseFileName(dpkFileName)));
+    return buildDpkFromDcpContents(*contents, dcpFileName, dcpPackageName(*contents, baseFileName(dpkFileName)));
 }
 
 Status writeDpkFile(const std::string& fileName, const std::string& text)

@@ -7,7 +7,7 @@
 //   Total      setting 0 stores 1
 //   Completed  a value above Total is stored as Total
 //   Percent    Completed * 100 div Total, derived whenever either changes
-//   ForeColor  the colour of the filled part
+//   foreColor  the colour of the filled part
 //
 // The meter repaints at once (repaint(), not update()) whenever Percent
 // changes, and not otherwise: listings run without the message loop, and
@@ -28,8 +28,8 @@ public:
     int Total() const { return m_total; }
     int Completed() const { return m_completed; }
     int Percent() const { return m_percent; }
-    QColor ForeColor() const { return m_foreColor; }
-    QColor BackColor() const { return m_backColor; }
+    QColor foreColor() const { return m_foreColor; }
+    QColor backColor() const { return m_backColor; }
 
     void setTotal(int total) override;
     void setCompleted(int completed) override;

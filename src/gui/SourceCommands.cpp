@@ -26,22 +26,22 @@ const DpkDialogSettings DPKOpenDialog = {
 
 std::string proposeDpkForDpl(const std::string& loadedFileName)
 {
-    return BaseFileName(loadedFileName) + ".DPK";
+    return baseFileName(loadedFileName) + ".DPK";
 }
 
 std::string proposeDcpForDcp(const std::string& loadedFileName)
 {
-    return BaseFileName(loadedFileName) + ".DCP";
+    return baseFileName(loadedFileName) + ".DCP";
 }
 
 std::string proposeDpkForDcp(const std::string& dcpFileName)
 {
-    return BaseFileName(dcpFileName) + ".DPK";
+    return baseFileName(dcpFileName) + ".DPK";
 }
 
 std::string dpkViewFileName(const std::string& loadedFileName)
 {
-    return BaseFileName(loadedFileName) + ".dpk";
+    return baseFileName(loadedFileName) + ".dpk";
 }
 
 std::optional<std::string> findViewFile(const std::string& folder, const std::string& viewFileName)

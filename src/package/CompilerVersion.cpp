@@ -247,7 +247,7 @@ std::optional<CompilerVersion> compilerOf(const std::vector<std::string_view>& r
         }
     }
     if (!best && required.empty() && ownName && !ownName->empty()) {
-        const std::string base = BaseFileName(fileName);
+        const std::string base = baseFileName(fileName);
         const std::string_view b(base);
         size_t at = 0;
         const auto number = trailingNumber(b, at);

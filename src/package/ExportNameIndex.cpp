@@ -124,7 +124,7 @@ bool ExportNameIndex::hasPrefix(std::string_view prefix) const
     return it != m_sorted.end() && m_names[*it].starts_with(prefix);
 }
 
-bool ExportNameIndex::HasClassMembers(std::string_view unitName, std::string_view className) const
+bool ExportNameIndex::hasClassMembers(std::string_view unitName, std::string_view className) const
 {
     std::string prefix;
     prefix.reserve(unitName.size() + 1 + className.size());
@@ -149,7 +149,7 @@ NameListing ExportNameIndex::listClasses(std::string_view unitName, MeterSink* m
     NameListing out;
     for (uint32_t i : decls) {
         const std::string_view cls = extractTokenView(m_names[i].substr(prefix.size()), '\0', '@', 1).token;
-        if (HasClassMembers(unitName, cls))
+        if (hasClassMembers(unitName, cls))
             out.items.push_back(NameItem{nameBytesText(cls, m_encoding), std::string(cls)});
     }
     addMangledClasses(out, unitName);

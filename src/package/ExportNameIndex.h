@@ -34,11 +34,11 @@ public:
     // True when some export name begins with U + "." + C, byte for byte. A
     // plain prefix test: a class also passes when the only such names
     // belong to another class of U whose name begins with C.
-    bool HasClassMembers(std::string_view unitName, std::string_view className) const;
+    bool hasClassMembers(std::string_view unitName, std::string_view className) const;
 
     // The classes of unit U: for each name beginning with U + "..", in
     // name-table order, the text up to the first "@" is a class C; it is
-    // listed when HasClassMembers(U, C). Equal classes are not merged. Then
+    // listed when hasClassMembers(U, C). Equal classes are not merged. Then
     // the classes that mangled names of U name, each once and none that is
     // already listed. Meter update point: every name.
     NameListing listClasses(std::string_view unitName, MeterSink* meter) const;

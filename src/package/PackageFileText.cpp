@@ -2,22 +2,22 @@
 
 namespace quillon {
 
-QString SizeText(uint64_t size)
+QString sizeText(uint64_t size)
 {
     return QString::number(size);
 }
 
-QString LinksText(uint64_t links)
+QString linksText(uint64_t links)
 {
     return QString::number(links);
 }
 
-QString SharedText(const QStringList& sharedPackages, const QString& path)
+QString sharedText(const QStringList& sharedPackages, const QString& path)
 {
-    return FindInList(sharedPackages, path) >= 0 ? QStringLiteral("Yes") : QStringLiteral("No");
+    return findInList(sharedPackages, path) >= 0 ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
-QString PackageTypeText(PackageTypeSet type)
+QString packageTypeText(PackageTypeSet type)
 {
     const bool design = type & 1;
     const bool run = type & 2;
@@ -30,7 +30,7 @@ QString PackageTypeText(PackageTypeSet type)
     return QStringLiteral("Unknown");
 }
 
-QString PackageTypeSuffix(PackageTypeSet type)
+QString packageTypeSuffix(PackageTypeSet type)
 {
     const bool design = type & 1;
     const bool run = type & 2;
@@ -43,14 +43,14 @@ QString PackageTypeSuffix(PackageTypeSet type)
     return QStringLiteral("-Unk.");
 }
 
-FileFactTexts FactTexts(const PackageFileFacts& facts)
+FileFactTexts factTexts(const PackageFileFacts& facts)
 {
     FileFactTexts t;
-    t.size = SizeText(facts.size);
-    t.modified = DateTimeText(FileTimeToDateTime(facts.modified));
-    t.created = DateTimeText(FileTimeToDateTime(facts.created));
-    t.lastAccess = DateTimeText(FileTimeToDateTime(facts.lastAccess));
-    t.links = LinksText(facts.links);
+    t.size = sizeText(facts.size);
+    t.modified = dateTimeText(fileTimeToDateTime(facts.modified));
+    t.created = dateTimeText(fileTimeToDateTime(facts.created));
+    t.lastAccess = dateTimeText(fileTimeToDateTime(facts.lastAccess));
+    t.links = linksText(facts.links);
     return t;
 }
 

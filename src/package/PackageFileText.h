@@ -19,14 +19,14 @@
 namespace quillon {
 
 // The full size as an unsigned decimal, no grouping, no unit.
-QString SizeText(uint64_t size);
-QString LinksText(uint64_t links);
+QString sizeText(uint64_t size);
+QString linksText(uint64_t links);
 
-// "Yes" when path is in sharedPackages (FindInList), else "No".
-QString SharedText(const QStringList& sharedPackages, const QString& path);
+// "Yes" when path is in sharedPackages (findInList), else "No".
+QString sharedText(const QStringList& sharedPackages, const QString& path);
 // Of the set only the design-only (1) and run-only (2) elements count.
-QString PackageTypeText(PackageTypeSet type);   // "Run/Dsgn", "Run", "Design", "Unknown"
-QString PackageTypeSuffix(PackageTypeSet type); // "-Run/Dsgn", "-Run", "-Dsgn", "-Unk."
+QString packageTypeText(PackageTypeSet type);   // "Run/Dsgn", "Run", "Design", "Unknown"
+QString packageTypeSuffix(PackageTypeSet type); // "-Run/Dsgn", "-Run", "-Dsgn", "-Unk."
 
 // The texts of the fact columns of one file row.
 struct FileFactTexts {
@@ -36,7 +36,7 @@ struct FileFactTexts {
     QString lastAccess;
     QString links;
 };
-FileFactTexts FactTexts(const PackageFileFacts& facts);
+FileFactTexts factTexts(const PackageFileFacts& facts);
 
 // The texts of one file row, shared by the lists that report files. Each
 // list puts them in its own column order; facts is empty when the file

@@ -150,8 +150,8 @@ PackageImage::Description PackageImage::readDescription() const
     const std::string& path = m_fullPath;
     // A language resource file beside the package takes precedence: when
     // it is an image, its DESCRIPTION resource is the one read.
-    const std::string dir(ExtractFilePath(path));
-    const std::string langFile = dir + BaseFileName(path) + "." + languageAbbreviation();
+    const std::string dir(extractFilePath(path));
+    const std::string langFile = dir + baseFileName(path) + "." + languageAbbreviation();
     bool languageImage = false;
     if (isRegularFile(langFile)) {
         if (auto f = WholeFile::open(langFile)) {
@@ -183,7 +183,7 @@ Status PackageImage::readPackageInfo(const InfoProc& infoProc)
 {
     auto fail = [this] {
         return Failure(ErrorKind::NotAPackage, formatMessage("Cannot access package information for package '%s'",
-                                                             {std::string(ExtractFileName(m_fullPath))}))
+                                                             {std::string(extractFileName(m_fullPath))}))
             .inFile(m_fileName);
     };
     const auto res = m_image->findResource(PeImage::RT_RCDATA, "PACKAGEINFO");

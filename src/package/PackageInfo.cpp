@@ -153,7 +153,7 @@ Result<PackageInfoTable> parsePackageInfo(ByteView data)
     return t;
 }
 
-PackageTypeSet GetPackageType(const std::string& fileName)
+PackageTypeSet packageTypeOf(const std::string& fileName)
 {
     // Only the headers, the resource directory path and the first bytes of
     // the table are read, not the whole file: the probe runs once per file

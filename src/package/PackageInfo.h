@@ -106,6 +106,6 @@ Result<PackageInfoTable> parsePackageInfo(ByteView data);
 
 // The probe: reads a file's table without keeping anything open. Never
 // fails: anything unreadable gives the empty set.
-PackageTypeSet GetPackageType(const std::string& fileName);
+PackageTypeSet packageTypeOf(const std::string& fileName);
 
 } // namespace quillon

@@ -15,7 +15,7 @@ FileTime fromStatx(const statx_timestamp& t)
 
 } // namespace
 
-std::optional<PackageFileFacts> ReadFileFacts(const std::string& path)
+std::optional<PackageFileFacts> readFileFacts(const std::string& path)
 {
     // Only regular files are opened: opening a device or a pipe may wait or
     // have effects of its own.

@@ -23,7 +23,7 @@ struct PackageFileFacts {
 };
 
 // The facts of the file at a Unix path; nullopt when it cannot be opened.
-std::optional<PackageFileFacts> ReadFileFacts(const std::string& path);
+std::optional<PackageFileFacts> readFileFacts(const std::string& path);
 
 // True when path names a regular file (a symbolic link is followed).
 bool isRegularFile(const std::string& path);

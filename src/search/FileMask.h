@@ -27,7 +27,7 @@ private:
     bool m_ascii = true;
 };
 
-inline bool MatchesMask(std::string_view name, std::string_view mask)
+inline bool matchesMask(std::string_view name, std::string_view mask)
 {
     return FileMask(mask).matches(name);
 }

@@ -18,11 +18,11 @@ SharedFileList::SharedFileList(const QStringList& sharedPackages, const WinePref
 
 QString SharedFileList::sharedText(const QString& path) const
 {
-    const bool shared = FindInList(m_stored, path) >= 0 || FindInList(m_unixPaths, path) >= 0;
+    const bool shared = findInList(m_stored, path) >= 0 || findInList(m_unixPaths, path) >= 0;
     return shared ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
-QString FindTypeText(const QString& name)
+QString findTypeText(const QString& name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot < 0)
@@ -34,7 +34,7 @@ QString FindTypeText(const QString& name)
     return type;
 }
 
-FileRowTexts FindRowTexts(const std::string& path, const SharedFileList& shared)
+FileRowTexts findRowTexts(const std::string& path, const SharedFileList& shared)
 {
     FileRowTexts row;
     const QString text = QFile::decodeName(QByteArray::fromStdString(path));
@@ -42,18 +42,18 @@ FileRowTexts FindRowTexts(const std::string& path, const SharedFileList& shared)
     row.name = text.mid(slash + 1);
     row.location = text.left(slash + 1);
 
-    const std::optional<PackageFileFacts> facts = ReadFileFacts(path);
+    const std::optional<PackageFileFacts> facts = readFileFacts(path);
     if (facts)
-        row.facts = FactTexts(*facts);
-    row.type = FindTypeText(row.name);
+        row.facts = factTexts(*facts);
+    row.type = findTypeText(row.name);
     const qsizetype dot = row.name.lastIndexOf(u'.');
     if (dot >= 0 && row.name.size() - dot == 4 && sameTextIgnoringCase(row.name.mid(dot), QStringLiteral(".dpl")))
-        row.type += PackageTypeSuffix(facts ? GetPackageType(path) : PackageTypeSet(0));
+        row.type += packageTypeSuffix(facts ? packageTypeOf(path) : PackageTypeSet(0));
     row.shared = shared.sharedText(text);
     return row;
 }
 
-QStringList FindRowCells(const FileRowTexts& row)
+QStringList findRowCells(const FileRowTexts& row)
 {
     QStringList cells{row.name, row.location};
     cells.reserve(9);
@@ -66,7 +66,7 @@ QStringList FindRowCells(const FileRowTexts& row)
     return cells;
 }
 
-std::string SystemSearchFolder(const WinePrefix& prefix)
+std::string systemSearchFolder(const WinePrefix& prefix)
 {
     return prefix.systemFolder().value_or(std::string());
 }

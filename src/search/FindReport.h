@@ -5,7 +5,7 @@
 // One row per file found, from its path (folder + "/" + name):
 //   name       the text after the last "/"
 //   location   the folder with its trailing "/"; location + name = path
-//   facts      ReadFileFacts (platform/FileFacts.h): size, modified,
+//   facts      readFileFacts (platform/FileFacts.h): size, modified,
 //              created, last access, links; none when the file cannot be
 //              opened (missing, refused, not a regular file)
 //   type       the name's extension without its ".", a-z in capitals (other
@@ -46,18 +46,18 @@ private:
 };
 
 // The Type column's text for a name (without the package suffix).
-QString FindTypeText(const QString& name);
+QString findTypeText(const QString& name);
 
-FileRowTexts FindRowTexts(const std::string& path, const SharedFileList& shared);
+FileRowTexts findRowTexts(const std::string& path, const SharedFileList& shared);
 
 // The cells of a row in the report's column order: Name, Location, Size,
 // Type, Shared, Modified, Created, Last Access, TotLinks (the fact columns
 // empty when the file could not be opened).
-QStringList FindRowCells(const FileRowTexts& row);
+QStringList findRowCells(const FileRowTexts& row);
 
 // Where "Check \SYSTEM Folder only" searches: the folder that a 32-bit
 // Windows program gets as its system folder in the prefix (system32 in a
 // 32-bit prefix, syswow64 in a 64-bit one); empty when there is none.
-std::string SystemSearchFolder(const WinePrefix& prefix);
+std::string systemSearchFolder(const WinePrefix& prefix);
 
 } // namespace quillon

@@ -40,7 +40,7 @@ std::vector<std::string> idePackageFolders(const WinePrefix& prefix)
     QStringList names;
     QStringList descriptions;
     // What was read before a failure still names folders.
-    (void)ReadKnownPackages(prefix, names, descriptions);
+    (void)readKnownPackages(prefix, names, descriptions);
     for (const QString& name : names) {
         const auto cut = name.lastIndexOf(QLatin1Char('\\'));
         if (cut > 0)

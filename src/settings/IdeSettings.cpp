@@ -26,7 +26,7 @@ bool openChain(RegistryContext& context, std::initializer_list<const char*> step
 // key or the subkey does not exist.
 bool openIdeSubkey(RegistryContext& context, const QString& subkey)
 {
-    return OpenDelphiKey(context) && context.openKey(subkey);
+    return openDelphiKey(context) && context.openKey(subkey);
 }
 
 // The one rule for reading a string value.
@@ -83,22 +83,22 @@ Failure invalidInteger(const QString& text)
 
 } // namespace
 
-bool OpenDelphiKey(RegistryContext& context)
+bool openDelphiKey(RegistryContext& context)
 {
     return openChain(context, {"SOFTWARE", "Borland", "Delphi", "3.0"});
 }
 
-bool OpenCurrentVersionKey(RegistryContext& context)
+bool openCurrentVersionKey(RegistryContext& context)
 {
     return openChain(context, {"SOFTWARE", "Microsoft", "Windows", "CurrentVersion"});
 }
 
-Status ReadKnownPackages(const WinePrefix& prefix, QStringList& names, QStringList& descriptions)
+Status readKnownPackages(const WinePrefix& prefix, QStringList& names, QStringList& descriptions)
 {
     return readPackageList(prefix, kKnownPackages, names, descriptions);
 }
 
-Status ReadDisabledPackages(const WinePrefix& prefix, QStringList& names, QStringList& descriptions)
+Status readDisabledPackages(const WinePrefix& prefix, QStringList& names, QStringList& descriptions)
 {
     return readPackageList(prefix, kDisabledPackages, names, descriptions);
 }
@@ -134,13 +134,13 @@ Status writeIdeOption(const WinePrefix& prefix, IdeSetting setting, int32_t valu
     return writeString(prefix, ideSettingInfo(setting), QString::number(value));
 }
 
-void ReadSharedDLLs(const WinePrefix& prefix, QStringList& names)
+void readSharedDLLs(const WinePrefix& prefix, QStringList& names)
 {
     // The 32-bit view first; in a 32-bit prefix it is the native one.
     const bool wow64 = prefix.arch() == WinePrefix::Arch::Win64;
     for (RegistryView view : {RegistryView::Wow64, RegistryView::Native}) {
         RegistryContext context(prefix, RegistryRoot::LocalMachine, view);
-        if (OpenCurrentVersionKey(context) && context.openKey(QStringLiteral("SharedDLLs"))) {
+        if (openCurrentVersionKey(context) && context.openKey(QStringLiteral("SharedDLLs"))) {
             names = context.valueNames();
             return;
         }
@@ -149,20 +149,20 @@ void ReadSharedDLLs(const WinePrefix& prefix, QStringList& names)
     }
 }
 
-void ReadSharedPackages(const WinePrefix& prefix, QStringList& sharedPackages)
+void readSharedPackages(const WinePrefix& prefix, QStringList& sharedPackages)
 {
     QStringList names;
-    ReadSharedDLLs(prefix, names);
+    readSharedDLLs(prefix, names);
     static const QString dpl = QStringLiteral(".dpl");
     for (const QString& name : std::as_const(names)) {
         const QByteArray utf8 = name.toUtf8();
-        const std::string_view ext = ExtractFileExt(std::string_view(utf8.constData(), size_t(utf8.size())));
+        const std::string_view ext = extractFileExt(std::string_view(utf8.constData(), size_t(utf8.size())));
         if (sameTextIgnoringCase(QString::fromUtf8(ext.data(), qsizetype(ext.size())), dpl))
             sharedPackages.append(name);
     }
 }
 
-std::vector<std::string> RegistryProblems(const WinePrefix& prefix)
+std::vector<std::string> registryProblems(const WinePrefix& prefix)
 {
     std::vector<std::string> problems;
     for (const std::string& path : {prefix.userRegPath(), prefix.systemRegPath()}) {

@@ -34,7 +34,7 @@
 //   "Failed to set data for '%s'" (the value name).
 // - A registry file that exists but cannot be read (a folder, a pipe, a file
 //   over the size limit, not a Wine registry file) has no keys for the
-//   reads; RegistryProblems says what is wrong with it.
+//   reads; registryProblems says what is wrong with it.
 // Nothing here throws: a read returns a Result, a write a Status. A value
 // that cannot be taken is ErrorKind::InvalidValue; a refused write has the
 // kind the registry gave it (Busy for a running wineserver or a held lock,
@@ -58,9 +58,9 @@ namespace quillon {
 
 // Opens the IDE key in a context rooted at HKEY_CURRENT_USER, one step at a
 // time; true when all four steps succeed, otherwise no key stays open.
-bool OpenDelphiKey(RegistryContext& context);
+bool openDelphiKey(RegistryContext& context);
 // The same for HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion.
-bool OpenCurrentVersionKey(RegistryContext& context);
+bool openCurrentVersionKey(RegistryContext& context);
 
 // The settings of one value each, in the order the System page's start-up
 // fill reads them; kIdeSettings says where each one lives.
@@ -129,8 +129,8 @@ inline const IdeSettingInfo& ideSettingInfo(IdeSetting setting)
 // The value names of "Known Packages" replace names' content; their data is
 // appended to descriptions in the same order. A failure (a value that is not
 // a string) ends the read; what was read before it stays in the lists.
-Status ReadKnownPackages(const WinePrefix& prefix, QStringList& names, QStringList& descriptions);
-Status ReadDisabledPackages(const WinePrefix& prefix, QStringList& names, QStringList& descriptions);
+Status readKnownPackages(const WinePrefix& prefix, QStringList& names, QStringList& descriptions);
+Status readDisabledPackages(const WinePrefix& prefix, QStringList& names, QStringList& descriptions);
 
 // A text setting's value, and the write of a new one.
 Result<QString> readIdeText(const WinePrefix& prefix, IdeSetting setting);
@@ -140,15 +140,15 @@ Result<int32_t> readIdeOption(const WinePrefix& prefix, IdeSetting setting);
 Status writeIdeOption(const WinePrefix& prefix, IdeSetting setting, int32_t value);
 
 // The value names of SharedDLLs replace names' content.
-void ReadSharedDLLs(const WinePrefix& prefix, QStringList& names);
+void readSharedDLLs(const WinePrefix& prefix, QStringList& names);
 // Appends the SharedDLLs names whose extension is ".dpl" (ignoring case) to
 // sharedPackages, unchanged and in the key's order; does not clear it.
-void ReadSharedPackages(const WinePrefix& prefix, QStringList& sharedPackages);
+void readSharedPackages(const WinePrefix& prefix, QStringList& sharedPackages);
 
 // What is wrong with user.reg and system.reg, in that order, for each one
 // that exists but cannot be read (see HiveFile); empty when both are fine
 // or absent.
-std::vector<std::string> RegistryProblems(const WinePrefix& prefix);
+std::vector<std::string> registryProblems(const WinePrefix& prefix);
 
 // The integer rule of the options; fails with the invalid-integer failure.
 Result<int32_t> StrToInt(const QString& text);

@@ -57,23 +57,23 @@ QStringList KnownPackageRow::subItems() const
     return items;
 }
 
-KnownPackageRow AddKnownPackageItem(WinePathMapper& mapper, const QStringList& sharedPackages, const QString& path,
+KnownPackageRow addKnownPackageItem(WinePathMapper& mapper, const QStringList& sharedPackages, const QString& path,
                                     const QString& description, int status)
 {
     KnownPackageRow row;
     row.path = path;
     row.status = status;
     row.description = description;
-    row.file.name = PathName(path);
-    row.file.location = PathLocation(path);
+    row.file.name = pathName(path);
+    row.file.location = pathLocation(path);
     const std::optional<std::string> file = mapper.unixPath(path);
     // Only regular files are probed: opening a pipe or a device could wait.
     const bool regular = file && isRegularFile(*file);
-    row.file.type = PackageTypeText(regular ? GetPackageType(*file) : PackageTypeSet(0));
-    row.file.shared = SharedText(sharedPackages, path);
+    row.file.type = packageTypeText(regular ? packageTypeOf(*file) : PackageTypeSet(0));
+    row.file.shared = sharedText(sharedPackages, path);
     if (regular)
-        if (const auto facts = ReadFileFacts(*file))
-            row.file.facts = FactTexts(*facts);
+        if (const auto facts = readFileFacts(*file))
+            row.file.facts = factTexts(*facts);
     return row;
 }
 
@@ -84,15 +84,15 @@ namespace {
 Status readRows(const WinePrefix& prefix, QStringList& sharedPackages, QList<KnownPackageRow>& rows)
 {
     QStringList knownNames, knownDescriptions, disabledNames, disabledDescriptions;
-    if (Status read = ReadKnownPackages(prefix, knownNames, knownDescriptions); !read)
+    if (Status read = readKnownPackages(prefix, knownNames, knownDescriptions); !read)
         return read;
-    if (Status read = ReadDisabledPackages(prefix, disabledNames, disabledDescriptions); !read)
+    if (Status read = readDisabledPackages(prefix, disabledNames, disabledDescriptions); !read)
         return read;
-    ReadSharedPackages(prefix, sharedPackages);
+    readSharedPackages(prefix, sharedPackages);
 
     QList<int> status(knownNames.size(), StatusOn);
     for (qsizetype i = 0; i < disabledNames.size(); ++i) {
-        const int at = FindInList(knownNames, disabledNames[i]);
+        const int at = findInList(knownNames, disabledNames[i]);
         if (at >= 0) {
             status[at] = StatusOff;
         } else {
@@ -104,7 +104,7 @@ Status readRows(const WinePrefix& prefix, QStringList& sharedPackages, QList<Kno
     rows.reserve(knownNames.size());
     WinePathMapper mapper(prefix);
     for (qsizetype i = 0; i < knownNames.size(); ++i)
-        rows.append(AddKnownPackageItem(mapper, sharedPackages, knownNames[i], knownDescriptions.value(i), status[i]));
+        rows.append(addKnownPackageItem(mapper, sharedPackages, knownNames[i], knownDescriptions.value(i), status[i]));
     return {};
 }
 
@@ -125,7 +125,7 @@ IdeSettingsSnapshot readIdeSettingsSnapshot(const WinePrefix& prefix, QStringLis
     IdeSettingsSnapshot d;
     // The dozen reads below share each parsed hive file.
     const HiveReuse reuse;
-    d.hiveProblems = RegistryProblems(prefix);
+    d.hiveProblems = registryProblems(prefix);
     d.status = readRows(prefix, sharedPackages, d.rows);
     for (size_t i = 0; i < kIdeSettingCount && d.status; ++i) {
         const IdeSettingInfo& info = kIdeSettings[i];
@@ -135,12 +135,12 @@ IdeSettingsSnapshot readIdeSettingsSnapshot(const WinePrefix& prefix, QStringLis
     return d;
 }
 
-bool LoadSelectedEnabled(int rowCount, const QString& statusText)
+bool loadSelectedEnabled(int rowCount, const QString& statusText)
 {
     return rowCount > 0 && !sameTextIgnoringCase(statusText, QLatin1String(StatusTexts[StatusLost]));
 }
 
-std::optional<std::string> KnownPackageFile(const WinePrefix& prefix, const QString& location, const QString& caption)
+std::optional<std::string> knownPackageFile(const WinePrefix& prefix, const QString& location, const QString& caption)
 {
     if (caption.isEmpty())
         return std::nullopt;
@@ -150,7 +150,7 @@ std::optional<std::string> KnownPackageFile(const WinePrefix& prefix, const QStr
     return file;
 }
 
-QString DefaultPackageFileName(const WinePrefix& prefix, const QString& text)
+QString defaultPackageFileName(const WinePrefix& prefix, const QString& text)
 {
     const auto file = text.startsWith(u'/') ? std::optional<std::string>(text.toStdString()) : prefix.unixPath(text);
     if (file && isRegularFile(*file))
@@ -182,7 +182,7 @@ QString DefaultPackageFileName(const WinePrefix& prefix, const QString& text)
     return word;
 }
 
-QString QuotedFileName(const QString& fileName)
+QString quotedFileName(const QString& fileName)
 {
     return fileName.contains(u' ') ? u'"' + fileName + u'"' : fileName;
 }

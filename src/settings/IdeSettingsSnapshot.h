@@ -12,15 +12,15 @@
 //                  order of kIdeSettings, without storing; then show each of
 //                  d.hiveProblems in the error box, and d.status's failure
 //                  when there is one.
-//   Row change:    LoadSelectedEnabled(rowCount, the row's Status cell)
+//   Row change:    loadSelectedEnabled(rowCount, the row's Status cell)
 //                  for LoadKnownPackBtn, ModifyKnownPackBtn, RemoveKnownPackBtn.
-//   Load Selected: KnownPackageFile(prefix, Location cell, Name cell) gives
+//   Load Selected: knownPackageFile(prefix, Location cell, Name cell) gives
 //                  the Unix path to load, or nothing (do nothing then).
 //   Box changes:   writeIdeText(prefix, IdeSetting::DefaultPackage,
-//                  DefaultPackageFileName(prefix, text)); the other boxes
+//                  defaultPackageFileName(prefix, text)); the other boxes
 //                  writeIdeText with the text; check boxes writeIdeOption
 //                  with 1 or 0. A failed write goes to the error box.
-//   Browse/drop:   QuotedFileName(prefix.windowsPath(unixPath)) is the text
+//   Browse/drop:   quotedFileName(prefix.windowsPath(unixPath)) is the text
 //                  to put in DefPackFilenameEdit.
 
 #include "package/PackageFileText.h"
@@ -86,7 +86,7 @@ struct KnownPackageRow {
 // One row: the type probe and the shared test, then the file's facts. The
 // path is shown as stored; the file is reached through the prefix's drives
 // (a path that cannot be mapped is a file that cannot be opened).
-KnownPackageRow AddKnownPackageItem(WinePathMapper& mapper, const QStringList& sharedPackages, const QString& path,
+KnownPackageRow addKnownPackageItem(WinePathMapper& mapper, const QStringList& sharedPackages, const QString& path,
                                     const QString& description, int status);
 
 // Everything the start-up fill reads, in the fill's order. A failure ends the
@@ -104,7 +104,7 @@ struct IdeSettingsSnapshot {
     // How the fill ended: the failure that stopped it, if any.
     Status status;
     // What is wrong with a registry file that exists but could not be read
-    // (UTF-8, RegistryProblems); the fill reads such a file as empty.
+    // (UTF-8, registryProblems); the fill reads such a file as empty.
     std::vector<std::string> hiveProblems;
 };
 
@@ -116,11 +116,11 @@ IdeSettingsSnapshot readIdeSettingsSnapshot(const WinePrefix& prefix, QStringLis
 
 // "Load Selected" is enabled when the list has rows and the row's status
 // text is not "Lost" (ignoring case).
-bool LoadSelectedEnabled(int rowCount, const QString& statusText);
+bool loadSelectedEnabled(int rowCount, const QString& statusText);
 
 // The Unix path of location + caption when it names an existing file (not a
 // folder); nothing when the caption is empty or no such file exists.
-std::optional<std::string> KnownPackageFile(const WinePrefix& prefix, const QString& location, const QString& caption);
+std::optional<std::string> knownPackageFile(const WinePrefix& prefix, const QString& location, const QString& caption);
 
 // The file name that the default package box stores for its text: the whole
 // text when it names an existing file (a Windows path through the prefix, or
@@ -128,10 +128,10 @@ std::optional<std::string> KnownPackageFile(const WinePrefix& prefix, const QStr
 // command line (leading blanks, control characters and empty "" pairs
 // skipped; a double quote runs to the next one, blanks included; the quotes
 // dropped). May be empty.
-QString DefaultPackageFileName(const WinePrefix& prefix, const QString& text);
+QString defaultPackageFileName(const WinePrefix& prefix, const QString& text);
 
 // A chosen or dropped file name as the box shows it: in double quotes when
 // it contains a blank.
-QString QuotedFileName(const QString& fileName);
+QString quotedFileName(const QString& fileName);
 
 } // namespace quillon

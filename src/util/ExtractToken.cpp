@@ -52,7 +52,7 @@ TokenSpan extractTokenView(std::string_view text, char marker, char delimiter, i
     return r;
 }
 
-void ExtractToken(std::string_view text, char marker, char delimiter, int from, int maxLen, int& endPos,
+void extractToken(std::string_view text, char marker, char delimiter, int from, int maxLen, int& endPos,
                   std::string& token)
 {
     const TokenSpan r = extractTokenView(text, marker, delimiter, from, maxLen);

@@ -33,7 +33,7 @@ TokenSpan extractTokenView(std::string_view text, char marker, char delimiter, i
 
 // The same with the token copied into token and the end position into
 // endPos.
-void ExtractToken(std::string_view text, char marker, char delimiter, int from, int maxLen, int& endPos,
+void extractToken(std::string_view text, char marker, char delimiter, int from, int maxLen, int& endPos,
                   std::string& token);
 
 } // namespace quillon

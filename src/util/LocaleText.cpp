@@ -112,7 +112,7 @@ std::vector<size_t> sortedOrderIgnoringCase(const QStringList& texts)
     return order;
 }
 
-int FindInList(const QStringList& list, const QString& text)
+int findInList(const QStringList& list, const QString& text)
 {
     for (qsizetype i = 0; i < list.size(); ++i) {
         // Texts that differ ignoring case never compare equal, so the

@@ -35,6 +35,6 @@ std::vector<size_t> sortedOrderIgnoringCase(const QStringList& texts);
 
 // Index of the first entry equal to text ignoring case (whole texts, the
 // user's locale rules), or -1. The list need not be sorted.
-int FindInList(const QStringList& list, const QString& text);
+int findInList(const QStringList& list, const QString& text);
 
 } // namespace quillon

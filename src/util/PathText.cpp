@@ -10,19 +10,19 @@ static size_t lastDelimiter(std::string_view path)
     return std::string_view::npos;
 }
 
-std::string_view ExtractFileName(std::string_view path)
+std::string_view extractFileName(std::string_view path)
 {
     const size_t d = lastDelimiter(path);
     return d == std::string_view::npos ? path : path.substr(d + 1);
 }
 
-std::string_view ExtractFilePath(std::string_view path)
+std::string_view extractFilePath(std::string_view path)
 {
     const size_t d = lastDelimiter(path);
     return d == std::string_view::npos ? std::string_view() : path.substr(0, d + 1);
 }
 
-std::string_view ExtractFileExt(std::string_view path)
+std::string_view extractFileExt(std::string_view path)
 {
     for (size_t i = path.size(); i > 0; --i) {
         const char c = path[i - 1];
@@ -34,14 +34,14 @@ std::string_view ExtractFileExt(std::string_view path)
     return {};
 }
 
-std::string BaseFileName(std::string_view path)
+std::string baseFileName(std::string_view path)
 {
-    const std::string_view name = ExtractFileName(path);
+    const std::string_view name = extractFileName(path);
     const size_t dot = name.rfind('.');
     return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
 }
 
-QString PathName(const QString& path)
+QString pathName(const QString& path)
 {
     for (qsizetype i = path.size(); i > 0; --i)
         if (path[i - 1].unicode() < 128 && isPathDelimiter(char(path[i - 1].unicode())))
@@ -49,9 +49,9 @@ QString PathName(const QString& path)
     return path;
 }
 
-QString PathLocation(const QString& path)
+QString pathLocation(const QString& path)
 {
-    return path.left(path.size() - PathName(path).size());
+    return path.left(path.size() - pathName(path).size());
 }
 
 } // namespace quillon

@@ -17,24 +17,24 @@ constexpr bool isPathDelimiter(char c)
 
 // The name part of a path: the text after the last delimiter (the whole path
 // when there is none).
-std::string_view ExtractFileName(std::string_view path);
+std::string_view extractFileName(std::string_view path);
 
 // The location part: the text up to and including the last delimiter (empty
 // when there is none). Location followed by name gives the path back.
-std::string_view ExtractFilePath(std::string_view path);
+std::string_view extractFilePath(std::string_view path);
 
 // The extension: the text from the last "." to the end, the "." included,
 // provided no delimiter follows it; otherwise empty.
-std::string_view ExtractFileExt(std::string_view path);
+std::string_view extractFileExt(std::string_view path);
 
 // The name part without its extension: C:\Comp\My.Pkg.dpl gives My.Pkg,
 // C:\My.Dir\Pkg gives Pkg, an empty path gives an empty name.
-std::string BaseFileName(std::string_view path);
+std::string baseFileName(std::string_view path);
 
 // The same split on texts: the name after the last "\\", ":" or "/" (the
 // whole path when there is none) and the location up to and including it;
 // location + name gives the path back.
-QString PathName(const QString& path);
-QString PathLocation(const QString& path);
+QString pathName(const QString& path);
+QString pathLocation(const QString& path);
 
 } // namespace quillon

@@ -2,7 +2,7 @@
 
 namespace quillon {
 
-std::string EscapeQuotes(std::string_view s)
+std::string escapeQuotes(std::string_view s)
 {
     std::string out;
     out.reserve(s.size() + 8);
@@ -14,7 +14,7 @@ std::string EscapeQuotes(std::string_view s)
     return out;
 }
 
-std::string ReadZString(ByteStream& stream)
+std::string readZString(ByteStream& stream)
 {
     const std::string_view rest = stream.rest();
     const size_t zero = rest.find('\0');
@@ -27,7 +27,7 @@ std::string ReadZString(ByteStream& stream)
     return std::string(rest.substr(0, zero));
 }
 
-std::string ReadCountedString(ByteStream& stream, int count)
+std::string readCountedString(ByteStream& stream, int count)
 {
     if (count <= 0)
         return {};

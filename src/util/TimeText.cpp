@@ -7,14 +7,14 @@
 
 namespace quillon {
 
-LocalDateTime FileTimeToDateTime(FileTime time)
+LocalDateTime fileTimeToDateTime(FileTime time)
 {
     const QDateTime local = QDateTime::fromSecsSinceEpoch(time.seconds, Qt::LocalTime);
     const QTime t = local.time();
     return LocalDateTime{local.date(), QTime(t.hour(), t.minute(), t.second() & ~1)};
 }
 
-QString DateTimeText(const LocalDateTime& dateTime, const QLocale& locale)
+QString dateTimeText(const LocalDateTime& dateTime, const QLocale& locale)
 {
     QString text = locale.toString(dateTime.date, locale.dateFormat(QLocale::ShortFormat));
     if (dateTime.time != QTime(0, 0, 0))
@@ -22,7 +22,7 @@ QString DateTimeText(const LocalDateTime& dateTime, const QLocale& locale)
     return text;
 }
 
-QString DateTimeText(const LocalDateTime& dateTime)
+QString dateTimeText(const LocalDateTime& dateTime)
 {
     // The formats are worked out once; a search report asks for three texts
     // a file.

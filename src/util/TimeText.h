@@ -30,12 +30,12 @@ struct LocalDateTime {
     QTime time; // whole seconds, always even
 };
 
-LocalDateTime FileTimeToDateTime(FileTime time);
+LocalDateTime fileTimeToDateTime(FileTime time);
 // The date in the short date format; then, unless the time is midnight, a
 // blank and the time in the long time format without time zone. The
 // one-argument form uses the user's locale.
-QString DateTimeText(const LocalDateTime& dateTime, const QLocale& locale);
-QString DateTimeText(const LocalDateTime& dateTime);
+QString dateTimeText(const LocalDateTime& dateTime, const QLocale& locale);
+QString dateTimeText(const LocalDateTime& dateTime);
 
 // The long time format of a locale as the time texts use it (file time
 // stamps, the package source header): Qt's format syntax, without the time

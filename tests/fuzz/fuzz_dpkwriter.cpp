@@ -140,7 +140,7 @@ QUILLON_FUZZ_TARGET(fuzz_dpkwriter)
     inputs.containedUnits = contained;
     const std::string text = buildDpkFromPackage(inputs);
 
-    const std::string quoted = EscapeQuotes(description);
+    const std::string quoted = escapeQuotes(description);
     FUZZ_CHECK(quoted.size() == description.size() + size_t(std::count(description.begin(), description.end(), '\'')));
     std::string tail = "{$IMAGEBASE $" + hex8(imageBase) + "}\r\n\r\n";
     if (!description.empty())

@@ -100,7 +100,7 @@ QUILLON_FUZZ_TARGET(fuzz_exportnames)
         for (const NameItem& c : plain.items)
             addOnce(asked, c.name, classes.size() + 4);
         for (const std::string& c : asked) {
-            FUZZ_CHECK(reference::HasClassMembers(table, u, c) == index.HasClassMembers(u, c));
+            FUZZ_CHECK(reference::hasClassMembers(table, u, c) == index.hasClassMembers(u, c));
             RecordingMeter pm, im;
             FUZZ_CHECK(same(reference::listMembers(table, u, c, &pm), index.listMembers(u, c, &im)));
             FUZZ_CHECK(pm.calls == im.calls);

@@ -103,7 +103,7 @@ void loadPackage(const uint8_t* data, size_t size)
         if (const auto info = image->findResource(PeImage::RT_RCDATA, "PACKAGEINFO"))
             if (const auto flags = info->read<uint32_t>(0))
                 inMemory = packageTypeFromFlags(*flags);
-    FUZZ_CHECK(GetPackageType(path) == inMemory);
+    FUZZ_CHECK(packageTypeOf(path) == inMemory);
     Result<PackageImage> opened = PackageImage::open(path);
     if (!opened)
         return;

@@ -47,7 +47,7 @@ void TestExportListModel::exportListing()
     ExportListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     RecordingMeter meter;
-    QCOMPARE(FillExportList(model, table, &meter), "Exported Functions: 3");
+    QCOMPARE(fillExportList(model, table, &meter), "Exported Functions: 3");
     QCOMPARE(meter.calls, QStringList({"C0", "T3", "C3"}));
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.columnCount(), 3);
@@ -63,7 +63,7 @@ void TestExportListModel::exportListing()
     model.clear();
     QCOMPARE(model.rowCount(), 0);
     const ExportNameList empty;
-    QCOMPARE(FillExportList(model, empty, &meter), "Exported Functions: 0");
+    QCOMPARE(fillExportList(model, empty, &meter), "Exported Functions: 0");
     QCOMPARE(model.rowCount(), 0);
 }
 
@@ -76,7 +76,7 @@ void TestExportListModel::exportSorting()
     table.add("b", 0, 0x80000000);  // Ord 1
     ExportListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    FillExportList(model, table, nullptr);
+    fillExportList(model, table, nullptr);
     const QPersistentModelIndex followed = model.index(1, 2); // "C"
 
     model.sort(ExportListModel::OrdColumn, Qt::DescendingOrder); // always ascending

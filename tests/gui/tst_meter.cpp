@@ -120,7 +120,7 @@ void TestMeter::meterForm()
     ProgressMeter* meter = form.findChild<ProgressMeter*>("ExpFuncMeter");
     QVERIFY(meter);
     QCOMPARE(meter->geometry(), QRect(3, 21, 157, 20));
-    QCOMPARE(meter->ForeColor(), QColor(128, 0, 128));
+    QCOMPARE(meter->foreColor(), QColor(128, 0, 128));
     QCOMPARE(meter->Completed(), 0);
     QCOMPARE(meter->Percent(), 0);
 

@@ -19,7 +19,7 @@ QString countText(const char* label, size_t n)
 
 } // namespace
 
-bool HasClassMembers(const ExportNameTable& table, std::string_view unitName, std::string_view className)
+bool hasClassMembers(const ExportNameTable& table, std::string_view unitName, std::string_view className)
 {
     std::string prefix;
     prefix.reserve(unitName.size() + 1 + className.size());
@@ -42,7 +42,7 @@ NameListing listClasses(const ExportNameTable& table, std::string_view unitName,
         if (name.starts_with(prefix)) {
             const std::string_view rest = name.substr(prefix.size());
             const std::string_view cls = extractTokenView(rest, '\0', '@', 1).token;
-            if (HasClassMembers(table, unitName, cls))
+            if (hasClassMembers(table, unitName, cls))
                 out.items.push_back(NameItem{fromAnsi(cls), std::string(cls)});
         }
         progress.update(i);

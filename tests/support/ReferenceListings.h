@@ -12,11 +12,11 @@
 namespace quillon::reference {
 
 // True when some export name begins with U + "." + C, byte for byte.
-bool HasClassMembers(const ExportNameTable& table, std::string_view unitName, std::string_view className);
+bool hasClassMembers(const ExportNameTable& table, std::string_view unitName, std::string_view className);
 
 // The classes of unit U: for each name beginning with U + "..", in
 // name-table order, the text up to the first "@" is a class C; it is listed
-// when HasClassMembers(U, C). Meter update point: every name.
+// when hasClassMembers(U, C). Meter update point: every name.
 NameListing listClasses(const ExportNameTable& table, std::string_view unitName, MeterSink* meter);
 
 // The member functions of class C of unit U: the unit part compared

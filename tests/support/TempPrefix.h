@@ -8,7 +8,7 @@
 //   TempPrefix p;
 //   p.writeUserReg(TempPrefix::key("Software\\Borland\\Delphi\\3.0\\Known Packages",
 //                                  {"\"C:\\\\Lib\\\\a.dpl\"=\"A\""}));
-//   ReadKnownPackages(p.prefix(), names, descriptions);
+//   readKnownPackages(p.prefix(), names, descriptions);
 //
 // ServerLock stands for a running wineserver: it makes the prefix's server
 // folder and holds a write lock on its file "lock", as wineserver does:

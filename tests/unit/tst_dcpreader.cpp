@@ -140,7 +140,7 @@ void TestDcpReader::escapeQuotes()
 {
     QFETCH(QByteArray, in);
     QFETCH(QByteArray, out);
-    QCOMPARE(QByteArray::fromStdString(EscapeQuotes(in.toStdString())), out);
+    QCOMPARE(QByteArray::fromStdString(quillon::escapeQuotes(in.toStdString())), out);
 }
 
 void TestDcpReader::stringReaders_data()
@@ -174,7 +174,7 @@ void TestDcpReader::stringReaders()
     QFETCH(int, position);
     QFETCH(bool, ended);
     ByteStream s(std::string_view(bytes.constData(), size_t(bytes.size())));
-    const std::string got = count < 0 ? ReadZString(s) : ReadCountedString(s, count);
+    const std::string got = count < 0 ? readZString(s) : readCountedString(s, count);
     QCOMPARE(QByteArray::fromStdString(got), expected);
     QCOMPARE(s.position(), int64_t(position));
     QCOMPARE(s.ended(), ended);
@@ -192,11 +192,11 @@ void TestDcpReader::byteStreamNeverLeavesTheBytes()
         QVERIFY(t.ended());
         ByteStream u(bytes);
         u.seek(pos);
-        QCOMPARE(ReadZString(u), std::string());
+        QCOMPARE(readZString(u), std::string());
         QVERIFY(u.ended());
         ByteStream w(bytes);
         w.seek(pos);
-        QCOMPARE(ReadCountedString(w, 3), std::string());
+        QCOMPARE(readCountedString(w, 3), std::string());
         QVERIFY(w.ended());
     }
     s.seek(2);
@@ -424,12 +424,12 @@ void TestDcpReader::sourceWindows()
     ByteStream s(int64_t(bytes.size()), sourceOver(bytes), 16);
     for (const std::string& want : {std::string("ab"), longName, std::string("c")}) {
         s.loadToZero();
-        QCOMPARE(ReadZString(s), want);
+        QCOMPARE(readZString(s), want);
         QVERIFY(!s.ended());
     }
     s.loadToZero();
     QVERIFY(s.rest().size() <= 16);
-    QVERIFY(ReadZString(s).size() <= 16);
+    QVERIFY(readZString(s).size() <= 16);
     QVERIFY(s.ended());
 
     // Fields across a window's edge, and one past the end.

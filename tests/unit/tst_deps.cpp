@@ -290,7 +290,7 @@ void TestDeps::selfAndRepeatedRequirements()
     auto package = [&](const std::string& file, std::vector<std::string> required) {
         PeBuilder()
             .packageExports()
-            .packageInfo({0x40000000, std::move(required), {{BaseFileName(file), 0x01}, {"SysInit", 0}}})
+            .packageInfo({0x40000000, std::move(required), {{baseFileName(file), 0x01}, {"SysInit", 0}}})
             .build()
             .writeTo(folder + "/" + file);
     };

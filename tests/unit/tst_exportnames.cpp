@@ -200,10 +200,10 @@ void TestExportNames::sevenParameterForm()
     const std::string name = "DemoEdit.TDemoEdit.Text.Get@qqrv";
     int endPos = 0;
     std::string unit, cls, method, tail;
-    ExtractToken(name, '\0', '.', 1, 0, endPos, unit);
-    ExtractToken(name, '.', '.', endPos, 0, endPos, cls);
-    ExtractToken(name, '.', '@', endPos, 0, endPos, method);
-    ExtractToken(name, '@', '\0', endPos, 0, endPos, tail);
+    quillon::extractToken(name, '\0', '.', 1, 0, endPos, unit);
+    quillon::extractToken(name, '.', '.', endPos, 0, endPos, cls);
+    quillon::extractToken(name, '.', '@', endPos, 0, endPos, method);
+    quillon::extractToken(name, '@', '\0', endPos, 0, endPos, tail);
     QCOMPARE(unit, "DemoEdit");
     QCOMPARE(cls, "TDemoEdit");
     QCOMPARE(method, "Text.Get");
@@ -229,9 +229,9 @@ void TestExportNames::pureUnits()
 void TestExportNames::workedExample()
 {
     const ExportNameList t = tableOf(kShapes, 1);
-    QVERIFY(reference::HasClassMembers(t, "Shapes", "TCircle"));
-    QVERIFY(!reference::HasClassMembers(t, "Shapes", "TSquare"));
-    QVERIFY(!reference::HasClassMembers(t, "shapes", "TCircle")); // byte for byte
+    QVERIFY(reference::hasClassMembers(t, "Shapes", "TCircle"));
+    QVERIFY(!reference::hasClassMembers(t, "Shapes", "TSquare"));
+    QVERIFY(!reference::hasClassMembers(t, "shapes", "TCircle")); // byte for byte
 
     const NameListing classes = reference::listClasses(t, "Shapes", nullptr);
     QCOMPARE(dump(classes), QStringList({"Classes: 1", "TCircle|TCircle"}));
@@ -396,7 +396,7 @@ void TestExportNames::listsSortLikeOneByOneAdds()
         const QString tag = QString::fromLatin1(name.substr(at + 1));
         if (name.starts_with("U..")) {
             const std::string cls = name.substr(3, at - 3);
-            if (reference::HasClassMembers(t, "U", cls))
+            if (reference::hasClassMembers(t, "U", cls))
                 classAdds.append({fromAnsi(cls), fromAnsi(cls)});
         } else if (at != std::string::npos) {
             const std::string member = name.substr(4, at - 4);
@@ -575,7 +575,7 @@ void TestExportNames::indexMatchesPlainWalk()
         QCOMPARE(dump(index.listClasses(u, &indexMeter)), dump(reference::listClasses(t, u, &plainMeter)));
         QCOMPARE(indexMeter.calls, plainMeter.calls);
         for (const std::string& c : classes) {
-            QCOMPARE(index.HasClassMembers(u, c), reference::HasClassMembers(t, u, c));
+            QCOMPARE(index.hasClassMembers(u, c), reference::hasClassMembers(t, u, c));
             RecordingMeter pm, im;
             QCOMPARE(dump(index.listMembers(u, c, &im)), dump(reference::listMembers(t, u, c, &pm)));
             QCOMPARE(im.calls, pm.calls);

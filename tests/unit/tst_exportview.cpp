@@ -238,7 +238,7 @@ private slots:
         PeBuilder().packageInfo({0x40000000, {}, {}}).build().writeTo(path);
         QCOMPARE(openStatusText(path), "Invalid package file '" + path + "'");
         // The probe needs no Initialize.
-        QCOMPARE(int(GetPackageType(path)), 4 + 16 + 128);
+        QCOMPARE(int(packageTypeOf(path)), 4 + 16 + 128);
     }
 
     void openExportDirectoryOutside_data()
@@ -260,7 +260,7 @@ private slots:
         const std::string path = tmpPath("Outside.dpl");
         f.writeTo(path);
         QCOMPARE(openStatusText(path), "Invalid package file '" + path + "'");
-        QCOMPARE(int(GetPackageType(path)), 1 + 4 + 16 + 128); // 0x40000002
+        QCOMPARE(int(packageTypeOf(path)), 1 + 4 + 16 + 128); // 0x40000002
     }
 
     // Unsorted name tables (which no linker writes) still find Initialize.

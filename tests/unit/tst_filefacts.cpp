@@ -80,8 +80,8 @@ void TestFileFacts::findInList()
     QFETCH(QStringList, list);
     QFETCH(QString, text);
     QFETCH(int, index);
-    QCOMPARE(FindInList(list, text), index);
-    QCOMPARE(SharedText(list, text), index >= 0 ? QStringLiteral("Yes") : QStringLiteral("No"));
+    QCOMPARE(quillon::findInList(list, text), index);
+    QCOMPARE(sharedText(list, text), index >= 0 ? QStringLiteral("Yes") : QStringLiteral("No"));
 }
 
 void TestFileFacts::packageTypeTexts_data()
@@ -108,8 +108,8 @@ void TestFileFacts::packageTypeTexts()
     QFETCH(int, set);
     QFETCH(QString, text);
     QFETCH(QString, suffix);
-    QCOMPARE(PackageTypeText(PackageTypeSet(set)), text);
-    QCOMPARE(PackageTypeSuffix(PackageTypeSet(set)), suffix);
+    QCOMPARE(packageTypeText(PackageTypeSet(set)), text);
+    QCOMPARE(packageTypeSuffix(PackageTypeSet(set)), suffix);
 }
 
 void TestFileFacts::dateTimeTexts()
@@ -121,20 +121,20 @@ void TestFileFacts::dateTimeTexts()
 
     // Exactly local midnight: the date alone; one second later the time is
     // cut to the even second before, which is midnight again.
-    QCOMPARE(DateTimeText(FileTimeToDateTime(localMoment(2021, 1, 15, 0, 0, 0))), dateText(2021, 1, 15));
-    QCOMPARE(DateTimeText(FileTimeToDateTime(localMoment(2021, 1, 15, 0, 0, 1))), dateText(2021, 1, 15));
-    QCOMPARE(DateTimeText(FileTimeToDateTime(localMoment(2021, 7, 15, 0, 0, 0))), dateText(2021, 7, 15));
-    QCOMPARE(DateTimeText(FileTimeToDateTime(localMoment(2021, 7, 15, 13, 45, 31))), text(2021, 7, 15, 13, 45, 30));
-    QCOMPARE(DateTimeText(FileTimeToDateTime(localMoment(2021, 7, 15, 13, 45, 30))), text(2021, 7, 15, 13, 45, 30));
+    QCOMPARE(dateTimeText(fileTimeToDateTime(localMoment(2021, 1, 15, 0, 0, 0))), dateText(2021, 1, 15));
+    QCOMPARE(dateTimeText(fileTimeToDateTime(localMoment(2021, 1, 15, 0, 0, 1))), dateText(2021, 1, 15));
+    QCOMPARE(dateTimeText(fileTimeToDateTime(localMoment(2021, 7, 15, 0, 0, 0))), dateText(2021, 7, 15));
+    QCOMPARE(dateTimeText(fileTimeToDateTime(localMoment(2021, 7, 15, 13, 45, 31))), text(2021, 7, 15, 13, 45, 30));
+    QCOMPARE(dateTimeText(fileTimeToDateTime(localMoment(2021, 7, 15, 13, 45, 30))), text(2021, 7, 15, 13, 45, 30));
     // Nanoseconds never round up.
     FileTime late = localMoment(1999, 12, 31, 23, 59, 59);
     late.nanoseconds = 999999999;
-    QCOMPARE(DateTimeText(FileTimeToDateTime(late)), text(1999, 12, 31, 23, 59, 58));
+    QCOMPARE(dateTimeText(fileTimeToDateTime(late)), text(1999, 12, 31, 23, 59, 58));
     // Beyond what the DOS form holds, shown the same way.
-    QCOMPARE(DateTimeText(FileTimeToDateTime(localMoment(1970, 1, 2, 3, 4, 5))), text(1970, 1, 2, 3, 4, 4));
-    QCOMPARE(DateTimeText(FileTimeToDateTime(localMoment(2200, 6, 1, 0, 0, 0))), dateText(2200, 6, 1));
+    QCOMPARE(dateTimeText(fileTimeToDateTime(localMoment(1970, 1, 2, 3, 4, 5))), text(1970, 1, 2, 3, 4, 4));
+    QCOMPARE(dateTimeText(fileTimeToDateTime(localMoment(2200, 6, 1, 0, 0, 0))), dateText(2200, 6, 1));
     // No time zone in the text.
-    QVERIFY(!DateTimeText(FileTimeToDateTime(localMoment(2021, 7, 15, 13, 45, 30))).contains("UTC"));
+    QVERIFY(!dateTimeText(fileTimeToDateTime(localMoment(2021, 7, 15, 13, 45, 30))).contains("UTC"));
 }
 
 void TestFileFacts::timeFormatWithoutZone_data()
@@ -226,7 +226,7 @@ void TestFileFacts::timeTextsInEveryLocale()
 
     // The file facts show exactly that time after the date.
     const LocalDateTime moment{QDate(2021, 7, 15), QTime(13, 14, 16)};
-    QCOMPARE(DateTimeText(moment, locale),
+    QCOMPARE(dateTimeText(moment, locale),
              locale.toString(moment.date, locale.dateFormat(QLocale::ShortFormat)) + u' ' + time);
 }
 
@@ -256,7 +256,7 @@ void TestFileFacts::timeTextExamples()
     QFETCH(QString, time);
     const QLocale l(locale);
     const QString date = l.toString(QDate(2021, 7, 15), l.dateFormat(QLocale::ShortFormat));
-    QCOMPARE(DateTimeText(LocalDateTime{QDate(2021, 7, 15), QTime(13, 14, 16)}, l), date + u' ' + time);
+    QCOMPARE(dateTimeText(LocalDateTime{QDate(2021, 7, 15), QTime(13, 14, 16)}, l), date + u' ' + time);
 }
 
 void TestFileFacts::readsFactsOfOneFile()
@@ -273,7 +273,7 @@ void TestFileFacts::readsFactsOfOneFile()
     const FileTime accessed = localMoment(2020, 3, 1, 0, 0, 0);
     setTimes(path, accessed, modified);
 
-    const auto facts = ReadFileFacts(path.toStdString());
+    const auto facts = readFileFacts(path.toStdString());
     QVERIFY(facts);
     QCOMPARE(facts->size, 1234u);
     QCOMPARE(facts->links, 2u);
@@ -282,7 +282,7 @@ void TestFileFacts::readsFactsOfOneFile()
     // The birth time, or the status-change time where there is none: now.
     QVERIFY(std::abs(facts->created.seconds - QDateTime::currentSecsSinceEpoch()) < 600);
 
-    const FileFactTexts t = FactTexts(*facts);
+    const FileFactTexts t = factTexts(*facts);
     QCOMPARE(t.size, QStringLiteral("1234"));
     QCOMPARE(t.links, QStringLiteral("2"));
     QCOMPARE(t.lastAccess, dateText(2020, 3, 1));
@@ -293,20 +293,20 @@ void TestFileFacts::readsFactsOfOneFile()
 void TestFileFacts::noFactsWithoutARegularFile()
 {
     QTemporaryDir dir;
-    QVERIFY(!ReadFileFacts(dir.filePath("missing").toStdString()));
-    QVERIFY(!ReadFileFacts(dir.path().toStdString()));
+    QVERIFY(!readFileFacts(dir.filePath("missing").toStdString()));
+    QVERIFY(!readFileFacts(dir.path().toStdString()));
     // A pipe nobody writes to: no facts, and no wait.
     const QString fifo = dir.filePath("pipe.dpl");
     QCOMPARE(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
-    QVERIFY(!ReadFileFacts(fifo.toStdString()));
-    QVERIFY(!ReadFileFacts("/dev/null"));
+    QVERIFY(!readFileFacts(fifo.toStdString()));
+    QVERIFY(!readFileFacts("/dev/null"));
     if (::geteuid() != 0) {
         const QString locked = dir.filePath("locked.dpl");
         QFile f(locked);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         ::chmod(locked.toLocal8Bit().constData(), 0);
-        QVERIFY(!ReadFileFacts(locked.toStdString()));
+        QVERIFY(!readFileFacts(locked.toStdString()));
     }
 }
 
@@ -321,10 +321,10 @@ void TestFileFacts::sizeBeyond32Bits()
     ::close(fd);
     if (!sized)
         QSKIP("the file system cannot hold a 5 GB sparse file");
-    const auto facts = ReadFileFacts(path.toStdString());
+    const auto facts = readFileFacts(path.toStdString());
     QVERIFY(facts);
-    QCOMPARE(SizeText(facts->size), QStringLiteral("5000000000"));
-    QCOMPARE(SizeText(0xFFFFFFFFull), QStringLiteral("4294967295"));
+    QCOMPARE(sizeText(facts->size), QStringLiteral("5000000000"));
+    QCOMPARE(sizeText(0xFFFFFFFFull), QStringLiteral("4294967295"));
 }
 
 void TestFileFacts::pathSplit_data()
@@ -359,9 +359,9 @@ void TestFileFacts::pathSplit()
     QFETCH(QString, path);
     QFETCH(QString, location);
     QFETCH(QString, name);
-    QCOMPARE(PathLocation(path), location);
-    QCOMPARE(PathName(path), name);
-    QCOMPARE(PathLocation(path) + PathName(path), path);
+    QCOMPARE(pathLocation(path), location);
+    QCOMPARE(pathName(path), name);
+    QCOMPARE(pathLocation(path) + pathName(path), path);
 }
 
 QTEST_GUILESS_MAIN(TestFileFacts)

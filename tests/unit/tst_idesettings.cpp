@@ -100,8 +100,8 @@ void TestIdeSettings::noPrefixOrNoIdeKeyIsEmptyAndSilent()
     const std::string before = setup == 2 ? t.readFile("user.reg") : std::string();
 
     QStringList names = {"keep"}, descriptions = {"keep"};
-    QVERIFY(ReadKnownPackages(p, names, descriptions).ok());
-    QVERIFY(ReadDisabledPackages(p, names, descriptions).ok());
+    QVERIFY(readKnownPackages(p, names, descriptions).ok());
+    QVERIFY(readDisabledPackages(p, names, descriptions).ok());
     QCOMPARE(names, QStringList({"keep"}));
     QCOMPARE(descriptions, QStringList({"keep"}));
     QCOMPARE(readIdeText(p, IdeSetting::SearchPath).value(), QString());
@@ -270,14 +270,14 @@ void TestIdeSettings::packageListStopsAtNonString()
         TempPrefix::key(kIde + "Known Packages", {"\"C:\\\\A.dpl\"=\"First\"", "@=\"\"",
                                                   "\"C:\\\\Num.dpl\"=dword:00000002", "\"C:\\\\Z.dpl\"=\"Last\""}));
     QStringList names, descriptions = {"before"};
-    QCOMPARE(failureOf(ReadKnownPackages(t.prefix(), names, descriptions)),
+    QCOMPARE(failureOf(readKnownPackages(t.prefix(), names, descriptions)),
              std::string("Invalid data type for 'C:\\Num.dpl'"));
     QCOMPARE(names, QStringList({"C:\\A.dpl", "", "C:\\Num.dpl", "C:\\Z.dpl"}));
     QCOMPARE(descriptions, QStringList({"before", "First", ""}));
 
     // Empty data of any type reads as the empty text.
     t.writeUserReg(TempPrefix::key(kIde + "Known Packages", {"\"C:\\\\E.dpl\"=hex:", "\"C:\\\\M.dpl\"=str(7):\"\""}));
-    QCOMPARE(failureOf(ReadKnownPackages(t.prefix(), names, descriptions)),
+    QCOMPARE(failureOf(readKnownPackages(t.prefix(), names, descriptions)),
              std::string("Invalid data type for 'C:\\M.dpl'"));
     QCOMPARE(descriptions.last(), QString());
 }
@@ -334,12 +334,12 @@ void TestIdeSettings::sharedPackages()
                          "\"C:\\\\W\\\\c.dpl.bak\"=dword:00000001", "\"C:\\\\my.dpl\\\\file\"=dword:00000001",
                          "\"C:\\\\W\\\\d.dll\"=dword:00000001", "\"C:\\\\W\\\\e.DpL\"=dword:00000001"}));
     QStringList shared = {"already"};
-    ReadSharedPackages(t.prefix(), shared);
+    readSharedPackages(t.prefix(), shared);
     QCOMPARE(shared, QStringList({"already", "C:\\W\\a.dpl", "C:\\W\\B.DPL", "C:\\W\\e.DpL"}));
-    QCOMPARE(SharedText(shared, "c:\\w\\b.dpl"), QStringLiteral("Yes"));
-    QCOMPARE(SharedText(shared, "C:\\W\\c.dpl"), QStringLiteral("No"));
+    QCOMPARE(sharedText(shared, "c:\\w\\b.dpl"), QStringLiteral("Yes"));
+    QCOMPARE(sharedText(shared, "C:\\W\\c.dpl"), QStringLiteral("No"));
     QStringList names = {"x"};
-    ReadSharedDLLs(t.prefix(), names);
+    readSharedDLLs(t.prefix(), names);
     QCOMPARE(names.size(), 6);
 }
 
@@ -351,12 +351,12 @@ void TestIdeSettings::sharedPackagesOfWin64Prefix()
     t.writeSystemReg(native + TempPrefix::key("Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
                                               {"\"C:\\\\wow.dpl\"=dword:00000001"}));
     QStringList shared;
-    ReadSharedPackages(t.prefix(), shared);
+    readSharedPackages(t.prefix(), shared);
     QCOMPARE(shared, QStringList({"C:\\wow.dpl"}));
     // Without the 32-bit key, the native one.
     t.writeSystemReg(native + TempPrefix::key("Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion", {}));
     shared.clear();
-    ReadSharedPackages(t.prefix(), shared);
+    readSharedPackages(t.prefix(), shared);
     QCOMPARE(shared, QStringList({"C:\\native.dpl"}));
 }
 
@@ -445,7 +445,7 @@ void TestIdeSettings::rowFacts()
     WinePathMapper mapper(t.prefix());
     const QStringList shared = {"C:\\DELPHI\\BIN\\demopkg.DPL"};
     const KnownPackageRow found =
-        AddKnownPackageItem(mapper, shared, "C:\\delphi\\BIN\\demopkg.dpl", "Demo", StatusOff);
+        addKnownPackageItem(mapper, shared, "C:\\delphi\\BIN\\demopkg.dpl", "Demo", StatusOff);
     const QStringList items = found.subItems();
     QCOMPARE(items.size(), 10);
     QCOMPARE(items.mid(0, 5), QStringList({"Off", "Demo", "Run/Dsgn", "Yes", "C:\\delphi\\BIN\\"}));
@@ -456,7 +456,7 @@ void TestIdeSettings::rowFacts()
 
     for (const QString& path : {QStringLiteral("C:\\Delphi\\Bin\\Gone.dpl"), QStringLiteral("$(DELPHI)\\Bin\\x.dpl"),
                                 QStringLiteral("C:\\Delphi\\Bin")}) {
-        const KnownPackageRow row = AddKnownPackageItem(mapper, shared, path, "d", StatusLost);
+        const KnownPackageRow row = addKnownPackageItem(mapper, shared, path, "d", StatusLost);
         QCOMPARE(row.subItems().size(), 5);
         QCOMPARE(row.file.type, QStringLiteral("Unknown"));
     }
@@ -464,21 +464,21 @@ void TestIdeSettings::rowFacts()
 
 void TestIdeSettings::pageRules()
 {
-    QVERIFY(LoadSelectedEnabled(3, "On"));
-    QVERIFY(LoadSelectedEnabled(1, "Off"));
-    QVERIFY(!LoadSelectedEnabled(3, "Lost"));
-    QVERIFY(!LoadSelectedEnabled(3, "LOST"));
-    QVERIFY(!LoadSelectedEnabled(0, "On"));
+    QVERIFY(loadSelectedEnabled(3, "On"));
+    QVERIFY(loadSelectedEnabled(1, "Off"));
+    QVERIFY(!loadSelectedEnabled(3, "Lost"));
+    QVERIFY(!loadSelectedEnabled(3, "LOST"));
+    QVERIFY(!loadSelectedEnabled(0, "On"));
 
     TempPrefix t;
     t.writeFile("drive_c/Lib/Pkg.dpl", "x");
-    QCOMPARE(KnownPackageFile(t.prefix(), "c:\\lib\\", "PKG.DPL").value_or(""), t.path("drive_c/Lib/Pkg.dpl"));
-    QVERIFY(!KnownPackageFile(t.prefix(), "C:\\", "Lib")); // a folder
-    QVERIFY(!KnownPackageFile(t.prefix(), "C:\\Lib\\", ""));
-    QVERIFY(!KnownPackageFile(t.prefix(), "C:\\Lib\\", "Gone.dpl"));
+    QCOMPARE(knownPackageFile(t.prefix(), "c:\\lib\\", "PKG.DPL").value_or(""), t.path("drive_c/Lib/Pkg.dpl"));
+    QVERIFY(!knownPackageFile(t.prefix(), "C:\\", "Lib")); // a folder
+    QVERIFY(!knownPackageFile(t.prefix(), "C:\\Lib\\", ""));
+    QVERIFY(!knownPackageFile(t.prefix(), "C:\\Lib\\", "Gone.dpl"));
 
-    QCOMPARE(QuotedFileName("C:\\My Files\\a.dpk"), QStringLiteral("\"C:\\My Files\\a.dpk\""));
-    QCOMPARE(QuotedFileName("C:\\Files\\a.dpk"), QStringLiteral("C:\\Files\\a.dpk"));
+    QCOMPARE(quotedFileName("C:\\My Files\\a.dpk"), QStringLiteral("\"C:\\My Files\\a.dpk\""));
+    QCOMPARE(quotedFileName("C:\\Files\\a.dpk"), QStringLiteral("C:\\Files\\a.dpk"));
 }
 
 void TestIdeSettings::defaultPackageFileName_data()
@@ -511,9 +511,9 @@ void TestIdeSettings::defaultPackageFileName()
     QFETCH(QString, stored);
     TempPrefix t;
     t.writeFile("drive_c/My Src/Pkg.dpk", "package Pkg;");
-    QCOMPARE(DefaultPackageFileName(t.prefix(), text), stored);
+    QCOMPARE(quillon::defaultPackageFileName(t.prefix(), text), stored);
     const QString unix = QString::fromStdString(t.path("drive_c/My Src/Pkg.dpk"));
-    QCOMPARE(DefaultPackageFileName(t.prefix(), unix), unix);
+    QCOMPARE(quillon::defaultPackageFileName(t.prefix(), unix), unix);
 }
 
 void TestIdeSettings::cliSettings()

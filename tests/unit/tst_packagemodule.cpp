@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(openStatusText(path), loadFailure(path, reason.toStdString()));
         QCOMPARE(PackageImage::open(path).kind(), ErrorKind::Malformed);
         QCOMPARE(PackageImage::open(path).failure().file, path);
-        QCOMPARE(GetPackageType(path), PackageTypeSet(0));
+        QCOMPARE(packageTypeOf(path), PackageTypeSet(0));
     }
 
     void openSystemErrors()
@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
         QCOMPARE(openStatusText(fifo), loadFailure(fifo, "The file is not a regular file"));
         QCOMPARE(PackageImage::open(fifo).kind(), ErrorKind::FileAccess);
-        QCOMPARE(GetPackageType(fifo), PackageTypeSet(0));
+        QCOMPARE(packageTypeOf(fifo), PackageTypeSet(0));
 
         // Refused before anything is read (the file is sparse: no disk used).
         const std::string huge = tmpPath("huge.dpl");
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(::ftruncate(fd, (off_t(1) << 30) + 1), 0);
         ::close(fd);
         QCOMPARE(openStatusText(huge), loadFailure(huge, "The file is too large (more than 1 GiB)"));
-        QCOMPARE(GetPackageType(huge), PackageTypeSet(0));
+        QCOMPARE(packageTypeOf(huge), PackageTypeSet(0));
         QFile::remove(QString::fromStdString(huge));
 
         if (geteuid() == 0)
@@ -363,7 +363,7 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(int, type);
-        QCOMPARE(int(GetPackageType(fixture(file.toUtf8().constData()))), type);
+        QCOMPARE(int(packageTypeOf(fixture(file.toUtf8().constData()))), type);
     }
 
     void description_data()
@@ -568,7 +568,7 @@ private slots:
             QCOMPARE(err, std::string("Cannot access package information for package 'Damaged.dpl'"));
         }
         QCOMPARE(QByteArray::fromStdString(m.description()), description);
-        QCOMPARE(int(GetPackageType(path)), infoFound ? 1 + 4 + 16 + 128 : 0);
+        QCOMPARE(int(packageTypeOf(path)), infoFound ? 1 + 4 + 16 + 128 : 0);
     }
 
     // Resource names are compared ignoring case; the first language wins.
@@ -610,7 +610,7 @@ private slots:
         QCOMPARE(m.exportCount(), 3u);
         QCOMPARE(m.exportEntry(2).name, std::string_view("Wide.Routine@qqrv"));
         QCOMPARE(m.exportEntry(2).address, 0x1234u);
-        QCOMPARE(int(GetPackageType(path)), 2 + 4 + 16 + 128);
+        QCOMPARE(int(packageTypeOf(path)), 2 + 4 + 16 + 128);
     }
 
     // Inputs that once made the reader fail (kept from fuzzing): each gives
@@ -638,7 +638,7 @@ private slots:
             image->findResource(PeImage::RT_RCDATA, "DESCRIPTION");
             image->exportDirectory();
         }
-        GetPackageType(path);
+        packageTypeOf(path);
         Result<PackageImage> opened = PackageImage::open(path);
         if (!opened) {
             const std::string err = failureText(opened.failure(), "\r\n");

@@ -128,7 +128,7 @@ void TestPackageProbe::sameTypeAsInMemory_data()
 void TestPackageProbe::sameTypeAsInMemory()
 {
     QFETCH(QString, file);
-    QCOMPARE(int(GetPackageType(file.toStdString())), int(typeInMemory(readAll(file))));
+    QCOMPARE(int(packageTypeOf(file.toStdString())), int(typeInMemory(readAll(file))));
 }
 
 // Every length of a sound package, cut short: the probe agrees with the
@@ -143,10 +143,10 @@ void TestPackageProbe::sameTypeOnEveryCut()
         const QByteArray cut = whole.left(len);
         writeAll(path, cut);
         const int expected = typeInMemory(cut);
-        QCOMPARE(int(GetPackageType(path.toStdString())), expected);
+        QCOMPARE(int(packageTypeOf(path.toStdString())), expected);
     }
     writeAll(path, whole);
-    QCOMPARE(int(GetPackageType(path.toStdString())), int(typeInMemory(whole)));
+    QCOMPARE(int(packageTypeOf(path.toStdString())), int(typeInMemory(whole)));
 }
 
 QTEST_GUILESS_MAIN(TestPackageProbe)

@@ -102,7 +102,7 @@ QStringList matchingIn(const QString& folder, const QString& prefix, const QStri
 {
     QStringList out;
     for (const QString& name : listed(folder))
-        if (QFileInfo(folder + '/' + name).isFile() && MatchesMask(name.toStdString(), mask.toStdString()))
+        if (QFileInfo(folder + '/' + name).isFile() && matchesMask(name.toStdString(), mask.toStdString()))
             out << prefix + name;
     return out;
 }
@@ -165,7 +165,7 @@ void TestSearch::maskRules()
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, mask);
     QFETCH(bool, matches);
-    QCOMPARE(MatchesMask(name.toStdString(), mask.toStdString()), matches);
+    QCOMPARE(matchesMask(name.toStdString(), mask.toStdString()), matches);
 }
 
 void TestSearch::breadthFirstInListingOrder()
@@ -410,14 +410,14 @@ void TestSearch::rowTexts()
     else
         makeTree(dir.path(), {name});
 
-    const FileRowTexts row = FindRowTexts(path.toStdString(), SharedFileList());
+    const FileRowTexts row = findRowTexts(path.toStdString(), SharedFileList());
     QCOMPARE(row.name, name);
     QCOMPARE(row.location, dir.path() + '/');
     QCOMPARE(row.location + row.name, path);
     QCOMPARE(row.type, type);
     QCOMPARE(row.shared, QStringLiteral("No"));
     QCOMPARE(row.facts.has_value(), hasFacts);
-    const QStringList cells = FindRowCells(row);
+    const QStringList cells = findRowCells(row);
     QCOMPARE(cells.size(), 9);
     QCOMPARE(cells[0], name);
     QCOMPARE(cells[3], type);
@@ -436,7 +436,7 @@ void TestSearch::sharedThroughPrefix()
     for (const auto arch : {WinePrefix::Arch::Win32, WinePrefix::Arch::Win64}) {
         TempPrefix p(arch);
         p.writeSystemReg("");
-        const std::string system = SystemSearchFolder(p.prefix());
+        const std::string system = systemSearchFolder(p.prefix());
         QVERIFY(!system.empty());
         p.writeFile(system.substr(p.folder().size() + 1) + "/vcl30.dpl", "x");
         p.writeFile("drive_c/Lib/Mine.dpl", "x");
@@ -462,10 +462,10 @@ void TestSearch::systemFolder()
     TempPrefix p32(WinePrefix::Arch::Win32);
     TempPrefix p64(WinePrefix::Arch::Win64);
     p64.writeSystemReg("");
-    QVERIFY(QString::fromStdString(SystemSearchFolder(p32.prefix())).endsWith("/drive_c/windows/system32"));
-    QVERIFY(QString::fromStdString(SystemSearchFolder(p64.prefix())).endsWith("/drive_c/windows/syswow64"));
+    QVERIFY(QString::fromStdString(systemSearchFolder(p32.prefix())).endsWith("/drive_c/windows/system32"));
+    QVERIFY(QString::fromStdString(systemSearchFolder(p64.prefix())).endsWith("/drive_c/windows/syswow64"));
     QTemporaryDir none;
-    QCOMPARE(SystemSearchFolder(WinePrefix((none.path() + "/missing").toStdString())), std::string());
+    QCOMPARE(systemSearchFolder(WinePrefix((none.path() + "/missing").toStdString())), std::string());
 }
 
 void TestSearch::cliFind()

@@ -161,7 +161,7 @@ void ExportListModel::applyOrder(const std::vector<uint32_t>& order)
     reorderRows(m_rows, order);
 }
 
-QString FillExportList(ExportListModel& list, const ExportNameTable& table, MeterSink* meter)
+QString fillExportList(ExportListModel& list, const ExportNameTable& table, MeterSink* meter)
 {
     const uint32_t n = table.count();
     MeterProtocol progress(meter, n);

@@ -73,6 +73,6 @@ private:
 // The export listing into the Export page's list: under the meter protocol
 // over every name of the export view, every named export appended in name-table order.
 // Returns the count panel's text, "Exported Functions: N".
-QString FillExportList(ExportListModel& list, const ExportNameTable& table, MeterSink* meter);
+QString fillExportList(ExportListModel& list, const ExportNameTable& table, MeterSink* meter);
 
 } // namespace quillon::gui

@@ -83,7 +83,7 @@ void ExportPage::fill(std::shared_ptr<const LoadedPackage> package, uint64_t bas
     ExpFuncStatusBar->setPanelText(0, QStringLiteral("BaseAddress :") + hexAddress(baseAddress));
     ExpFuncStatusBar->setPanelText(1, QStringLiteral("ImageBase :") + hexAddress(module.imageBase()));
     m_names = std::make_unique<ModuleExportNames>(module);
-    ExpFuncStatusBar->setPanelText(2, FillExportList(*m_model, *m_names, meter));
+    ExpFuncStatusBar->setPanelText(2, fillExportList(*m_model, *m_names, meter));
 }
 
 } // namespace quillon::gui

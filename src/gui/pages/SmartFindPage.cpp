@@ -250,8 +250,8 @@ void SmartFindPage::chooseFileType()
     // The chosen type's extension replaces the mask's; a folder part typed
     // into the box goes.
     const QString typeMask = PackSearchFilterCombo->currentData().toString();
-    const std::string extension(ExtractFileExt(typeMask.toStdString()));
-    const std::string base = BaseFileName(PackSearchMaskEdit->text().toStdString());
+    const std::string extension(extractFileExt(typeMask.toStdString()));
+    const std::string base = baseFileName(PackSearchMaskEdit->text().toStdString());
     PackSearchMaskEdit->setText(QString::fromStdString(base + extension));
 }
 
@@ -274,7 +274,7 @@ void SmartFindPage::startOrStopSearch()
     const WinePrefix& prefix = m_prefix;
     std::string startFolder;
     if (FindPackSYSTEMOnlyCheck->isChecked())
-        startFolder = SystemSearchFolder(prefix);
+        startFolder = systemSearchFolder(prefix);
     else
         startFolder = QFile::encodeName(selectedFolderPath(FindPackageShellTree, FindPackageShellModel)).toStdString();
     const std::string mask = QFile::encodeName(PackSearchMaskEdit->text()).toStdString();
@@ -362,7 +362,7 @@ void SmartFindPage::addFoundFile(const QString& fileName)
         m_shared = SharedFileList(m_sharedPackages, &m_prefix);
     }
     const std::string path = fileNameBytes(fileName);
-    FindReportRow row{FindRowTexts(path, m_shared), path};
+    FindReportRow row{findRowTexts(path, m_shared), path};
     if (holdsForeignBytes(fileName)) {
         // The row texts put U+FFFD where the name has bytes outside UTF-8:
         // the name and folder are shown readably instead.

@@ -165,11 +165,11 @@ SystemPage::SystemPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* pare
             r.filter = QStringLiteral("Package Source (*.DPK)|*.DPK");
             r.mustExist = true;
             if (const auto chosen = m_dialogs.openFile(window(), r))
-                DefPackFilenameEdit->setText(QuotedFileName(m_prefix.windowsPath(chosen->toStdString())));
+                DefPackFilenameEdit->setText(quotedFileName(m_prefix.windowsPath(chosen->toStdString())));
         });
     };
     DefPackFilenameEdit->onDropFile = [this](const QString& path) {
-        return QuotedFileName(m_prefix.windowsPath(path.toStdString()));
+        return quotedFileName(m_prefix.windowsPath(path.toStdString()));
     };
     for (PathEdit* box : {PackDLLDiretoryEdit, PackDCPDiretoryEdit}) {
         box->onBrowse = [this, box] {
@@ -229,7 +229,7 @@ void SystemPage::selectKnownPackage()
     const QTreeWidgetItem* row = KnownPackListView->currentItem();
     if (!row)
         return;
-    const bool enabled = LoadSelectedEnabled(KnownPackListView->topLevelItemCount(),
+    const bool enabled = loadSelectedEnabled(KnownPackListView->topLevelItemCount(),
                                              row->text(static_cast<int>(KnownPackageColumn::Status)));
     LoadKnownPackBtn->setEnabled(enabled);
     ModifyKnownPackBtn->setEnabled(enabled);
@@ -241,7 +241,7 @@ void SystemPage::loadKnownPackage()
     const QTreeWidgetItem* row = KnownPackListView->currentItem();
     if (KnownPackListView->topLevelItemCount() < 1 || !row || !row->isSelected())
         return;
-    const auto file = KnownPackageFile(m_prefix, row->text(static_cast<int>(KnownPackageColumn::Location)),
+    const auto file = knownPackageFile(m_prefix, row->text(static_cast<int>(KnownPackageColumn::Location)),
                                        row->text(static_cast<int>(KnownPackageColumn::Name)));
     if (!file)
         return;
@@ -267,7 +267,7 @@ void SystemPage::storeSetting(IdeSetting setting)
 {
     switch (setting) {
     case IdeSetting::DefaultPackage:
-        raiseFailure(writeIdeText(m_prefix, setting, DefaultPackageFileName(m_prefix, DefPackFilenameEdit->text())));
+        raiseFailure(writeIdeText(m_prefix, setting, defaultPackageFileName(m_prefix, DefPackFilenameEdit->text())));
         return;
     case IdeSetting::DllOutputDir:
         raiseFailure(writeIdeText(m_prefix, setting, PackDLLDiretoryEdit->text()));
