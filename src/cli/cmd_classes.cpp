@@ -65,7 +65,7 @@ void printNames(const NameListing& listing, bool json)
 
 std::string addressText(const MemberInfo& info)
 {
-    return info.AddressOk ? hex8(info.Address).toStdString() : outsideAddressTableText().toStdString();
+    return info.addressOk ? hex8(info.address).toStdString() : outsideAddressTableText().toStdString();
 }
 
 void printMembers(const MemberListing& listing, NameEncoding encoding, bool json)
@@ -80,22 +80,22 @@ void printMembers(const MemberListing& listing, NameEncoding encoding, bool json
         const MemberInfo& m = listing.items[k].info;
         if (json) {
             out += k ? ",\n " : "";
-            out += "{\"method\": " + jsonText(m.MethodName);
-            out += ", \"ordinal\": " + std::to_string(m.Ordinal);
-            out += ", \"address\": " + (m.AddressOk ? std::to_string(m.Address) : std::string("null"));
-            out += ", \"exportName\": " + jsonText(m.ExportName);
-            out += ", \"unit\": " + jsonText(m.UnitName);
-            out += ", \"class\": " + jsonText(m.ClassName);
-            out += ", \"suffix\": " + jsonText(m.Suffix);
-            out += ", \"declaration\": " + (m.Declaration.empty() ? std::string("null") : jsonText(m.Declaration));
+            out += "{\"method\": " + jsonText(m.methodName);
+            out += ", \"ordinal\": " + std::to_string(m.ordinal);
+            out += ", \"address\": " + (m.addressOk ? std::to_string(m.address) : std::string("null"));
+            out += ", \"exportName\": " + jsonText(m.exportName);
+            out += ", \"unit\": " + jsonText(m.unitName);
+            out += ", \"class\": " + jsonText(m.className);
+            out += ", \"suffix\": " + jsonText(m.suffix);
+            out += ", \"declaration\": " + (m.declaration.empty() ? std::string("null") : jsonText(m.declaration));
             out += '}';
         } else {
-            out += termText(m.MethodName) + '\t' + std::to_string(m.Ordinal) + '\t' + addressText(m) + '\t' +
-                   termText(m.ExportName) + '\t' + termText(m.UnitName) + '\t' + termText(m.ClassName) + '\t' +
-                   termText(m.Suffix);
+            out += termText(m.methodName) + '\t' + std::to_string(m.ordinal) + '\t' + addressText(m) + '\t' +
+                   termText(m.exportName) + '\t' + termText(m.unitName) + '\t' + termText(m.className) + '\t' +
+                   termText(m.suffix);
             // A mangled member's declaration follows as one more column.
-            if (!m.Declaration.empty())
-                out += '\t' + termText(m.Declaration);
+            if (!m.declaration.empty())
+                out += '\t' + termText(m.declaration);
             out += '\n';
         }
     }

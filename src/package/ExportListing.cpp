@@ -8,14 +8,14 @@ MemberInfo makeMemberInfo(const ExportEntry& entry, std::string_view exportName,
                           std::string_view className, std::string_view methodPart, std::string_view tail)
 {
     MemberInfo info;
-    info.Ordinal = static_cast<int32_t>(entry.ordinal);
-    info.Address = entry.address;
-    info.AddressOk = entry.addressOk;
-    info.MethodName = methodPart;
-    info.ExportName = exportName;
-    info.UnitName = unitPart;
-    info.ClassName = className;
-    info.Suffix = tail;
+    info.ordinal = static_cast<int32_t>(entry.ordinal);
+    info.address = entry.address;
+    info.addressOk = entry.addressOk;
+    info.methodName = methodPart;
+    info.exportName = exportName;
+    info.unitName = unitPart;
+    info.className = className;
+    info.suffix = tail;
     return info;
 }
 
@@ -27,7 +27,7 @@ MemberItem delphi3MemberItem(const ExportEntry& entry, std::string_view name, st
     MemberItem item;
     item.text = nameBytesText(method.token, encoding) + QStringLiteral("()");
     item.info = makeMemberInfo(entry, name, unitPart, className, method.token, tail.token);
-    item.info.Encoding = encoding;
+    item.info.encoding = encoding;
     return item;
 }
 

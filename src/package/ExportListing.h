@@ -19,22 +19,22 @@
 namespace quillon {
 
 // The details of one listed member function. Texts are the bytes of the
-// export name, read under Encoding.
+// export name, read under encoding.
 struct MemberInfo {
-    int32_t Ordinal = 0;     // AddressOfNameOrdinals[i] + Base
-    uint32_t Address = 0;    // AddressOfFunctions[AddressOfNameOrdinals[i]], an RVA
-    std::string MethodName;  // the member part M; for a mangled name the member
+    int32_t ordinal = 0;     // AddressOfNameOrdinals[i] + Base
+    uint32_t address = 0;    // AddressOfFunctions[AddressOfNameOrdinals[i]], an RVA
+    std::string methodName;  // the member part M; for a mangled name the member
                              // with its parameters, "SetCount(int)"
-    std::string ExportName;  // the whole export name
-    std::string UnitName;    // the unit part, spelled as in the export name
+    std::string exportName;  // the whole export name
+    std::string unitName;    // the unit part, spelled as in the export name
                              // (a mangled name's unit segments joined by ".")
-    std::string ClassName;   // the class part, equal to the chosen class
-    std::string Suffix;      // the tail after "@" (a mangled name's signature);
+    std::string className;   // the class part, equal to the chosen class
+    std::string suffix;      // the tail after "@" (a mangled name's signature);
                              // empty when there is none
-    std::string Declaration; // a mangled name's full declaration; empty for
+    std::string declaration; // a mangled name's full declaration; empty for
                              // Delphi 3 names and damaged signatures
-    bool AddressOk = true;   // false: the ordinal index lies outside the address table
-    NameEncoding Encoding = NameEncoding::Ansi;
+    bool addressOk = true;   // false: the ordinal index lies outside the address table
+    NameEncoding encoding = NameEncoding::Ansi;
 };
 
 // A list item: the text shown (the bytes in the package's encoding) and the

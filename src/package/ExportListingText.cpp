@@ -21,25 +21,25 @@ QString memberCountText(size_t count)
 
 QStringList memberDetailLines(const MemberInfo& info)
 {
-    const NameEncoding enc = info.Encoding;
-    const bool declared = !info.Declaration.empty();
+    const NameEncoding enc = info.encoding;
+    const bool declared = !info.declaration.empty();
     // A declared member's name already carries its parameters.
-    const QString method = nameBytesText(info.MethodName, enc) + (declared ? QString() : QStringLiteral("()"));
-    const QString unit = nameBytesText(info.UnitName, enc);
-    const QString cls = nameBytesText(info.ClassName, enc);
-    const QString address = info.AddressOk ? hex4(info.Address) : outsideAddressTableText();
+    const QString method = nameBytesText(info.methodName, enc) + (declared ? QString() : QStringLiteral("()"));
+    const QString unit = nameBytesText(info.unitName, enc);
+    const QString cls = nameBytesText(info.className, enc);
+    const QString address = info.addressOk ? hex4(info.address) : outsideAddressTableText();
     QStringList lines{
         QString(),
         QStringLiteral("*** ") + unit + u'.' + cls + u'.' + method,
-        QStringLiteral("- Exp. Ord. :") + QString::number(info.Ordinal),
+        QStringLiteral("- Exp. Ord. :") + QString::number(info.ordinal),
         QStringLiteral("- Address   :") + address,
-        QStringLiteral("- Exp. Name :") + nameBytesText(info.ExportName, enc),
+        QStringLiteral("- Exp. Name :") + nameBytesText(info.exportName, enc),
         QStringLiteral("- Unit      :") + unit,
         QStringLiteral("- Class     :") + cls,
         QStringLiteral("- Method    :") + method,
     };
     if (declared)
-        lines.append(QStringLiteral("- Decl.     :") + nameBytesText(info.Declaration, enc));
+        lines.append(QStringLiteral("- Decl.     :") + nameBytesText(info.declaration, enc));
     return lines;
 }
 

@@ -243,15 +243,15 @@ void ExportNameIndex::addMangledMembers(MemberListing& out, std::string_view uni
         if (cls != className)
             continue;
         MemberInfo info = makeMemberInfo(m_table.entry(p.index), name, {}, className, m.member, m.signature);
-        joinSegments(info.UnitName, m.segments().first(p.unitSegments));
-        info.Encoding = m_encoding;
+        joinSegments(info.unitName, m.segments().first(p.unitSegments));
+        info.encoding = m_encoding;
         MemberItem item;
         if (std::optional<Declaration> d = demangleDeclaration(name)) {
-            info.MethodName = std::move(d->member);
-            info.Declaration = std::move(d->full);
-            item.text = nameBytesText(info.MethodName, m_encoding);
+            info.methodName = std::move(d->member);
+            info.declaration = std::move(d->full);
+            item.text = nameBytesText(info.methodName, m_encoding);
         } else {
-            item.text = nameBytesText(info.MethodName, m_encoding) + QStringLiteral("()");
+            item.text = nameBytesText(info.methodName, m_encoding) + QStringLiteral("()");
         }
         item.info = std::move(info);
         out.items.push_back(std::move(item));

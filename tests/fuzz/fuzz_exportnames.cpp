@@ -48,9 +48,9 @@ bool same(const MemberListing& a, const MemberListing& b)
     for (size_t k = 0; k < a.items.size(); ++k) {
         const MemberInfo& x = a.items[k].info;
         const MemberInfo& y = b.items[k].info;
-        if (a.items[k].text != b.items[k].text || x.Ordinal != y.Ordinal || x.Address != y.Address ||
-            x.MethodName != y.MethodName || x.ExportName != y.ExportName || x.UnitName != y.UnitName ||
-            x.ClassName != y.ClassName || x.Suffix != y.Suffix || x.AddressOk != y.AddressOk)
+        if (a.items[k].text != b.items[k].text || x.ordinal != y.ordinal || x.address != y.address ||
+            x.methodName != y.methodName || x.exportName != y.exportName || x.unitName != y.unitName ||
+            x.className != y.className || x.suffix != y.suffix || x.addressOk != y.addressOk)
             return false;
     }
     return true;

@@ -65,12 +65,12 @@ QStringList dump(const MemberListing& l)
         const MemberInfo& i = m.info;
         out << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
                    .arg(m.text)
-                   .arg(i.Ordinal)
-                   .arg(i.Address)
-                   .arg(QString::fromLatin1(i.MethodName.c_str()), QString::fromLatin1(i.ExportName.c_str()),
-                        QString::fromLatin1(i.UnitName.c_str()), QString::fromLatin1(i.ClassName.c_str()),
-                        QString::fromLatin1(i.Suffix.c_str()))
-                   .arg(i.AddressOk);
+                   .arg(i.ordinal)
+                   .arg(i.address)
+                   .arg(QString::fromLatin1(i.methodName.c_str()), QString::fromLatin1(i.exportName.c_str()),
+                        QString::fromLatin1(i.unitName.c_str()), QString::fromLatin1(i.className.c_str()),
+                        QString::fromLatin1(i.suffix.c_str()))
+                   .arg(i.addressOk);
     }
     return out;
 }
@@ -288,11 +288,11 @@ void TestExportNames::memberOrderKeepsRecords()
     const ExportNameList t = tableOf({"U.C.SetX@1", "U.C.Setup@2", "U.C.Over@a", "U.C.Over@b", "U.C.setx@3"});
     const MemberListing l = reference::listMembers(t, "U", "C", nullptr);
     QCOMPARE(texts(l), QStringList({"Over()", "Over()", "Setup()", "SetX()", "setx()"}));
-    QCOMPARE(l.items[0].info.Suffix, "a");
-    QCOMPARE(l.items[1].info.Suffix, "b");
-    QCOMPARE(l.items[2].info.ExportName, "U.C.Setup@2");
-    QCOMPARE(l.items[3].info.ExportName, "U.C.SetX@1");
-    QCOMPARE(l.items[4].info.ExportName, "U.C.setx@3");
+    QCOMPARE(l.items[0].info.suffix, "a");
+    QCOMPARE(l.items[1].info.suffix, "b");
+    QCOMPARE(l.items[2].info.exportName, "U.C.Setup@2");
+    QCOMPARE(l.items[3].info.exportName, "U.C.SetX@1");
+    QCOMPARE(l.items[4].info.exportName, "U.C.setx@3");
 }
 
 void TestExportNames::listsSortLikeOneByOneAdds_data()
@@ -410,7 +410,7 @@ void TestExportNames::listsSortLikeOneByOneAdds()
     const auto memberList = [](const MemberListing& l) {
         QStringList out;
         for (const MemberItem& m : l.items)
-            out << m.text + u'|' + QString::fromLatin1(m.info.Suffix.c_str());
+            out << m.text + u'|' + QString::fromLatin1(m.info.suffix.c_str());
         return out;
     };
     const QStringList members = addedOneByOne(memberAdds);
@@ -438,22 +438,22 @@ void TestExportNames::listsSortLikeOneByOneAdds()
 void TestExportNames::memberDetailLines()
 {
     MemberInfo info;
-    info.Ordinal = 5;
-    info.Address = 0x2A40;
-    info.MethodName = "Draw";
-    info.ExportName = "Shapes.TCircle.Draw@e";
-    info.UnitName = "Shapes";
-    info.ClassName = "TCircle";
-    info.Suffix = "e";
+    info.ordinal = 5;
+    info.address = 0x2A40;
+    info.methodName = "Draw";
+    info.exportName = "Shapes.TCircle.Draw@e";
+    info.unitName = "Shapes";
+    info.className = "TCircle";
+    info.suffix = "e";
     QCOMPARE(quillon::memberDetailLines(info),
              QStringList({"", "*** Shapes.TCircle.Draw()", "- Exp. Ord. :5", "- Address   :$2A40",
                           "- Exp. Name :Shapes.TCircle.Draw@e", "- Unit      :Shapes", "- Class     :TCircle",
                           "- Method    :Draw()"}));
-    info.Address = 0x40;
+    info.address = 0x40;
     QCOMPARE(quillon::memberDetailLines(info)[3], "- Address   :$0040");
-    info.Address = 0x1A2B0;
+    info.address = 0x1A2B0;
     QCOMPARE(quillon::memberDetailLines(info)[3], "- Address   :$1A2B0");
-    info.AddressOk = false;
+    info.addressOk = false;
     QCOMPARE(quillon::memberDetailLines(info)[3], "- Address   :<outside address table>");
 }
 

@@ -118,8 +118,8 @@ void TestMangledListings::mangledMemberDetails()
     QCOMPARE(members.items.size(), size_t(1));
     QCOMPARE(members.panelText, "Member Functions: 1");
     const MemberInfo& info = members.items[0].info;
-    QCOMPARE(info.Ordinal, 2);
-    QCOMPARE(info.Suffix, "qqri");
+    QCOMPARE(info.ordinal, 2);
+    QCOMPARE(info.suffix, "qqri");
     QCOMPARE(
         quillon::memberDetailLines(info),
         QStringList({"", QStringLiteral("*** Demo.Gr\u00F6\u00DFe.TFoo.Bar(int)"), "- Exp. Ord. :2",
