@@ -1,6 +1,7 @@
 // quillon-cli dpk: the package source text of a package (as "Extract from
 // DPL" writes it) or of a compiled package (as "Extract from DCP" does).
 
+#include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "dpk/DpkWriter.h"
 #include "package/LoadedPackage.h"
@@ -25,23 +26,14 @@ bool isCompiledPackage(const std::string& fileName)
 
 int runDpk(const std::vector<std::string>& args, const CommandContext& context)
 {
-    std::optional<std::string> file, out, name;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "-o" || a == "--name") {
-            if (i + 1 >= args.size())
-                throw UsageError{a + " needs a value"};
-            (a == "-o" ? out : name) = args[++i];
-        } else if (a.size() > 1 && a[0] == '-') {
-            throw UsageError{"unknown option " + a};
-        } else if (!file) {
-            file = a;
-        } else {
-            throw UsageError{"one file only"};
-        }
-    }
-    if (!file)
+    const Arguments arguments(args, {{}, {{"-o", "a value"}, {"--name", "a value"}}});
+    const std::optional<std::string> out = arguments.value("-o");
+    const std::optional<std::string> name = arguments.value("--name");
+    if (arguments.positional().size() > 1)
+        throw UsageError{"one file only"};
+    if (arguments.positional().empty())
         throw UsageError{"no file given"};
+    const std::optional<std::string> file = arguments.positional()[0];
 
     std::string text;
     if (isCompiledPackage(*file)) {

@@ -1,5 +1,6 @@
 // quillon-cli info: what the General Info page shows of a package.
 
+#include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/Json.h"
 #include "dcp/CompiledPackageReader.h"
@@ -151,20 +152,13 @@ int printCompiledPackage(const std::string& file, bool json)
 
 int runInfo(const std::vector<std::string>& args, const CommandContext&)
 {
-    bool json = false;
-    std::string file;
-    for (const std::string& a : args) {
-        if (a == "--json")
-            json = true;
-        else if (!a.empty() && a[0] == '-' && a != "-")
-            throw UsageError{"unknown option " + a};
-        else if (file.empty())
-            file = a;
-        else
-            throw UsageError{"too many arguments"};
-    }
-    if (file.empty())
+    const Arguments arguments(args, {{"--json"}, {}});
+    const bool json = arguments.has("--json");
+    if (arguments.positional().size() > 1)
+        throw UsageError{"too many arguments"};
+    if (arguments.positional().empty() || arguments.positional()[0].empty())
         throw UsageError{"no file given"};
+    const std::string& file = arguments.positional()[0];
 
     if (isCompiledPackage(file))
         return printCompiledPackage(file, json);

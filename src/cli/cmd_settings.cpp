@@ -4,6 +4,7 @@
 // but cannot be read is named on stderr (one line each), and the settings
 // are shown as read without it.
 
+#include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/Json.h"
 #include "settings/IdeSettingsSnapshot.h"
@@ -32,13 +33,10 @@ std::string jsonOptionalText(const std::optional<FileFactTexts>& facts, QString 
 
 int runSettings(const std::vector<std::string>& args, const CommandContext& context)
 {
-    bool json = false;
-    for (const std::string& a : args) {
-        if (a == "--json")
-            json = true;
-        else
-            throw UsageError{"unexpected argument '" + a + "'"};
-    }
+    const Arguments arguments(args, {{"--json"}, {}});
+    const bool json = arguments.has("--json");
+    if (!arguments.positional().empty())
+        throw UsageError{"unexpected argument '" + arguments.positional()[0] + "'"};
     const WinePrefix& prefix = context.prefix;
     QStringList shared;
     const IdeSettingsSnapshot d = readIdeSettingsSnapshot(prefix, shared);

@@ -218,8 +218,7 @@ DplSourceInputs dplSourceInputs(const LoadedPackage& package, const OwnNameLooku
 OwnNameLookup requiredPackageLookup(const LoadedPackage& package, const WinePrefix& prefix)
 {
     std::vector<std::string> folders{std::string(extractFilePath(package.fullPath()))};
-    const auto arch = package.platform() == Platform::Win64 ? WinePrefix::Arch::Win64 : WinePrefix::Arch::Win32;
-    if (auto system = prefix.systemFolderFor(arch))
+    if (auto system = prefix.systemFolderFor(package.platform()))
         folders.push_back(*system + "/");
     return [folders = std::move(folders)](std::string_view fileName) -> std::optional<std::string> {
         const QString name = QString::fromUtf8(fileName.data(), static_cast<qsizetype>(fileName.size()));

@@ -36,8 +36,6 @@ struct LoadedUnit {
 // How the names of the package information table are stored: NameEncoding
 // (package/ExportText.h).
 
-using PackagePlatform = Platform;
-
 class LoadedPackage {
 public:
     // The steps of a load, in order.

@@ -40,6 +40,7 @@ qsizetype rawControlAt(const QByteArray& out)
 struct Run {
     int exitCode = -1;
     QByteArray out;
+    QByteArray err;
 };
 
 Run runCli(const QStringList& args, const QString& codepage = QStringLiteral("CP1252"))
@@ -51,7 +52,7 @@ Run runCli(const QStringList& args, const QString& codepage = QStringLiteral("CP
     cli.start(QStringLiteral(QUILLON_CLI), args);
     if (!cli.waitForFinished(30000))
         return {};
-    return {cli.exitCode(), cli.readAllStandardOutput()};
+    return {cli.exitCode(), cli.readAllStandardOutput(), cli.readAllStandardError()};
 }
 
 } // namespace
@@ -65,6 +66,8 @@ private slots:
     void findEscapesPaths();
     void infoLaterForms_data();
     void infoLaterForms();
+    void usageErrors_data();
+    void usageErrors();
 
 private:
     QTemporaryDir m_dir;
@@ -276,6 +279,39 @@ void TestCli::infoLaterForms()
     const QString text = QString::fromUtf8(asText.out);
     for (const QString& line : lines)
         QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral(" not in:\n") + text));
+}
+
+// Wrong arguments are worded one way by every command, followed by the
+// command's usage, with exit status 2.
+void TestCli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("info: unknown option") << QStringList{"info", "--bogus", "x.bpl"} << "unknown option '--bogus'";
+    QTest::newRow("dpk: unknown option") << QStringList{"dpk", "--bogus"} << "unknown option '--bogus'";
+    QTest::newRow("deps: unknown option") << QStringList{"deps", "-x", "a.bpl"} << "unknown option '-x'";
+    QTest::newRow("settings: unknown option") << QStringList{"settings", "--bogus"} << "unknown option '--bogus'";
+    QTest::newRow("exports: unknown option") << QStringList{"exports", "--x"} << "unknown option '--x'";
+    QTest::newRow("dpk: option without its value") << QStringList{"dpk", "a.dcp", "-o"} << "-o needs a value";
+    QTest::newRow("deps: folder missing") << QStringList{"deps", "a.bpl", "--path"} << "--path needs a folder";
+    QTest::newRow("deps: two forms") << QStringList{"deps", "--json", "--dot", "a.bpl"}
+                                     << "--json and --dot exclude each other";
+    QTest::newRow("info: no file") << QStringList{"info", "--json"} << "no file given";
+    QTest::newRow("classes: too many") << QStringList{"classes", "a", "b", "c", "d"} << "too many arguments";
+    QTest::newRow("settings: an argument") << QStringList{"settings", "extra"} << "unexpected argument 'extra'";
+    QTest::newRow("find: a dash alone is an argument") << QStringList{"find", "-"} << "expected FOLDER and MASK";
+}
+
+void TestCli::usageErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const Run run = runCli(args);
+    QCOMPARE(run.exitCode, 2);
+    const QString command = args.front();
+    QCOMPARE(QString::fromUtf8(run.err).section(u'\n', 0, 0), "quillon-cli " + command + ": " + message);
+    QVERIFY(run.err.contains("Usage: quillon-cli " + command.toUtf8() + " "));
+    QVERIFY(run.out.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCli)
