@@ -16,6 +16,9 @@ std::string hex(uint64_t v)
 
 constexpr uint32_t kMaxSections = 96; // the loader's own limit
 constexpr uint32_t kMaxDirectories = 16;
+// More imports than any module has; a directory whose tables share their
+// entries could otherwise promise far more imports than its bytes.
+constexpr uint64_t kMaxImports = uint64_t(1) << 20;
 
 } // namespace
 
@@ -207,6 +210,87 @@ Result<PeExportDirectory> PeImage::exportDirectory() const
     e.ordinals = table(e.addressOfNameOrdinals, e.declaredNumberOfNames, 2, nOrds);
     e.numberOfNames = std::min(nNames, nOrds);
     return e;
+}
+
+Result<std::vector<PeImportedModule>> PeImage::importDirectory() const
+{
+    // Import directory: 20-byte descriptors (lookup table RVA, time stamp,
+    // forwarder chain, module name RVA, address table RVA) up to one whose
+    // name and address table are both 0. Each table holds pointer-sized
+    // thunks up to a zero one: with the top bit set, an ordinal in the low
+    // 16 bits; else the RVA of a u16 hint and a NUL-terminated name. Slot i
+    // of the address table is what the loader fills for import i.
+    std::vector<PeImportedModule> modules;
+    const PeDataDirectory d = dataDirectory(DirImport);
+    if (d.rva == 0)
+        return modules;
+    const auto table = rvaView(d.rva);
+    if (!table)
+        return Failure(ErrorKind::Malformed, "RVA " + hex(d.rva) + " for the import directory lies outside the file")
+            .atOffset(d.rva);
+    const uint32_t width = m_pe32Plus ? 8 : 4;
+    const uint64_t ordinalFlag = m_pe32Plus ? (uint64_t(1) << 63) : (uint64_t(1) << 31);
+    uint64_t total = 0;
+    for (uint64_t at = 0;; at += 20) {
+        const auto desc = table->sub(at, 20);
+        const uint32_t descRva = static_cast<uint32_t>(d.rva + at);
+        if (!desc)
+            return Failure(ErrorKind::Malformed, "The import directory has no terminating entry").atOffset(descRva);
+        const uint32_t lookup = desc->readAt<uint32_t>(0);
+        const uint32_t nameRva = desc->readAt<uint32_t>(12);
+        const uint32_t addressTable = desc->readAt<uint32_t>(16);
+        if (nameRva == 0 && addressTable == 0)
+            break;
+        PeImportedModule module;
+        const auto nameView = rvaView(nameRva);
+        const auto name = nameView ? nameView->cstr(0) : std::nullopt;
+        if (!name || !name->terminated)
+            return Failure(ErrorKind::Malformed, "The name of imported module " + std::to_string(modules.size() + 1) +
+                                                     " lies outside the file")
+                .atOffset(nameRva);
+        module.name = name->text;
+        const uint32_t thunksRva = lookup != 0 ? lookup : addressTable;
+        const auto thunks = rvaView(thunksRva);
+        if (!thunks)
+            return Failure(ErrorKind::Malformed,
+                           "The import table of " + std::string(module.name) + " lies outside the file")
+                .atOffset(thunksRva);
+        for (uint64_t i = 0;; ++i) {
+            const uint64_t off = i * width;
+            if (!thunks->has(off, width))
+                return Failure(ErrorKind::Malformed,
+                               "The import table of " + std::string(module.name) + " has no terminating entry")
+                    .atOffset(thunksRva);
+            const uint64_t thunk = m_pe32Plus ? thunks->readAt<uint64_t>(off) : uint64_t(thunks->readAt<uint32_t>(off));
+            if (thunk == 0)
+                break;
+            if (++total > kMaxImports)
+                return Failure(ErrorKind::Malformed, "The import directory lists too many imports").atOffset(d.rva);
+            const uint64_t slot = uint64_t(addressTable) + off;
+            if (slot > UINT32_MAX - width || !rvaRange(static_cast<uint32_t>(slot), width))
+                return Failure(ErrorKind::Malformed,
+                               "The import address table of " + std::string(module.name) + " lies outside the file")
+                    .atOffset(addressTable);
+            PeImport import;
+            import.slotRva = static_cast<uint32_t>(slot);
+            if (thunk & ordinalFlag) {
+                import.ordinal = static_cast<uint16_t>(thunk & 0xFFFF);
+            } else {
+                const uint32_t hintRva = static_cast<uint32_t>(thunk & 0x7FFFFFFF);
+                const auto hintView = rvaView(hintRva);
+                const auto importName = hintView ? hintView->cstr(2) : std::nullopt;
+                if (!importName || !importName->terminated)
+                    return Failure(ErrorKind::Malformed,
+                                   "An import name of " + std::string(module.name) + " lies outside the file")
+                        .atOffset(hintRva);
+                import.hint = hintView->readAt<uint16_t>(0);
+                import.name = importName->text;
+            }
+            module.imports.push_back(import);
+        }
+        modules.push_back(std::move(module));
+    }
+    return modules;
 }
 
 namespace {

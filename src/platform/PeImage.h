@@ -31,6 +31,22 @@ struct PeSection {
     uint32_t rawSize = 0;
 };
 
+// One import of an imported module: a name (with its hint) or an ordinal,
+// and the import address table slot that the loader fills with its address.
+struct PeImport {
+    std::string_view name; // empty for an import by ordinal
+    std::optional<uint16_t> ordinal;
+    uint16_t hint = 0;
+    uint32_t slotRva = 0;
+};
+
+// One import descriptor: the module's name as stored and its imports in
+// table order.
+struct PeImportedModule {
+    std::string_view name;
+    std::vector<PeImport> imports;
+};
+
 struct PeDataDirectory {
     uint32_t rva = 0;
     uint32_t size = 0;
@@ -56,7 +72,7 @@ class PeImage {
 public:
     // DirDescription is the old copyright entry, where Delphi linkers put
     // the package description as 8-bit text.
-    enum : int { DirExport = 0, DirResource = 2, DirDescription = 7 };
+    enum : int { DirExport = 0, DirImport = 1, DirResource = 2, DirDescription = 7 };
     static constexpr uint32_t RT_RCDATA = 10;
 
     // Fails with a one-line reason in plain words.
@@ -94,6 +110,14 @@ public:
     // The export directory; fails when there is none or it lies outside the
     // file. Tables that run past the file are clamped, not refused.
     Result<PeExportDirectory> exportDirectory() const;
+
+    // The import directory: descriptors up to the all-zero one, each with its
+    // module name and imports. The names come from the lookup table, or from
+    // the address table itself when there is no lookup table (as Borland's
+    // linker writes). Empty when the image has no import directory; fails
+    // (Malformed, with the RVA) when a descriptor, name or thunk lies outside
+    // the file or a table has no terminating entry.
+    Result<std::vector<PeImportedModule>> importDirectory() const;
 
     // The data of resource (type id, name) in its first language entry. The
     // name is compared ignoring ASCII case. Fails when there is no such

@@ -210,6 +210,81 @@ PeBuilder& PeBuilder::directoryData(int index, std::vector<uint8_t> data)
     return *this;
 }
 
+PeBuilder& PeBuilder::addSection(std::string name, uint32_t rva, std::vector<uint8_t> data)
+{
+    if (rva % kSectionAlignment != 0)
+        throw std::invalid_argument("addSection: RVA not aligned");
+    m_extraSections.push_back({std::move(name), rva, std::move(data)});
+    return *this;
+}
+
+PeBuilder& PeBuilder::directoryAt(int index, uint32_t rva, uint32_t size)
+{
+    if (index < 1 || index > 15 || index == 2)
+        throw std::invalid_argument("directoryAt: index " + std::to_string(index));
+    m_directoryAt.emplace_back(index, rva, size);
+    return *this;
+}
+
+ImportSection importSection(uint32_t rva, const std::vector<ImportedModule>& modules, bool pe32Plus,
+                            bool withLookupTables)
+{
+    ImportSection out;
+    out.rva = rva;
+    const size_t width = pe32Plus ? 8 : 4;
+    out.directorySize = static_cast<uint32_t>(20 * (modules.size() + 1));
+    size_t at = out.directorySize;
+    std::vector<size_t> lookupAt(modules.size()), slotsAt(modules.size());
+    for (size_t m = 0; m < modules.size(); ++m) {
+        const size_t tableSize = width * (modules[m].symbols.size() + 1);
+        if (withLookupTables) {
+            lookupAt[m] = at;
+            at += tableSize;
+        }
+        slotsAt[m] = at;
+        at += tableSize;
+    }
+    Writer w(out.bytes);
+    w.u8(at, 0);
+    auto thunk = [&](size_t off, uint64_t v) {
+        if (pe32Plus)
+            w.u64(off, v);
+        else
+            w.u32(off, static_cast<uint32_t>(v));
+    };
+    out.slotRvas.resize(modules.size());
+    for (size_t m = 0; m < modules.size(); ++m) {
+        const ImportedModule& mod = modules[m];
+        for (size_t i = 0; i < mod.symbols.size(); ++i) {
+            const ImportedSymbol& sym = mod.symbols[i];
+            uint64_t value = 0;
+            if (sym.name.empty()) {
+                value = (pe32Plus ? (uint64_t(1) << 63) : (uint64_t(1) << 31)) | sym.ordinal;
+            } else {
+                at = (at + 1) & ~size_t(1);
+                value = rva + at;
+                w.u16(at, sym.ordinal);
+                w.raw(at + 2, sym.name.data(), sym.name.size());
+                w.u8(at + 2 + sym.name.size(), 0);
+                at += 2 + sym.name.size() + 1;
+            }
+            thunk(slotsAt[m] + i * width, value);
+            if (withLookupTables)
+                thunk(lookupAt[m] + i * width, value);
+            out.slotRvas[m].push_back(static_cast<uint32_t>(rva + slotsAt[m] + i * width));
+        }
+        const size_t desc = 20 * m;
+        w.u32(desc, withLookupTables ? static_cast<uint32_t>(rva + lookupAt[m]) : 0);
+        w.u32(desc + 12, static_cast<uint32_t>(rva + at));
+        w.u32(desc + 16, static_cast<uint32_t>(rva + slotsAt[m]));
+        w.raw(at, mod.name.data(), mod.name.size());
+        w.u8(at + mod.name.size(), 0);
+        at += mod.name.size() + 1;
+    }
+    w.u8(out.directorySize - 1, 0); // the zero descriptor
+    return out;
+}
+
 PeBuilder& PeBuilder::packageExports()
 {
     const uint32_t next = m_exports.empty() ? 1
@@ -322,6 +397,9 @@ PeFile PeBuilder::build() const
         secs.push_back({".edata", edataSize, 0x40000040});
     if (!m_resources.empty())
         secs.push_back({".rsrc", rsrcSize, 0x40000040});
+    const size_t ownSections = secs.size();
+    for (const ExtraSection& x : m_extraSections)
+        secs.push_back({x.name.c_str(), static_cast<uint32_t>(x.data.size()), 0xC0000040});
 
     const uint16_t optSize = m_pe32Plus ? 240 : 224;
     L.peSignature = kPeOffset;
@@ -334,6 +412,12 @@ PeFile PeBuilder::build() const
     uint32_t rva = kSectionAlignment;
     uint32_t fileOff = sizeOfHeaders;
     for (size_t i = 0; i < secs.size(); ++i) {
+        if (i >= ownSections) {
+            const uint32_t fixed = m_extraSections[i - ownSections].rva;
+            if (fixed < rva)
+                throw std::invalid_argument("addSection: RVA overlaps the sections before it");
+            rva = fixed;
+        }
         PeLayout::Section s;
         s.name = secs[i].name;
         s.header = L.sectionTable + 40 * i;
@@ -384,7 +468,7 @@ PeFile PeBuilder::build() const
     for (size_t i = 0; i < secs.size(); ++i) {
         const PeLayout::Section& s = L.sections[i];
         char name[8] = {};
-        std::memcpy(name, secs[i].name, std::strlen(secs[i].name));
+        std::memcpy(name, secs[i].name, std::min<size_t>(8, std::strlen(secs[i].name)));
         w.raw(s.header, name, 8);
         w.u32(s.header + SectionField::VirtualSize, s.size);
         w.u32(s.header + SectionField::VirtualAddress, s.rva);
@@ -450,7 +534,7 @@ PeFile PeBuilder::build() const
 
     // .rsrc
     if (!m_resources.empty()) {
-        const PeLayout::Section& rs = L.sections.back();
+        const PeLayout::Section& rs = L.sections[ownSections - 1];
         const size_t r = rs.fileOffset;
         L.resourceDirectory = r;
         L.resourceDirectoryRva = rs.rva;
@@ -509,6 +593,15 @@ PeFile PeBuilder::build() const
         }
         w.u32(L.dataDirectories + 2 * 8, rs.rva);
         w.u32(L.dataDirectories + 2 * 8 + 4, rsrcSize);
+    }
+
+    for (size_t i = 0; i < m_extraSections.size(); ++i) {
+        const ExtraSection& x = m_extraSections[i];
+        w.raw(L.sections[ownSections + i].fileOffset, x.data.data(), x.data.size());
+    }
+    for (const auto& [index, dirRva, dirSize] : m_directoryAt) {
+        w.u32(L.dataDirectories + size_t(index) * 8, dirRva);
+        w.u32(L.dataDirectories + size_t(index) * 8 + 4, dirSize);
     }
     return out;
 }

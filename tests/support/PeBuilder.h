@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace quillon::test {
@@ -138,6 +139,32 @@ std::vector<uint8_t> descriptionBytes(std::u16string_view text, bool terminated 
 
 constexpr uint32_t RT_RCDATA = 10;
 
+// An import section as a linker writes it, laid out for the RVA it will be
+// placed at (PeBuilder::addSection, then directoryAt(1, ...)):
+//   descriptors (20 bytes each, then a zero one), per module its lookup
+//   table (omitted when withLookupTables is false, as Borland's linker
+//   does) and its address table (pointer-sized thunks, a zero one last),
+//   then hint/name entries and the module names.
+// slotRva tells which address table slot each import fills.
+struct ImportedSymbol {
+    std::string name; // empty: by ordinal
+    uint16_t ordinal = 0;
+};
+struct ImportedModule {
+    std::string name;
+    std::vector<ImportedSymbol> symbols;
+};
+struct ImportSection {
+    std::vector<uint8_t> bytes;
+    uint32_t rva = 0;
+    uint32_t directorySize = 0; // the descriptors, with the zero one
+    // Address table slot of module m's import s: slotRvas[m][s].
+    std::vector<std::vector<uint32_t>> slotRvas;
+    uint32_t slotRva(size_t module, size_t symbol) const { return slotRvas.at(module).at(symbol); }
+};
+ImportSection importSection(uint32_t rva, const std::vector<ImportedModule>& modules, bool pe32Plus,
+                            bool withLookupTables = false);
+
 class PeBuilder {
 public:
     PeBuilder& pe32Plus(bool on = true);
@@ -167,6 +194,14 @@ public:
     // is their count.
     PeBuilder& directoryData(int index, std::vector<uint8_t> data);
 
+    // A section of the caller's bytes at a fixed RVA (a multiple of 0x1000
+    // above the builder's own sections, e.g. 0x100000), placed after them
+    // in the section table and the file.
+    PeBuilder& addSection(std::string name, uint32_t rva, std::vector<uint8_t> data);
+    // Data directory entry index (not the export or resource entry) set to
+    // any RVA and size, e.g. into a section added above.
+    PeBuilder& directoryAt(int index, uint32_t rva, uint32_t size);
+
     // Convenience: the two exports that make a module a package.
     PeBuilder& packageExports();
 
@@ -194,6 +229,13 @@ private:
     bool m_emptyExportDirectory = false;
     std::vector<Resource> m_resources;
     std::vector<std::pair<int, std::vector<uint8_t>>> m_directoryData;
+    struct ExtraSection {
+        std::string name;
+        uint32_t rva;
+        std::vector<uint8_t> data;
+    };
+    std::vector<ExtraSection> m_extraSections;
+    std::vector<std::tuple<int, uint32_t, uint32_t>> m_directoryAt;
 };
 
 // A package of the size of a big component library, with export names in
