@@ -8,29 +8,14 @@
 
 namespace quillon::dcp_detail {
 
-namespace {
-
-uint32_t headerU32(const DcpHeader& h, size_t off)
-{
-    uint32_t v = 0;
-    std::memcpy(&v, h.data() + off, sizeof v);
-    return v;
-}
-
-} // namespace
-
 Status readCountedForm(ByteStream& stream, int version, DcpContents& out)
 {
-    stream.seek(0);
-    stream.load(DcpHeaderSize);
-    const std::string_view head = stream.rest().substr(0, DcpHeaderSize);
-    if (head.size() < DcpHeaderSize)
-        return refused("the file ends inside the header, after " + decimal(head.size()) + " bytes");
-    std::memcpy(out.header.data(), head.data(), out.header.size());
-    const uint32_t requiredCount = headerU32(out.header, DcpRequiredCountAt);
-    const uint32_t unitCount = headerU32(out.header, DcpUnitCountAt);
-    const uint32_t areaLength = headerU32(out.header, DcpAreaLengthAt);
-    const uint32_t areaOffset = headerU32(out.header, DcpAreaOffsetAt);
+    if (Status header = readDcpHeader(stream, out.header); !header)
+        return header;
+    const uint32_t requiredCount = headerField(out.header, DcpRequiredCountAt);
+    const uint32_t unitCount = headerField(out.header, DcpUnitCountAt);
+    const uint32_t areaLength = headerField(out.header, DcpAreaLengthAt);
+    const uint32_t areaOffset = headerField(out.header, DcpAreaOffsetAt);
     const auto fileSize = static_cast<uint64_t>(stream.size());
     if (areaOffset < DcpHeaderSize || !fits(areaOffset, areaLength, fileSize))
         return refusedAt(areaOffset, "the unit area of " + decimal(areaLength) + " bytes at offset " +

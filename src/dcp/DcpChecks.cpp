@@ -5,6 +5,8 @@
 #include "util/Codepage.h"
 #include "util/Utf8.h"
 
+#include <cstring>
+
 namespace quillon::dcp_detail {
 
 std::string hexByte(uint8_t b)
@@ -41,6 +43,24 @@ std::optional<std::string> notText(std::string_view name, bool utf8)
 bool fits(uint64_t off, uint64_t len, uint64_t size)
 {
     return ByteView(nullptr, size).has(off, len);
+}
+
+Status readDcpHeader(ByteStream& stream, DcpHeader& header)
+{
+    stream.seek(0);
+    stream.load(DcpHeaderSize);
+    const std::string_view head = stream.rest().substr(0, DcpHeaderSize);
+    if (head.size() < DcpHeaderSize)
+        return refused("the file ends inside the header, after " + decimal(head.size()) + " bytes");
+    std::memcpy(header.data(), head.data(), header.size());
+    return {};
+}
+
+uint32_t headerField(const DcpHeader& header, size_t off)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, header.data() + off, sizeof v);
+    return v;
 }
 
 } // namespace quillon::dcp_detail

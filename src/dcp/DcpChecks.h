@@ -3,6 +3,8 @@
 // share: whether a range lies inside the bytes, whether a name is text, how
 // numbers appear in a reason, and the failure that refuses a layout.
 
+#include "dcp/CompiledPackageReader.h"
+#include "util/ByteStream.h"
 #include "util/Result.h"
 
 #include <cstdint>
@@ -36,5 +38,12 @@ inline Failure refusedAt(uint64_t offset, std::string why)
 {
     return Failure(ErrorKind::Malformed, std::move(why)).atOffset(offset);
 }
+
+// Reads the header of a counted or extended form from the start of the
+// stream into header; refuses a file that ends inside it.
+Status readDcpHeader(ByteStream& stream, DcpHeader& header);
+
+// The little-endian 32-bit field of the header at off.
+uint32_t headerField(const DcpHeader& header, size_t off);
 
 } // namespace quillon::dcp_detail

@@ -211,17 +211,9 @@ std::optional<uint64_t> findUsesList(ByteStream& stream, uint64_t from, uint64_t
 
 Status readExtendedForm(ByteStream& stream, DcpContents& out)
 {
-    stream.seek(0);
-    stream.load(DcpHeaderSize);
-    const std::string_view head = stream.rest().substr(0, DcpHeaderSize);
-    if (head.size() < DcpHeaderSize)
-        return refused("the file ends inside the header, after " + decimal(head.size()) + " bytes");
-    std::memcpy(out.header.data(), head.data(), out.header.size());
-    const auto field = [&out](size_t off) {
-        uint32_t v = 0;
-        std::memcpy(&v, out.header.data() + off, 4);
-        return v;
-    };
+    if (Status header = readDcpHeader(stream, out.header); !header)
+        return header;
+    const auto field = [&out](size_t off) { return headerField(out.header, off); };
     const uint32_t requiredCount = field(DcpRequiredCountAt);
     const uint32_t entryCount = field(DcpUnitCountAt);
     const uint32_t tableLength = field(DcpAreaLengthAt);
