@@ -1,0 +1,548 @@
+#include "classes/ClassAnatomy.h"
+
+#include "classes/ClassBytes.h"
+#include "classes/VmtExportName.h"
+#include "util/AsciiText.h"
+#include "util/Codepage.h"
+#include "util/PathText.h"
+#include "util/Utf8.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+namespace quillon {
+
+using classes::ClassBytes;
+using classes::ClassCursor;
+
+namespace {
+
+// The VMT header's slots, counted from SelfPtr.
+enum VmtSlot : uint32_t {
+    SelfPtr,
+    IntfTable,
+    AutoTable,
+    InitTable,
+    TypeInfo,
+    FieldTable,
+    MethodTable,
+    DynamicTable,
+    ClassNameSlot,
+    InstanceSize,
+    Parent,
+    VmtSlotCount
+};
+
+constexpr uint8_t kClassKind = 7;               // the type kind of a class in its type information
+constexpr int32_t kNoValue = INT32_MIN;         // $80000000: no index, no default
+constexpr uint64_t kMaxInstanceSize = 1u << 24; // far above any class; a larger size is not a VMT
+
+constexpr std::array<uint32_t, 3> kDistances32{64, 76, 88};
+constexpr std::array<uint32_t, 2> kDistances64{176, 200};
+
+using VmtHeader = std::array<uint64_t, VmtSlotCount>;
+
+std::optional<VmtHeader> headerAt(const ClassBytes& bytes, uint32_t vmtRva, uint32_t distance)
+{
+    if (vmtRva < distance)
+        return std::nullopt;
+    ClassCursor c(bytes, vmtRva - distance);
+    VmtHeader h{};
+    for (uint64_t& slot : h)
+        slot = c.pointer();
+    if (!c.ok())
+        return std::nullopt;
+    return h;
+}
+
+// The header's class name when SelfPtr holds the VMT's own address, the
+// instance size is plausible and ClassName points at a short string.
+std::optional<std::string_view> selfConsistentName(const ClassBytes& bytes, const VmtHeader& h, uint32_t vmtRva)
+{
+    if (h[SelfPtr] != bytes.addressOf(vmtRva))
+        return std::nullopt;
+    if (h[InstanceSize] < bytes.pointerSize() || h[InstanceSize] > kMaxInstanceSize)
+        return std::nullopt;
+    const auto nameRva = bytes.rvaOf(h[ClassNameSlot]);
+    if (!nameRva)
+        return std::nullopt;
+    const auto name = bytes.shortString(*nameRva);
+    if (!name || name->empty())
+        return std::nullopt;
+    return name;
+}
+
+// Whether the header's class name is the class the export names (a nested
+// class may be stored with its outer class in front).
+bool namesClass(std::string_view stored, std::string_view name)
+{
+    return stored == name ||
+           (stored.size() > name.size() && stored.ends_with(name) && stored[stored.size() - name.size() - 1] == '.');
+}
+
+std::string hex(uint64_t v)
+{
+    return "0x" + hexText(v);
+}
+
+std::string guidText(ByteView g)
+{
+    std::string out = "{" + hexText(g.readAt<uint32_t>(0), 8) + "-" + hexText(g.readAt<uint16_t>(4), 4) + "-" +
+                      hexText(g.readAt<uint16_t>(6), 4) + "-";
+    for (uint64_t i = 8; i < 16; ++i) {
+        if (i == 10)
+            out += '-';
+        out += hexText(g.readAt<uint8_t>(i), 2);
+    }
+    return out + "}";
+}
+
+} // namespace
+
+struct ClassReader::Index {
+    const PackageImage& package;
+    ClassBytes bytes;
+    ClassFormat format;
+    std::vector<ClassRef> classes;
+    std::string packageName;
+    std::unordered_map<uint32_t, std::string_view> exportByAddress;
+    std::unordered_map<uint32_t, size_t> classByVmt;
+    struct Import {
+        std::string_view module;
+        std::string_view name;
+    };
+    std::unordered_map<uint32_t, Import> importBySlot;
+
+    Index(const PackageImage& p, uint32_t pointerSize) : package(p), bytes(p.image(), pointerSize) {}
+
+    std::string text(std::string_view stored) const
+    {
+        if (format.utf8Names && isWellFormedUtf8(stored))
+            return std::string(stored);
+        return fromAnsi(stored).toUtf8().toStdString();
+    }
+    std::string exportAt(uint32_t rva) const
+    {
+        const auto it = exportByAddress.find(rva);
+        return it == exportByAddress.end() ? std::string() : std::string(it->second);
+    }
+    const Import* importAt(uint32_t slotRva) const
+    {
+        const auto it = importBySlot.find(slotRva);
+        return it == importBySlot.end() ? nullptr : &it->second;
+    }
+
+    void detectFormat(std::optional<int> packageVersion);
+    std::optional<ClassName> classAt(uint64_t classRefAddress, bool& damaged) const;
+    std::optional<PropertyAccess> access(uint64_t value, bool& damaged) const;
+    std::optional<std::string> typeNameAt(uint64_t typeRefAddress) const;
+};
+
+void ClassReader::Index::detectFormat(std::optional<int> packageVersion)
+{
+    // One distance per file, by majority of the classes that read
+    // completely at it: SelfPtr holding the VMT's own address alone is not
+    // enough, since other data before a VMT (a 2009-style method table right
+    // behind it, type information) can put that address at a shorter
+    // distance too.
+    const bool wide = bytes.pointerSize() == 8;
+    const uint32_t* candidates = wide ? kDistances64.data() : kDistances32.data();
+    const size_t count = wide ? kDistances64.size() : kDistances32.size();
+    std::array<size_t, 3> votes{};
+    for (const ClassRef& ref : classes)
+        for (size_t d = 0; d < count; ++d) {
+            const auto h = headerAt(bytes, ref.vmtRva, candidates[d]);
+            if (!h)
+                continue;
+            const auto name = selfConsistentName(bytes, *h, ref.vmtRva);
+            if (name && namesClass(*name, ref.name))
+                ++votes[d];
+        }
+    size_t best = count;
+    for (size_t d = 0; d < count; ++d)
+        if (votes[d] > 0 && (best == count || votes[d] > votes[best]))
+            best = d;
+    format.pointerSize = bytes.pointerSize();
+    format.selfPtrDistance = best == count ? 0 : candidates[best];
+    format.utf8Names = format.selfPtrDistance >= 88;
+    if (wide)
+        format.extendedRtti = true; // 64-bit packages began with XE2
+    else if (format.selfPtrDistance != 88)
+        format.extendedRtti = false;
+    else if (packageVersion)
+        format.extendedRtti = *packageVersion >= 140;
+}
+
+// A class reference: the address of a pointer to a VMT, which is an import
+// address table slot when the class lies in another package.
+std::optional<ClassName> ClassReader::Index::classAt(uint64_t classRefAddress, bool& damaged) const
+{
+    damaged = false;
+    if (classRefAddress == 0)
+        return std::nullopt;
+    const auto slotRva = bytes.rvaOf(classRefAddress);
+    if (!slotRva) {
+        damaged = true;
+        return std::nullopt;
+    }
+    if (const Import* import = importAt(*slotRva)) {
+        ClassName out;
+        if (const auto parsed = classes::parseVmtName(import->name)) {
+            out.name = text(parsed->name);
+            out.unit = text(parsed->unit);
+        } else {
+            out.name = text(import->name);
+        }
+        out.package = text(import->module);
+        return out;
+    }
+    const auto vmtAddress = bytes.pointer(*slotRva);
+    const auto vmtRva = vmtAddress ? bytes.rvaOf(*vmtAddress) : std::nullopt;
+    if (!vmtRva) {
+        damaged = true;
+        return std::nullopt;
+    }
+    ClassName out;
+    out.package = packageName;
+    out.vmtRva = *vmtRva;
+    if (const auto it = classByVmt.find(*vmtRva); it != classByVmt.end()) {
+        out.name = text(classes[it->second].name);
+        out.unit = text(classes[it->second].unit);
+        return out;
+    }
+    // A class of this package without an export: its header names it.
+    const auto h = format.selfPtrDistance ? headerAt(bytes, *vmtRva, format.selfPtrDistance) : std::nullopt;
+    const auto name = h ? selfConsistentName(bytes, *h, *vmtRva) : std::nullopt;
+    if (!name) {
+        damaged = true;
+        return std::nullopt;
+    }
+    out.name = text(*name);
+    return out;
+}
+
+// A read, write or stored specifier: the top byte $FF for a field at the
+// low bits' offset, $FE for a virtual method at that VMT offset, else a
+// method's address; 0 for none.
+std::optional<PropertyAccess> ClassReader::Index::access(uint64_t value, bool& damaged) const
+{
+    damaged = false;
+    if (value == 0)
+        return std::nullopt;
+    const uint32_t shift = bytes.pointerSize() * 8 - 8;
+    const uint64_t top = value >> shift;
+    const uint64_t low = value & ((uint64_t(1) << shift) - 1);
+    PropertyAccess a;
+    if (top == 0xFF) {
+        a.kind = PropertyAccess::Kind::Field;
+        a.value = low;
+    } else if (top == 0xFE) {
+        a.kind = PropertyAccess::Kind::Virtual;
+        a.value = low;
+    } else {
+        const auto rva = bytes.rvaOf(value);
+        if (!rva) {
+            damaged = true;
+            return std::nullopt;
+        }
+        a.kind = PropertyAccess::Kind::Method;
+        a.value = *rva;
+        a.exportName = exportAt(*rva);
+    }
+    return a;
+}
+
+// A type reference: the address of a pointer to type information (an
+// import slot for a type of another package). nullopt when it is nil or
+// points outside the file.
+std::optional<std::string> ClassReader::Index::typeNameAt(uint64_t typeRefAddress) const
+{
+    const auto slotRva = bytes.rvaOf(typeRefAddress);
+    if (!slotRva)
+        return std::nullopt;
+    if (const Import* import = importAt(*slotRva))
+        return text(classes::typeNameOfImport(import->name));
+    const auto info = bytes.pointer(*slotRva);
+    const auto infoRva = info ? bytes.rvaOf(*info) : std::nullopt;
+    const auto name = infoRva ? bytes.shortString(uint64_t(*infoRva) + 1) : std::nullopt;
+    if (!name)
+        return std::nullopt;
+    return text(*name);
+}
+
+ClassReader::ClassReader(const PackageImage& package, std::optional<int> packageVersion)
+    : m_index(std::make_unique<Index>(package, package.image().isPe32Plus() ? 8 : 4))
+{
+    Index& x = *m_index;
+    x.packageName = std::string(extractFileName(package.fileName()));
+    for (uint32_t i = 0; i < package.exportCount(); ++i) {
+        const ExportEntry e = package.exportEntry(i);
+        if (e.nameState != ExportNameState::Ok || !e.addressOk)
+            continue;
+        x.exportByAddress.emplace(e.address, e.name);
+        if (auto parsed = classes::parseVmtName(e.name))
+            x.classes.push_back({std::move(parsed->name), std::move(parsed->unit), e.address, std::string(e.name)});
+    }
+    std::stable_sort(x.classes.begin(), x.classes.end(),
+                     [](const ClassRef& a, const ClassRef& b) { return a.exportName < b.exportName; });
+    for (size_t i = 0; i < x.classes.size(); ++i)
+        x.classByVmt.emplace(x.classes[i].vmtRva, i);
+    // Without a readable import directory, classes of other packages stay
+    // unnamed; the classes of this one still read.
+    if (const auto modules = package.image().importDirectory())
+        for (const PeImportedModule& m : *modules)
+            for (const PeImport& imp : m.imports)
+                if (!imp.name.empty())
+                    x.importBySlot.emplace(imp.slotRva, Index::Import{m.name, imp.name});
+    x.detectFormat(packageVersion);
+}
+
+ClassReader::~ClassReader() = default;
+
+const std::vector<ClassRef>& ClassReader::classes() const
+{
+    return m_index->classes;
+}
+
+const ClassFormat& ClassReader::format() const
+{
+    return m_index->format;
+}
+
+Result<ClassAnatomy> ClassReader::read(const ClassRef& ref) const
+{
+    const Index& x = *m_index;
+    const ClassBytes& bytes = x.bytes;
+    const uint32_t ptr = bytes.pointerSize();
+    const std::string who = "class " + x.text(ref.name);
+    auto damaged = [&](const std::string& what, uint64_t rva) {
+        return Failure(ErrorKind::Malformed, "The " + what + " of " + who + " is damaged at RVA " + hex(rva))
+            .inFile(x.package.fileName())
+            .atOffset(rva);
+    };
+    if (x.format.selfPtrDistance == 0)
+        return Failure(ErrorKind::NotFound, "No virtual method table of the package reads as one")
+            .inFile(x.package.fileName());
+
+    const auto h = headerAt(bytes, ref.vmtRva, x.format.selfPtrDistance);
+    const auto storedName = h ? selfConsistentName(bytes, *h, ref.vmtRva) : std::nullopt;
+    if (!storedName)
+        return damaged("virtual method table", ref.vmtRva);
+
+    ClassAnatomy a;
+    a.name = x.text(*storedName);
+    a.unit = x.text(ref.unit);
+    a.vmtRva = ref.vmtRva;
+    a.instanceSize = (*h)[InstanceSize];
+    bool bad = false;
+    a.parent = x.classAt((*h)[Parent], bad);
+    if (bad)
+        return damaged("parent", ref.vmtRva - x.format.selfPtrDistance + Parent * ptr);
+
+    // Type information: kind, name, then for a class its VMT, a reference to
+    // the parent's type information, the published property count with the
+    // inherited ones, the unit name, then this class's own properties. From
+    // Delphi 2010 the extended property block follows.
+    if ((*h)[TypeInfo] != 0) {
+        const auto infoRva = bytes.rvaOf((*h)[TypeInfo]);
+        if (!infoRva)
+            return damaged("type information", ref.vmtRva);
+        ClassCursor c(bytes, *infoRva);
+        const uint8_t kind = c.read<uint8_t>();
+        c.shortString();
+        const uint64_t classType = c.pointer();
+        c.pointer(); // the parent's type information, read through the VMT instead
+        a.propertyCount = c.read<uint16_t>();
+        const std::string_view unit = c.shortString();
+        const uint16_t own = c.read<uint16_t>();
+        if (!c.ok())
+            return damaged("type information", c.failedAt());
+        if (kind != kClassKind || classType != bytes.addressOf(ref.vmtRva))
+            return damaged("type information", *infoRva);
+        // The own properties are among the published ones that PropCount
+        // counts (a redeclared property once).
+        if (own > a.propertyCount)
+            return damaged("property table", c.rva() - 2);
+        a.hasTypeInfo = true;
+        a.unit = x.text(unit);
+        std::unordered_map<uint64_t, size_t> recordAt; // the address of each own property record
+        for (uint16_t i = 0; i < own; ++i) {
+            const uint64_t recordRva = c.rva();
+            PublishedProperty p;
+            const uint64_t type = c.pointer();
+            const uint64_t get = c.pointer();
+            const uint64_t set = c.pointer();
+            const uint64_t stored = c.pointer();
+            const auto index = c.read<int32_t>();
+            const auto def = c.read<int32_t>();
+            p.nameIndex = c.read<int16_t>();
+            const std::string_view name = c.shortString();
+            if (!c.ok())
+                return damaged("property table", c.failedAt());
+            p.name = x.text(name);
+            const auto typeName = x.typeNameAt(type);
+            if (!typeName)
+                return damaged("type of property " + p.name, recordRva);
+            p.typeName = *typeName;
+            bool badRead = false, badWrite = false, badStored = false;
+            p.read = x.access(get, badRead);
+            p.write = x.access(set, badWrite);
+            if (stored <= 0xFF)
+                p.storedConstant = stored != 0;
+            else
+                p.storedBy = x.access(stored, badStored);
+            if (badRead || badWrite || badStored)
+                return damaged("access of property " + p.name, recordRva);
+            if (index != kNoValue)
+                p.index = index;
+            if (def != kNoValue)
+                p.defaultValue = def;
+            recordAt.emplace(bytes.addressOf(static_cast<uint32_t>(recordRva)), a.properties.size());
+            a.properties.push_back(std::move(p));
+        }
+        // Extended property block: count, then per entry flags (bits 0-1
+        // the visibility), the address of the property's record and
+        // attribute data that counts its own two length bytes.
+        if (x.format.extendedRtti.value_or(true)) {
+            const bool required = x.format.extendedRtti.has_value();
+            std::vector<ExtendedProperty> extended;
+            const uint16_t n = c.read<uint16_t>();
+            bool clean = c.ok();
+            for (uint16_t i = 0; clean && i < n; ++i) {
+                const uint8_t flags = c.read<uint8_t>();
+                const uint64_t info = c.pointer();
+                const uint16_t attrLen = c.read<uint16_t>();
+                if (!c.ok() || attrLen < 2 || (!required && flags > 0x0F)) {
+                    clean = false;
+                    break;
+                }
+                c.skip(attrLen - 2u);
+                ExtendedProperty e;
+                e.visibility = static_cast<Visibility>(flags & 3);
+                if (const auto it = recordAt.find(info); it != recordAt.end()) {
+                    e.name = a.properties[it->second].name;
+                } else {
+                    const auto infoRva2 = bytes.rvaOf(info);
+                    const auto name = infoRva2 ? bytes.shortString(uint64_t(*infoRva2) + 4 * ptr + 10) : std::nullopt;
+                    if (!name) {
+                        clean = false;
+                        break;
+                    }
+                    e.name = x.text(*name);
+                }
+                extended.push_back(std::move(e));
+            }
+            if (clean)
+                a.extendedProperties = std::move(extended);
+            else if (required)
+                return damaged("extended property data", c.failedAt());
+        }
+    }
+
+    // Published methods: count, then entries {length, code address, name,
+    // anything more up to the length}.
+    if ((*h)[MethodTable] != 0) {
+        const auto tableRva = bytes.rvaOf((*h)[MethodTable]);
+        if (!tableRva)
+            return damaged("method table", ref.vmtRva);
+        const auto count = bytes.at<uint16_t>(*tableRva);
+        if (!count)
+            return damaged("method table", *tableRva);
+        uint64_t entry = uint64_t(*tableRva) + 2;
+        for (uint16_t i = 0; i < *count; ++i) {
+            ClassCursor c(bytes, entry);
+            const uint16_t len = c.read<uint16_t>();
+            const uint64_t code = c.pointer();
+            const std::string_view name = c.shortString();
+            const auto codeRva = bytes.rvaOf(code);
+            if (!c.ok() || len < c.rva() - entry || !codeRva)
+                return damaged("method table", entry);
+            a.methods.push_back({x.text(name), *codeRva, x.exportAt(*codeRva)});
+            entry += len;
+        }
+    }
+
+    // Published fields: count, the address of the class table {count,
+    // class references}, then entries {offset, class table index, name}.
+    if ((*h)[FieldTable] != 0) {
+        const auto tableRva = bytes.rvaOf((*h)[FieldTable]);
+        if (!tableRva)
+            return damaged("field table", ref.vmtRva);
+        ClassCursor c(bytes, *tableRva);
+        const uint16_t n = c.read<uint16_t>();
+        const uint64_t classTable = c.pointer();
+        std::vector<std::string> classNames;
+        if (c.ok() && classTable != 0) {
+            const auto classTableRva = bytes.rvaOf(classTable);
+            if (!classTableRva)
+                return damaged("field class table", *tableRva);
+            ClassCursor t(bytes, *classTableRva);
+            const uint16_t m = t.read<uint16_t>();
+            for (uint16_t i = 0; i < m && t.ok(); ++i) {
+                const uint64_t classRef = t.pointer();
+                if (!t.ok())
+                    break;
+                const auto cls = x.classAt(classRef, bad);
+                if (bad)
+                    return damaged("field class table", t.rva() - ptr);
+                classNames.push_back(cls ? cls->name : std::string());
+            }
+            if (!t.ok())
+                return damaged("field class table", t.failedAt());
+        }
+        for (uint16_t i = 0; i < n && c.ok(); ++i) {
+            PublishedField f;
+            f.offset = c.read<uint32_t>();
+            const uint16_t classIndex = c.read<uint16_t>();
+            f.name = x.text(c.shortString());
+            if (classIndex < classNames.size())
+                f.className = classNames[classIndex];
+            if (c.ok())
+                a.fields.push_back(std::move(f));
+        }
+        if (!c.ok())
+            return damaged("field table", c.failedAt());
+    }
+
+    // Interfaces: a 32-bit count (and 4 filler bytes in 64-bit packages),
+    // then entries {GUID, VTable, offset (+ filler), getter}.
+    if ((*h)[IntfTable] != 0) {
+        const auto tableRva = bytes.rvaOf((*h)[IntfTable]);
+        if (!tableRva)
+            return damaged("interface table", ref.vmtRva);
+        const uint64_t head = ptr == 8 ? 8 : 4;
+        const uint64_t entrySize = 16 + 3 * uint64_t(ptr);
+        const auto count = bytes.at<uint32_t>(*tableRva);
+        const auto all = count ? x.package.image().rvaRange(*tableRva, head + *count * entrySize) : std::nullopt;
+        if (!all)
+            return damaged("interface table", *tableRva);
+        for (uint32_t i = 0; i < *count; ++i) {
+            const uint64_t at = head + i * entrySize;
+            a.interfaces.push_back({guidText(*all->sub(at, 16)), all->readAt<int32_t>(at + 16 + ptr)});
+        }
+    }
+    return a;
+}
+
+std::vector<ClassRef> listVmtClasses(const PackageImage& package)
+{
+    std::vector<ClassRef> out;
+    for (uint32_t i = 0; i < package.exportCount(); ++i) {
+        const ExportEntry e = package.exportEntry(i);
+        if (e.nameState != ExportNameState::Ok || !e.addressOk)
+            continue;
+        if (auto parsed = classes::parseVmtName(e.name))
+            out.push_back({std::move(parsed->name), std::move(parsed->unit), e.address, std::string(e.name)});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ClassRef& a, const ClassRef& b) { return a.exportName < b.exportName; });
+    return out;
+}
+
+Result<ClassAnatomy> readClassAnatomy(const PackageImage& package, const ClassRef& ref)
+{
+    return ClassReader(package).read(ref);
+}
+
+} // namespace quillon
