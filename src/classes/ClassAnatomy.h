@@ -33,7 +33,7 @@
 
 namespace quillon {
 
-// A class whose VMT the package exports.
+// A class whose VMT the package exports, named as the export spells it.
 struct ClassRef {
     std::string name;       // "TAction"; for a nested class its own name
     std::string unit;       // the segments before it, joined with '.': "System.Classes"
@@ -51,7 +51,8 @@ struct ClassFormat {
     std::optional<bool> extendedRtti;
 };
 
-// A class named by an import, a class of this package, or a type.
+// A class named by an import or a class of this package. An import by
+// ordinal gives only the package.
 struct ClassName {
     std::string name;
     std::string unit;

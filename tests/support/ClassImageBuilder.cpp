@@ -9,9 +9,6 @@ namespace quillon::test {
 namespace {
 
 constexpr uint64_t kImageBase = 0x00400000;
-constexpr uint32_t kBlock = 0x1000;
-constexpr uint32_t kVmtInBlock = 0x800;
-constexpr uint32_t kExtraRecordsInBlock = 0x500;
 
 } // namespace
 
@@ -48,6 +45,9 @@ ClassImage ClassImageBuilder::build() const
     const bool wide = m_style.pe32Plus;
     const uint32_t P = wide ? 8 : 4;
     const uint32_t D = m_style.selfPtrDistance;
+    const uint32_t kBlock = m_style.blockSize;
+    const uint32_t kVmtInBlock = kBlock / 2;
+    const uint32_t kExtraRecordsInBlock = kBlock / 16 * 5;
     ClassImage out;
     out.imports = importSection(ImportRva, m_imports, wide);
     std::vector<uint8_t> data((m_classes.size() + 1) * kBlock, 0);
@@ -97,10 +97,12 @@ ClassImage ClassImageBuilder::build() const
         putPtr(ref, va(info));
         put8(info, 1); // an integer type
         typeAt = (putName(info + 1, name) + 3) & ~3u;
+        if (typeAt > DataRva + kBlock / 2)
+            throw std::out_of_range("ClassImageBuilder: too many property types");
         typeRefs[name] = ref;
         return ref;
     };
-    uint32_t codeAt = DataRva + 0x800;
+    uint32_t codeAt = DataRva + kBlock / 2;
     std::vector<uint8_t> ret(16, 0xC3);
     auto code = [&](const std::string& exportName) {
         if (!exportName.empty())
@@ -108,6 +110,8 @@ ClassImage ClassImageBuilder::build() const
                 if (n == exportName)
                     return rva;
         const uint32_t rva = codeAt;
+        if (rva + 16 > DataRva + kBlock)
+            throw std::out_of_range("ClassImageBuilder: too many methods");
         put(rva, ret.data(), ret.size());
         codeAt += 16;
         if (!exportName.empty())

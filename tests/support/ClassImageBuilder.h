@@ -5,13 +5,15 @@
 // method, field and interface tables, and imports of classes and types of
 // other packages. The exports name each VMT in the style asked for.
 //
-// Layout: one data section at 0x100000. Its first 4 KB hold the type
-// information of property types (each behind a pointer, as a type
-// reference needs) and code addresses (16 "ret" bytes each). Class i gets
-// the 4 KB after that: its type information from the block's start, its
-// VMT at block + 0x800 with the header before it, then (unless the method
-// table comes right behind the VMT) two virtual method slots, then its
-// tables. The import section lies at 0x200000.
+// Layout: one data section at 0x100000, in blocks of blockSize bytes (4 KB
+// unless asked). The first block holds the type information of property
+// types (each behind a pointer, as a type reference needs), then from its
+// middle code addresses (16 "ret" bytes each). Class i gets block i + 1:
+// its type information from the block's start (records that only the
+// extended block names from 5/16 of it), its VMT in the middle with the
+// header before it, then (unless the method table comes right behind the
+// VMT) two virtual method slots, then its tables. The import section lies
+// at 0x200000.
 //
 // Example, a Delphi 7-style class with an imported parent:
 //   ClassImageBuilder b({.selfPtrDistance = 76});
@@ -36,6 +38,7 @@ struct ClassImageStyle {
     bool delphi3Names = false;         // "Unit..TClass@HASH" instead of "@Unit@TClass@"
     bool extendedRtti = false;         // the 2010+ extended property block after the own properties
     bool methodTableBehindVmt = false; // no own virtual methods: the method table starts at the VMT
+    uint32_t blockSize = 0x1000;       // bytes per class (0x400 keeps a small image under 8 KB)
 };
 
 // A class of this image (by name) or an import (module, symbol index).

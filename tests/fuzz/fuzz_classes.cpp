@@ -1,0 +1,118 @@
+// libFuzzer target: a package from arbitrary bytes through the class reader
+// (every class its VMT exports name, the VMT layout, each class's anatomy)
+// and through the import directory reader, which also runs straight on the
+// fuzzer's own buffer. The package reader reads files, so the bytes go to an
+// in-memory file (memfd) opened by its /proc path.
+
+#include "FuzzTarget.h"
+
+#include "classes/ClassAnatomy.h"
+#include "package/PackageImage.h"
+#include "platform/PeImage.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace quillon;
+
+namespace {
+
+volatile unsigned g_sink;
+
+void touch(std::string_view s)
+{
+    unsigned sum = 0;
+    for (char c : s)
+        sum += static_cast<unsigned char>(c);
+    g_sink = g_sink + sum;
+}
+
+// A failure's text is one line.
+void checkFailure(const Failure& f)
+{
+    FUZZ_CHECK(!f.what.empty());
+    FUZZ_CHECK(f.what.find('\n') == std::string::npos);
+}
+
+void readImports(ByteView bytes)
+{
+    const auto image = PeImage::parse(bytes);
+    if (!image)
+        return;
+    const auto modules = image->importDirectory();
+    if (!modules) {
+        checkFailure(modules.failure());
+        return;
+    }
+    const uint32_t width = image->isPe32Plus() ? 8 : 4;
+    for (const PeImportedModule& m : *modules) {
+        touch(m.name);
+        for (const PeImport& i : m.imports) {
+            touch(i.name);
+            FUZZ_CHECK(!i.ordinal || i.name.empty()); // a name may be empty too
+            FUZZ_CHECK(image->rvaRange(i.slotRva, width).has_value());
+        }
+    }
+}
+
+const std::string& memoryFile()
+{
+    static const std::string path = [] {
+        const int fd = memfd_create("fuzz_classes", MFD_CLOEXEC);
+        if (fd < 0)
+            std::abort();
+        return "/proc/self/fd/" + std::to_string(fd);
+    }();
+    return path;
+}
+
+void readClasses(const uint8_t* data, size_t size)
+{
+    const std::string& path = memoryFile();
+    const int fd = std::stoi(path.substr(path.rfind('/') + 1));
+    if (ftruncate(fd, 0) != 0 || (size && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
+        std::abort();
+    Result<PackageImage> opened = PackageImage::open(path);
+    if (!opened)
+        return;
+    opened->readExportDirectory();
+    const ClassReader reader(*opened);
+    const ClassFormat& format = reader.format();
+    FUZZ_CHECK(format.selfPtrDistance == 0 || format.selfPtrDistance % format.pointerSize == 0);
+    size_t n = 0;
+    for (const ClassRef& ref : reader.classes()) {
+        if (++n > 256) // enough to reach every kind of table; keeps one input fast
+            break;
+        const auto a = reader.read(ref);
+        if (!a) {
+            checkFailure(a.failure());
+            FUZZ_CHECK(a.kind() == ErrorKind::Malformed || a.kind() == ErrorKind::NotFound);
+            continue;
+        }
+        FUZZ_CHECK(!a->name.empty());
+        FUZZ_CHECK(a->instanceSize >= format.pointerSize);
+        FUZZ_CHECK(a->properties.size() <= a->propertyCount);
+        FUZZ_CHECK(a->hasTypeInfo || (a->properties.empty() && a->extendedProperties.empty()));
+        for (const PublishedProperty& p : a->properties)
+            touch(p.name + p.typeName + (p.read ? p.read->exportName : ""));
+        for (const PublishedMethod& m : a->methods)
+            touch(m.name + m.exportName);
+        for (const PublishedField& f : a->fields)
+            touch(f.name + f.className);
+        for (const ImplementedInterface& i : a->interfaces)
+            FUZZ_CHECK(i.guid.size() == 38);
+        if (a->parent)
+            touch(a->parent->name + a->parent->unit + a->parent->package);
+    }
+}
+
+} // namespace
+
+QUILLON_FUZZ_TARGET(fuzz_classes)
+{
+    readImports(ByteView(data, size));
+    readClasses(data, size);
+}
