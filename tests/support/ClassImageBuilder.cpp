@@ -47,7 +47,6 @@ ClassImage ClassImageBuilder::build() const
     const uint32_t D = m_style.selfPtrDistance;
     const uint32_t kBlock = m_style.blockSize;
     const uint32_t kVmtInBlock = kBlock / 2;
-    const uint32_t kExtraRecordsInBlock = kBlock / 16 * 5;
     ClassImage out;
     out.imports = importSection(ImportRva, m_imports, wide);
     std::vector<uint8_t> data((m_classes.size() + 1) * kBlock, 0);
@@ -246,7 +245,8 @@ ClassImage ClassImageBuilder::build() const
                 t = record(t, p);
             }
             if (m_style.extendedRtti) {
-                uint32_t extra = block + kExtraRecordsInBlock;
+                // Records that only the extended block names follow it.
+                uint32_t extra = t + 2 + static_cast<uint32_t>(c.extended.size()) * (1 + P + 2) + 2;
                 put16(t, static_cast<uint16_t>(c.extended.size()));
                 t += 2;
                 for (const ExtendedSpec& e : c.extended) {
@@ -263,9 +263,9 @@ ClassImage ClassImageBuilder::build() const
                     t += 1 + P + 2;
                 }
                 put16(t, 2); // class attribute data: none
-                t += 2;
+                t = extra;
             }
-            if (t > place.header || (m_style.extendedRtti && t > block + kExtraRecordsInBlock))
+            if (t > place.header)
                 throw std::out_of_range("ClassImageBuilder: the type information of " + c.name + " does not fit");
         }
 

@@ -9,8 +9,8 @@
 // unless asked). The first block holds the type information of property
 // types (each behind a pointer, as a type reference needs), then from its
 // middle code addresses (16 "ret" bytes each). Class i gets block i + 1:
-// its type information from the block's start (records that only the
-// extended block names from 5/16 of it), its VMT in the middle with the
+// its type information from the block's start (with the property records
+// that only the extended block names after it), its VMT in the middle with the
 // header before it, then (unless the method table comes right behind the
 // VMT) two virtual method slots, then its tables. The import section lies
 // at 0x200000.

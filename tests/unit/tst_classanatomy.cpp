@@ -130,6 +130,9 @@ void addStyleRows()
     QTest::newRow("Win64") << ClassImageStyle{true, 176, false, true, false} << 176u << std::optional<int>();
     QTest::newRow("Win64 with C++ slots")
         << ClassImageStyle{true, 200, false, true, true} << 200u << std::optional<int>();
+    // The layout of the fuzz seeds: 1 KB a class.
+    QTest::newRow("Win64, small blocks") << ClassImageStyle{true, 200, false, true, false, 0x400} << 200u
+                                         << std::optional<int>();
 }
 
 } // namespace
