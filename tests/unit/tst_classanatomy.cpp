@@ -145,6 +145,8 @@ private slots:
     void readsEveryStyle_data() { addStyleRows(); }
     void readsEveryStyle();
     void listsNestedAndDottedNames();
+    void namesAreUtf8_data();
+    void namesAreUtf8();
     void majorityDecidesTheDistance();
     void damaged_data();
     void damaged();
@@ -286,6 +288,34 @@ void TestClassAnatomy::listsNestedAndDottedNames()
     const auto nested = readClassAnatomy(package, listed[1]);
     QVERIFY2(nested, nested ? "" : nested.error().c_str());
     QVERIFY(!nested->parent); // a root class
+}
+
+void TestClassAnatomy::namesAreUtf8_data()
+{
+    // Names stored in 8 bits before Delphi 2009 (shown in the code page,
+    // CP1252 in the tests), in UTF-8 from then on.
+    QTest::addColumn<uint32_t>("distance");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("Delphi 7, 8-bit") << 76u << QByteArray("Caf\xE9");
+    QTest::newRow("Delphi 2009, UTF-8") << 88u << QByteArray("Caf\xC3\xA9");
+}
+
+void TestClassAnatomy::namesAreUtf8()
+{
+    QFETCH(uint32_t, distance);
+    QFETCH(QByteArray, stored);
+    ClassImageBuilder b({false, distance, false, false, false});
+    ClassSpec c{"Demo", "TCup", 16, {}, true, 0xFFFF, {}, {}, {{stored.toStdString(), ""}}, {}, {}};
+    c.properties = {{stored.toStdString(), "Integer", {}, {AccessSpec::Kind::Field, 4, {}}, {}}};
+    b.addClass(c);
+    const ClassImage image = b.build();
+    Opened o;
+    const PackageImage* opened = openImage(o, image.file);
+    QVERIFY(opened);
+    const auto a = readClassAnatomy(*opened, listVmtClasses(*opened).at(0));
+    QVERIFY2(a, a ? "" : a.error().c_str());
+    QCOMPARE(QString::fromStdString(a->properties.at(0).name), QStringLiteral("Caf\u00E9"));
+    QCOMPARE(QString::fromStdString(a->methods.at(0).name), QStringLiteral("Caf\u00E9"));
 }
 
 void TestClassAnatomy::majorityDecidesTheDistance()
