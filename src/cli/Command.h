@@ -2,6 +2,7 @@
 // The command table of quillon-cli. Each command lives in its own source file
 // and adds itself with a static CommandRegistrar.
 
+#include "package/LoadedPackage.h"
 #include "platform/WinePrefix.h"
 
 #include <string>
@@ -30,6 +31,10 @@ std::vector<Command>& commandTable();
 struct CommandRegistrar {
     explicit CommandRegistrar(Command c) { commandTable().push_back(c); }
 };
+
+// Loads path as the window loads it; a failure ends the command (thrown as
+// quillon::Error, which main prints).
+std::shared_ptr<const LoadedPackage> loadPackage(const std::string& path);
 
 // Thrown for wrong arguments; main prints the usage of the command.
 struct UsageError {

@@ -116,7 +116,7 @@ int runClasses(const std::vector<std::string>& args, const CommandContext&)
 
     // Loaded as the window loads it; the contained units come from the
     // package information table, in table order.
-    const auto package = LoadedPackage::load(positional[0]);
+    const auto package = loadPackage(positional[0]);
     const PackageImage& module = package->module();
     const std::vector<ContainedUnit> units = containedUnitsOf(*package);
     const NameEncoding encoding = package->nameEncoding();

@@ -49,7 +49,7 @@ int runDpk(const std::vector<std::string>& args, const CommandContext& context)
     } else {
         if (name)
             throw UsageError{"--name applies to compiled packages (.dcp) only"};
-        const auto package = LoadedPackage::load(*file);
+        const auto package = loadPackage(*file);
         text = buildDpkFromPackage(dplSourceInputs(*package, requiredPackageLookup(*package, context.prefix)));
     }
 

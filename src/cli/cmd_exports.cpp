@@ -187,7 +187,7 @@ int runExports(const std::vector<std::string>& args, const CommandContext&)
 
     // Loaded as the window loads it: the package information table must be
     // readable before the export directory is read.
-    const auto package = LoadedPackage::load(files[0]);
+    const auto package = loadPackage(files[0]);
     const PackageImage& module = package->module();
     const NameEncoding encoding = package->nameEncoding();
 

@@ -162,7 +162,7 @@ int runInfo(const std::vector<std::string>& args, const CommandContext&)
 
     if (isCompiledPackage(file))
         return printCompiledPackage(file, json);
-    const auto package = LoadedPackage::load(file);
+    const auto package = loadPackage(file);
     const std::string path = package->fullPath();
     const uint32_t flags = package->flags();
     const std::vector<std::string>& required = package->requiredPackages();

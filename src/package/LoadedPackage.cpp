@@ -83,14 +83,6 @@ Result<std::shared_ptr<const LoadedPackage>> LoadedPackage::create(const std::st
     return std::shared_ptr<const LoadedPackage>(std::move(a.package));
 }
 
-std::shared_ptr<const LoadedPackage> LoadedPackage::load(const std::string& path)
-{
-    auto r = create(path);
-    if (!r)
-        throw Error(r.failure());
-    return std::move(*r);
-}
-
 std::string LoadedPackage::descriptionText() const
 {
     if (m_encoding == NameEncoding::Utf8 && m_descriptionUtf8)

@@ -59,9 +59,6 @@ public:
     static Result<std::shared_ptr<const LoadedPackage>> create(const std::string& path);
     // The same load with what was read before a failing step.
     static Attempt attempt(const std::string& path);
-    // create, with a failure thrown as quillon::Error: for the command-line
-    // tool's commands, which end at the first failure.
-    static std::shared_ptr<const LoadedPackage> load(const std::string& path);
 
     LoadedPackage(const LoadedPackage&) = delete;
     LoadedPackage& operator=(const LoadedPackage&) = delete;

@@ -103,7 +103,7 @@ void TestDpkVersions::fromPackage()
     QFETCH(QString, golden);
     QFETCH(bool, utf8);
     const TempPrefix prefix;
-    const auto package = LoadedPackage::load(fixture(file));
+    const auto package = *LoadedPackage::create(fixture(file));
     const std::string text =
         buildDpkFromPackage(dplSourceInputs(*package, requiredPackageLookup(*package, prefix.prefix())));
     QCOMPARE(QByteArray::fromStdString(text).startsWith("\xEF\xBB\xBF"), utf8);
@@ -185,7 +185,7 @@ void TestDpkVersions::requiredPackagesFoundInThePrefix()
     QTemporaryDir alone;
     const QString copy = alone.filePath("Pkg.bpl");
     QVERIFY(QFile::copy(QString::fromStdString(fixture(package)), copy));
-    const auto loaded = LoadedPackage::load(copy.toStdString());
+    const auto loaded = *LoadedPackage::create(copy.toStdString());
     const auto found = requiredPackageLookup(*loaded, prefix.prefix())("DemoBase70.bpl");
     QCOMPARE(found ? QString::fromStdString(*found) : QStringLiteral("-"), ownName);
 }
@@ -224,7 +224,7 @@ void TestDpkVersions::requiresWithoutTheFiles()
     QFETCH(QString, path);
     QFETCH(QStringList, names);
     const TempPrefix prefix;
-    const auto package = LoadedPackage::load(path.toStdString());
+    const auto package = *LoadedPackage::create(path.toStdString());
     const DplSourceInputs in = dplSourceInputs(*package, requiredPackageLookup(*package, prefix.prefix()));
     QStringList got;
     for (const std::string& name : in.requiredPackages)

@@ -309,7 +309,7 @@ void TestDpkWriter::dplFromFixture()
     // The fixture is the worked example's package with the run-only flag set
     // as well.
     const std::string path = QUILLON_FIXTURES_DIR "/DemoPkg.dpl";
-    const DplSourceInputs in = dplSourceInputs(*LoadedPackage::load(path), OwnNameLookup{});
+    const DplSourceInputs in = dplSourceInputs(**LoadedPackage::create(path), OwnNameLookup{});
     QCOMPARE(in.sourceFileName, path);
     QCOMPARE(in.baseAddress, 0x51F00000u);
     QCOMPARE(in.description, std::string("Demo Components"));
@@ -340,7 +340,7 @@ void TestDpkWriter::dplFromBuiltPackage()
              {{"Sorted", 0x01}, {"SYSINIT", 0x00}, {"zeta", 0x00}, {"Alpha", 0x04}, {"beta", 0x00}, {"Aux", 0x01}}})
         .build()
         .writeTo(path);
-    const DplSourceInputs in = dplSourceInputs(*LoadedPackage::load(path), OwnNameLookup{});
+    const DplSourceInputs in = dplSourceInputs(**LoadedPackage::create(path), OwnNameLookup{});
     QCOMPARE(in.requiredPackages, (std::vector<std::string>{"dss30", "VCL30", "vclx30"}));
     QCOMPARE(in.containedUnits, (std::vector<std::string>{"Alpha", "beta", "zeta"}));
     QVERIFY(in.description.empty());

@@ -76,7 +76,7 @@ private slots:
             .packageInfo({0x40000001, {"vclx30", "VCL30", "dss30", "vcl30"}, {{"zeta", 0x00}, {"Alpha", 0x04}}})
             .build()
             .writeTo(path);
-        const auto p = LoadedPackage::load(path);
+        const auto p = *LoadedPackage::create(path);
         QCOMPARE(p->requiredPackages(), (std::vector<std::string>{"dss30", "VCL30", "vcl30", "vclx30"}));
         QCOMPARE(p->containedUnits().front().name, std::string("zeta"));
         QCOMPARE(p->flags(), 0x40000001u);
@@ -209,7 +209,7 @@ private slots:
             .packageInfoRaw(tableWith({flags, stdStrings(required), {{"Main", 0x01}}}, trailer))
             .build()
             .writeTo(path);
-        const auto p = LoadedPackage::load(path);
+        const auto p = *LoadedPackage::create(path);
         QCOMPARE(p->flags(), flags);
         QCOMPARE(QString(producerText(p->producer())), producer);
         QCOMPARE(QString(consumerText(p->consumer())), consumer);
@@ -379,7 +379,7 @@ private slots:
                           {{"\xC3\x84nder", 0x01}}})
             .build()
             .writeTo(path);
-        const auto p = LoadedPackage::load(path);
+        const auto p = *LoadedPackage::create(path);
         QCOMPARE(p->nameText(p->containedUnits().front().name), unitText);
         QStringList order;
         for (const std::string& r : p->requiredPackages())
@@ -409,12 +409,6 @@ private slots:
         const auto r = LoadedPackage::create(path);
         QVERIFY(!r.ok());
         QCOMPARE(QString::fromStdString(failureText(r.failure(), "\r\n")), message);
-        try {
-            LoadedPackage::load(path);
-            QFAIL("no error thrown");
-        } catch (const Error& e) {
-            QCOMPARE(QString::fromStdString(failureText(e.failure(), "\r\n")), message);
-        }
         const LoadedPackage::Attempt a = LoadedPackage::attempt(path);
         QVERIFY(!a.package);
         QVERIFY(a.failedStep);
@@ -435,7 +429,7 @@ private slots:
     // flags and the image base.
     void sourceInputs()
     {
-        const auto package = LoadedPackage::load(fixture("DemoPkg.dpl"));
+        const auto package = *LoadedPackage::create(fixture("DemoPkg.dpl"));
         const DplSourceInputs in = dplSourceInputs(*package, OwnNameLookup{});
         QCOMPARE(in.containedUnits, (std::vector<std::string>{"DemoEdit", "DemoReg"}));
         QVERIFY(in.designOnly && in.runOnly && !in.neverBuild);
