@@ -439,7 +439,8 @@ Result<ClassAnatomy> ClassReader::read(const ClassRef& ref) const
                     e.name = a.properties[it->second].name;
                 } else {
                     const auto infoRva2 = bytes.rvaOf(info);
-                    const auto name = infoRva2 ? bytes.shortString(uint64_t(*infoRva2) + 4 * ptr + 10) : std::nullopt;
+                    const auto name =
+                        infoRva2 ? bytes.shortString(uint64_t(*infoRva2) + 4 * uint64_t(ptr) + 10) : std::nullopt;
                     if (!name) {
                         clean = false;
                         break;

@@ -363,7 +363,7 @@ void TestClassAnatomy::damaged_data()
     QTest::newRow("property count past the end") << "ownCount" << 0u << 0xFFFFu << "property table";
     QTest::newRow("property type outside") << "firstProperty" << 0u << outside << "type of property Caption";
     QTest::newRow("write method outside") << "firstProperty" << 8u << 0x10u << "access of property Caption";
-    QTest::newRow("extended entry outside") << "extended" << 3u << outside << "extended property data";
+    QTest::newRow("extended entry outside") << "extended" << 1u << outside << "extended property data";
     QTest::newRow("method table outside") << "header" << 6 * 4u << outside << "method table";
     QTest::newRow("method count past the end") << "methodTable" << 0u << 0xFFFFu << "method table";
     QTest::newRow("method entry too short") << "methodTable" << 2u << 3u << "method table";
