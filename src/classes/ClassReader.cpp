@@ -81,21 +81,6 @@ bool namesClass(std::string_view stored, std::string_view name)
            (stored.size() > name.size() && stored.ends_with(name) && stored[stored.size() - name.size() - 1] == '.');
 }
 
-// A name as a failure's text shows it: control bytes as \xNN, so the text
-// stays one line.
-std::string shownName(std::string_view name)
-{
-    std::string out;
-    for (char c : name) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F)
-            appendByteEscape(out, b);
-        else
-            out += c;
-    }
-    return out;
-}
-
 std::string hex(uint64_t v)
 {
     return "0x" + hexText(v);
@@ -330,7 +315,7 @@ Result<ClassAnatomy> ClassReader::read(const ClassRef& ref) const
     const Index& x = *m_index;
     const ClassBytes& bytes = x.bytes;
     const uint32_t ptr = bytes.pointerSize();
-    const std::string who = "class " + shownName(x.text(ref.name));
+    const std::string who = "class " + oneLineName(x.text(ref.name));
     auto damaged = [&](const std::string& what, uint64_t rva) {
         return Failure(ErrorKind::Malformed, "The " + what + " of " + who + " is damaged at RVA " + hex(rva))
             .inFile(x.package.fileName())
@@ -398,7 +383,7 @@ Result<ClassAnatomy> ClassReader::read(const ClassRef& ref) const
             p.name = x.text(name);
             const auto typeName = x.typeNameAt(type);
             if (!typeName)
-                return damaged("type of property " + shownName(p.name), recordRva);
+                return damaged("type of property " + oneLineName(p.name), recordRva);
             p.typeName = *typeName;
             bool badRead = false, badWrite = false, badStored = false;
             p.read = x.access(get, badRead);
@@ -408,7 +393,7 @@ Result<ClassAnatomy> ClassReader::read(const ClassRef& ref) const
             else
                 p.storedBy = x.access(stored, badStored);
             if (badRead || badWrite || badStored)
-                return damaged("access of property " + shownName(p.name), recordRva);
+                return damaged("access of property " + oneLineName(p.name), recordRva);
             if (index != kNoValue)
                 p.index = index;
             if (def != kNoValue)

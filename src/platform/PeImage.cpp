@@ -14,21 +14,6 @@ std::string hex(uint64_t v)
     return "0x" + hexText(v);
 }
 
-// A name from the file as a failure's text shows it: control bytes as \xNN,
-// so the text stays one line.
-std::string shownName(std::string_view name)
-{
-    std::string out;
-    for (char c : name) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F)
-            appendByteEscape(out, b);
-        else
-            out += c;
-    }
-    return out;
-}
-
 constexpr uint32_t kMaxSections = 96; // the loader's own limit
 constexpr uint32_t kMaxDirectories = 16;
 // More imports than any module has; a directory whose tables share their
@@ -268,13 +253,13 @@ Result<std::vector<PeImportedModule>> PeImage::importDirectory() const
         const auto thunks = rvaView(thunksRva);
         if (!thunks)
             return Failure(ErrorKind::Malformed,
-                           "The import table of " + shownName(module.name) + " lies outside the file")
+                           "The import table of " + oneLineName(module.name) + " lies outside the file")
                 .atOffset(thunksRva);
         for (uint64_t i = 0;; ++i) {
             const uint64_t off = i * width;
             if (!thunks->has(off, width))
                 return Failure(ErrorKind::Malformed,
-                               "The import table of " + shownName(module.name) + " has no terminating entry")
+                               "The import table of " + oneLineName(module.name) + " has no terminating entry")
                     .atOffset(thunksRva);
             const uint64_t thunk = m_pe32Plus ? thunks->readAt<uint64_t>(off) : uint64_t(thunks->readAt<uint32_t>(off));
             if (thunk == 0)
@@ -284,7 +269,7 @@ Result<std::vector<PeImportedModule>> PeImage::importDirectory() const
             const uint64_t slot = uint64_t(addressTable) + off;
             if (slot > UINT32_MAX - width || !rvaRange(static_cast<uint32_t>(slot), width))
                 return Failure(ErrorKind::Malformed,
-                               "The import address table of " + shownName(module.name) + " lies outside the file")
+                               "The import address table of " + oneLineName(module.name) + " lies outside the file")
                     .atOffset(addressTable);
             PeImport import;
             import.slotRva = static_cast<uint32_t>(slot);
@@ -296,7 +281,7 @@ Result<std::vector<PeImportedModule>> PeImage::importDirectory() const
                 const auto importName = hintView ? hintView->cstr(2) : std::nullopt;
                 if (!importName || !importName->terminated)
                     return Failure(ErrorKind::Malformed,
-                                   "An import name of " + shownName(module.name) + " lies outside the file")
+                                   "An import name of " + oneLineName(module.name) + " lies outside the file")
                         .atOffset(hintRva);
                 import.hint = hintView->readAt<uint16_t>(0);
                 import.name = importName->text;

@@ -44,4 +44,18 @@ std::string hexText(uint64_t value, int minDigits, HexDigits digits)
     return out;
 }
 
+std::string oneLineName(std::string_view name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F)
+            appendByteEscape(out, b);
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace quillon

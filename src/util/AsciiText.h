@@ -65,6 +65,10 @@ inline void appendHexDigits(std::string& out, uint64_t value, int count)
         out += hexDigit(value >> shift);
 }
 
+// A name read from a file as one line of a message shows it: control bytes
+// (below 0x20, and 0x7F) as \xNN, every other byte as it is.
+std::string oneLineName(std::string_view name);
+
 // Appends a byte that cannot be shown as it is: \xNN with upper-case digits.
 inline void appendByteEscape(std::string& out, uint8_t byte)
 {
