@@ -60,7 +60,7 @@ int runFind(const std::vector<std::string>& args, const CommandContext& context)
     // With --system the folder may be left out.
     if (positional.size() != 2 && !(system && positional.size() == 1))
         throw UsageError{"expected FOLDER and MASK"};
-    const std::string mask = positional.back();
+    const std::string& mask = positional.back();
 
     const WinePrefix& prefix = context.prefix;
     std::string folder;
