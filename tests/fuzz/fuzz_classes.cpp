@@ -5,13 +5,11 @@
 // in-memory file (memfd) opened by its /proc path.
 
 #include "FuzzTarget.h"
+#include "MemoryFile.h"
 
 #include "classes/ClassAnatomy.h"
 #include "package/PackageImage.h"
 #include "platform/PeImage.h"
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -58,23 +56,9 @@ void readImports(ByteView bytes)
     }
 }
 
-const std::string& memoryFile()
-{
-    static const std::string path = [] {
-        const int fd = memfd_create("fuzz_classes", MFD_CLOEXEC);
-        if (fd < 0)
-            std::abort();
-        return "/proc/self/fd/" + std::to_string(fd);
-    }();
-    return path;
-}
-
 void readClasses(const uint8_t* data, size_t size)
 {
-    const std::string& path = memoryFile();
-    const int fd = std::stoi(path.substr(path.rfind('/') + 1));
-    if (ftruncate(fd, 0) != 0 || (size && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
-        std::abort();
+    const std::string& path = fuzz::memoryFileWith(data, size);
     Result<PackageImage> opened = PackageImage::open(path);
     if (!opened)
         return;

@@ -9,6 +9,7 @@
 // own buffer, where a read one byte past the end is caught.
 
 #include "FuzzTarget.h"
+#include "MemoryFile.h"
 
 #include "package/CompilerVersion.h"
 #include "package/LoadedPackage.h"
@@ -16,9 +17,6 @@
 #include "package/PackageInfo.h"
 #include "platform/PeImage.h"
 #include "util/Error.h"
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -78,23 +76,9 @@ void readImage(ByteView bytes)
     }
 }
 
-const std::string& memoryFile()
-{
-    static const std::string path = [] {
-        const int fd = memfd_create("fuzz_package", MFD_CLOEXEC);
-        if (fd < 0)
-            std::abort();
-        return "/proc/self/fd/" + std::to_string(fd);
-    }();
-    return path;
-}
-
 void loadPackage(const uint8_t* data, size_t size)
 {
-    const std::string& path = memoryFile();
-    const int fd = std::stoi(path.substr(path.rfind('/') + 1));
-    if (ftruncate(fd, 0) != 0 || (size && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
-        std::abort();
+    const std::string& path = fuzz::memoryFileWith(data, size);
 
     // The probe reads the file piece by piece; it must see what reading the
     // whole image in memory sees.

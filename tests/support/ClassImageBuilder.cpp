@@ -34,9 +34,9 @@ ClassImageBuilder& ClassImageBuilder::imports(std::vector<ImportedModule> module
     return *this;
 }
 
-ClassImageBuilder& ClassImageBuilder::addClass(ClassSpec spec)
+ClassImageBuilder& ClassImageBuilder::addClass(ClassPlan plan)
 {
-    m_classes.push_back(std::move(spec));
+    m_classes.push_back(std::move(plan));
     return *this;
 }
 
@@ -118,26 +118,26 @@ ClassImage ClassImageBuilder::build() const
         return rva;
     };
     const uint32_t systemMethod = code("");
-    auto access = [&](const AccessSpec& a) -> uint64_t {
+    auto access = [&](const AccessPlan& a) -> uint64_t {
         const uint32_t shift = P * 8 - 8;
         switch (a.kind) {
-        case AccessSpec::Kind::None:
+        case AccessPlan::Kind::None:
             return 0;
-        case AccessSpec::Kind::Field:
+        case AccessPlan::Kind::Field:
             return (uint64_t(0xFF) << shift) | a.value;
-        case AccessSpec::Kind::Virtual:
+        case AccessPlan::Kind::Virtual:
             return (uint64_t(0xFE) << shift) | a.value;
-        case AccessSpec::Kind::Method:
+        case AccessPlan::Kind::Method:
             return va(code(a.method));
-        case AccessSpec::Kind::Constant:
-        case AccessSpec::Kind::Raw:
+        case AccessPlan::Kind::Constant:
+        case AccessPlan::Kind::Raw:
             return a.value;
         }
         return 0;
     };
 
     for (size_t i = 0; i < m_classes.size(); ++i) {
-        const ClassSpec& c = m_classes[i];
+        const ClassPlan& c = m_classes[i];
         ClassPlace place;
         const uint32_t block = DataRva + kBlock * static_cast<uint32_t>(i + 1);
         place.vmt = block + kVmtInBlock;
@@ -152,7 +152,7 @@ ClassImage ClassImageBuilder::build() const
             place.methodTable = at;
             put16(at, static_cast<uint16_t>(c.methods.size()));
             at += 2;
-            for (const MethodSpec& m : c.methods) {
+            for (const MethodPlan& m : c.methods) {
                 const uint16_t extra = m_style.extendedRtti ? 2 : 0; // later forms carry more per entry
                 const uint16_t len = static_cast<uint16_t>(2 + P + 1 + m.name.size() + extra);
                 put16(at, len);
@@ -168,7 +168,7 @@ ClassImage ClassImageBuilder::build() const
         if (!c.fields.empty()) {
             std::vector<uint64_t> classes;
             std::vector<uint16_t> indexes;
-            for (const FieldSpec& f : c.fields) {
+            for (const FieldPlan& f : c.fields) {
                 const uint64_t ref = link(f.cls);
                 size_t k = 0;
                 while (k < classes.size() && classes[k] != ref)
@@ -229,7 +229,7 @@ ClassImage ClassImageBuilder::build() const
             t += 2;
             place.firstProperty = t;
             std::map<std::string, uint32_t> records;
-            auto record = [&](uint32_t r, const PropertySpec& p) {
+            auto record = [&](uint32_t r, const PropertyPlan& p) {
                 putPtr(r, va(p.importedType ? out.imports.slotRva(p.importedType->first, p.importedType->second)
                                             : localType(p.localType)));
                 putPtr(r + P, access(p.read));
@@ -240,7 +240,7 @@ ClassImage ClassImageBuilder::build() const
                 put16(r + 4 * P + 8, static_cast<uint16_t>(p.nameIndex));
                 return putName(r + 4 * P + 10, p.name);
             };
-            for (const PropertySpec& p : c.properties) {
+            for (const PropertyPlan& p : c.properties) {
                 records[p.name] = t;
                 t = record(t, p);
             }
@@ -249,13 +249,13 @@ ClassImage ClassImageBuilder::build() const
                 uint32_t extra = t + 2 + static_cast<uint32_t>(c.extended.size()) * (1 + P + 2) + 2;
                 put16(t, static_cast<uint16_t>(c.extended.size()));
                 t += 2;
-                for (const ExtendedSpec& e : c.extended) {
+                for (const ExtendedPlan& e : c.extended) {
                     uint32_t info = 0;
                     if (auto it = records.find(e.name); it != records.end()) {
                         info = it->second;
                     } else {
                         info = extra;
-                        extra = record(extra, PropertySpec{e.name, "Integer", {}, {}, {}, {}, INT32_MIN, INT32_MIN, 0});
+                        extra = record(extra, PropertyPlan{e.name, "Integer", {}, {}, {}, {}, INT32_MIN, INT32_MIN, 0});
                     }
                     put8(t, e.flags);
                     putPtr(t + 1, va(info));
@@ -290,7 +290,7 @@ ClassImage ClassImageBuilder::build() const
     b.pe32Plus(wide);
     uint32_t ordinal = 1;
     for (size_t i = 0; i < m_classes.size(); ++i) {
-        const ClassSpec& c = m_classes[i];
+        const ClassPlan& c = m_classes[i];
         std::string name;
         if (m_style.delphi3Names) {
             name = c.unit + ".." + c.name + "@1A2B3C4D";

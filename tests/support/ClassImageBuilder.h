@@ -48,17 +48,17 @@ struct ClassLink {
 };
 
 // A read, write or stored specifier.
-struct AccessSpec {
+struct AccessPlan {
     enum class Kind { None, Field, Virtual, Method, Constant, Raw } kind = Kind::None;
     uint64_t value = 0; // field offset, VMT offset, constant, or Raw's stored bytes
     std::string method; // Method: its export name (empty: a method without one)
 };
 
-struct PropertySpec {
+struct PropertyPlan {
     std::string name;
     std::string localType; // type information in this image with that name
     std::optional<std::pair<size_t, size_t>> importedType;
-    AccessSpec read, write, stored{AccessSpec::Kind::Constant, 1, {}};
+    AccessPlan read, write, stored{AccessPlan::Kind::Constant, 1, {}};
     int32_t index = INT32_MIN;
     int32_t defaultValue = INT32_MIN;
     int16_t nameIndex = 0;
@@ -66,33 +66,33 @@ struct PropertySpec {
 
 // An entry of the extended block: an own property by name, or a property
 // record of its own when no own property has the name.
-struct ExtendedSpec {
+struct ExtendedPlan {
     std::string name;
     uint8_t flags = 3; // published
 };
 
-struct MethodSpec {
+struct MethodPlan {
     std::string name;
     std::string exportName; // empty: not exported
 };
 
-struct FieldSpec {
+struct FieldPlan {
     std::string name;
     uint32_t offset = 0;
     ClassLink cls;
 };
 
-struct ClassSpec {
+struct ClassPlan {
     std::string unit;
     std::string name;
     uint32_t instanceSize = 12;
     ClassLink parent; // neither: no parent (TObject)
     bool typeInfo = true;
     uint16_t propertyCount = 0xFFFF; // PropCount; 0xFFFF: the own count
-    std::vector<PropertySpec> properties;
-    std::vector<ExtendedSpec> extended;
-    std::vector<MethodSpec> methods;
-    std::vector<FieldSpec> fields;
+    std::vector<PropertyPlan> properties;
+    std::vector<ExtendedPlan> extended;
+    std::vector<MethodPlan> methods;
+    std::vector<FieldPlan> fields;
     std::vector<std::array<uint8_t, 16>> interfaces;
 };
 
@@ -125,13 +125,13 @@ public:
 
     explicit ClassImageBuilder(ClassImageStyle style) : m_style(style) {}
     ClassImageBuilder& imports(std::vector<ImportedModule> modules);
-    ClassImageBuilder& addClass(ClassSpec spec);
+    ClassImageBuilder& addClass(ClassPlan plan);
     ClassImage build() const;
 
 private:
     ClassImageStyle m_style;
     std::vector<ImportedModule> m_imports;
-    std::vector<ClassSpec> m_classes;
+    std::vector<ClassPlan> m_classes;
 };
 
 } // namespace quillon::test

@@ -46,32 +46,32 @@ ClassImage richImage(const ClassImageStyle& style)
     b.imports({{d3 ? "VCL30.dpl" : "rtl70.bpl",
                 {{d3 ? "Controls..TGraphicControl@7DC296FA" : "@Classes@TComponent@", 1},
                  {d3 ? "System.Integer@5A5A5A5A" : "@$xp$14System@Integer", 2}}}});
-    ClassSpec base;
+    ClassPlan base;
     base.unit = unitOf(style);
     base.name = "TBase";
     base.instanceSize = 0x68;
     base.parent.imported = {{0, 0}};
-    PropertySpec caption{
+    PropertyPlan caption{
         "Caption",
         "String",
         {},
-        {AccessSpec::Kind::Field, 0x64, {}},
-        {AccessSpec::Kind::Method, 0, member(style, "TBase", "SetCaption", "qqrx17System@AnsiString")}};
-    PropertySpec width{"Width",
+        {AccessPlan::Kind::Field, 0x64, {}},
+        {AccessPlan::Kind::Method, 0, member(style, "TBase", "SetCaption", "qqrx17System@AnsiString")}};
+    PropertyPlan width{"Width",
                        "Integer",
                        {},
-                       {AccessSpec::Kind::Virtual, 0x10, {}},
-                       {AccessSpec::Kind::Virtual, 0x14, {}},
-                       {AccessSpec::Kind::Method, 0, ""},
+                       {AccessPlan::Kind::Virtual, 0x10, {}},
+                       {AccessPlan::Kind::Virtual, 0x14, {}},
+                       {AccessPlan::Kind::Method, 0, ""},
                        3,
                        0x40,
                        1};
-    PropertySpec tag{"Tag",
+    PropertyPlan tag{"Tag",
                      "",
                      std::pair<size_t, size_t>{0, 1},
-                     {AccessSpec::Kind::Method, 0, member(style, "TBase", "GetTag", "qqrv")},
-                     {AccessSpec::Kind::Field, 0x20, {}},
-                     {AccessSpec::Kind::Constant, 0, {}},
+                     {AccessPlan::Kind::Method, 0, member(style, "TBase", "GetTag", "qqrv")},
+                     {AccessPlan::Kind::Field, 0x20, {}},
+                     {AccessPlan::Kind::Constant, 0, {}},
                      INT32_MIN,
                      0,
                      2};
@@ -305,8 +305,8 @@ void TestClassAnatomy::namesAreUtf8()
     QFETCH(uint32_t, distance);
     QFETCH(QByteArray, stored);
     ClassImageBuilder b({false, distance, false, false, false});
-    ClassSpec c{"Demo", "TCup", 16, {}, true, 0xFFFF, {}, {}, {{stored.toStdString(), ""}}, {}, {}};
-    c.properties = {{stored.toStdString(), "Integer", {}, {AccessSpec::Kind::Field, 4, {}}, {}}};
+    ClassPlan c{"Demo", "TCup", 16, {}, true, 0xFFFF, {}, {}, {{stored.toStdString(), ""}}, {}, {}};
+    c.properties = {{stored.toStdString(), "Integer", {}, {AccessPlan::Kind::Field, 4, {}}, {}}};
     b.addClass(c);
     const ClassImage image = b.build();
     Opened o;
