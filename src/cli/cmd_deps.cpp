@@ -1,7 +1,9 @@
 // quillon-cli deps: the dependency set of a package, as a tree with its
 // problems, as JSON, or as a Graphviz graph. Exit status 0 for a set without
-// problems, 2 when problems were found, 1 when the package itself cannot be
-// read.
+// problems, 2 when problems were found (a missing export among them), 1
+// when the package itself cannot be read. The text shows the missing
+// exports in groups, one per importer and required package, with the first
+// kMissingExportLines of each; the JSON lists every one.
 
 #include "cli/Arguments.h"
 #include "cli/Command.h"
@@ -10,10 +12,14 @@
 #include "deps/DependencyResolver.h"
 #include "util/Error.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace quillon::cli {
 namespace {
+
+// How many missing exports of a group the text shows.
+constexpr size_t kMissingExportLines = 20;
 
 std::string jsonNameList(const DependencyReport& report, const std::vector<size_t>& indices)
 {
@@ -69,6 +75,14 @@ void printJson(std::ostream& out, const DependencyReport& report)
             }
             out << "]";
             break;
+        case Kind::MissingExport:
+            out << ", \"importer\": " << jsonString(report.packages[pr.packages.front()].name)
+                << ", \"package\": " << jsonString(report.packages[pr.packages.back()].name)
+                << ", \"file\": " << jsonString(report.packages[pr.packages.back()].file)
+                << ", \"name\": " << jsonString(pr.ordinal ? "#" + std::to_string(*pr.ordinal) : pr.name)
+                << ", \"declaration\": " << (pr.declaration.empty() ? std::string("null") : jsonString(pr.declaration))
+                << ", \"ordinal\": " << (pr.ordinal ? std::to_string(*pr.ordinal) : std::string("null"));
+            break;
         }
         out << "}";
     }
@@ -81,6 +95,9 @@ std::string treeLine(const DependencyPackage& p)
     std::string line = terminalText(p.name) + " (" + dependencyStatusText(p.status);
     if (p.compiler)
         line += ", " + p.compiler->text;
+    if (p.missingExports)
+        line +=
+            ", " + std::to_string(p.missingExports) + (p.missingExports == 1 ? " missing export" : " missing exports");
     line += ")";
     if (!p.file.empty())
         line += " " + terminalText(p.file);
@@ -104,9 +121,27 @@ void printText(std::ostream& out, const DependencyReport& report)
         return;
     }
     out << "\nProblems (" << report.problems.size() << "):\n";
-    for (const DependencyProblem& pr : report.problems)
-        out << "  " << dependencyProblemLine(report, pr, [](const std::string& text) { return terminalText(text); })
-            << "\n";
+    const auto shown = [](const std::string& text) { return terminalText(text); };
+    // Each group of missing exports where its first problem comes, with at
+    // most kMissingExportLines of its imports.
+    const std::vector<MissingExportGroup> groups = missingExportGroups(report);
+    size_t nextGroup = 0;
+    for (size_t i = 0; i < report.problems.size(); ++i) {
+        const DependencyProblem& pr = report.problems[i];
+        if (pr.kind != DependencyProblem::Kind::MissingExport) {
+            out << "  " << dependencyProblemLine(report, pr, shown) << "\n";
+            continue;
+        }
+        if (nextGroup >= groups.size() || groups[nextGroup].problems.front() != i)
+            continue;
+        const MissingExportGroup& group = groups[nextGroup++];
+        out << "  " << missingExportGroupLine(report, group, shown) << "\n";
+        const size_t shownCount = std::min(group.problems.size(), kMissingExportLines);
+        for (size_t k = 0; k < shownCount; ++k)
+            out << "    " << missingExportText(report.problems[group.problems[k]], shown) << "\n";
+        if (group.problems.size() > shownCount)
+            out << "    ... and " << group.problems.size() - shownCount << " more\n";
+    }
 }
 
 int runDeps(const std::vector<std::string>& args, const CommandContext& context)

@@ -35,18 +35,28 @@ struct DependencyPackage {
     // Who requires this package (indices, in package order); empty for the
     // root.
     std::vector<size_t> requiredBy;
+    // How many names and ordinals that its requirers import this package
+    // does not export (the missing export problems that name it as the
+    // package).
+    size_t missingExports = 0;
 };
 
 struct DependencyProblem {
-    enum class Kind : uint8_t { Missing, Unreadable, NotAPackage, DuplicateUnit, Cycle, MixedCompilers };
+    enum class Kind : uint8_t { Missing, Unreadable, NotAPackage, DuplicateUnit, Cycle, MixedCompilers, MissingExport };
     Kind kind = Kind::Missing;
     // Missing, Unreadable, NotAPackage: the one package. DuplicateUnit: the
     // packages that contain the unit. Cycle: the packages in order, each
     // requiring the next and the last the first. MixedCompilers: every
-    // package whose compiler is known.
+    // package whose compiler is known. MissingExport: the importing package,
+    // then the required package that does not export the import.
     std::vector<size_t> packages;
     std::string unit; // DuplicateUnit: the unit as its first holder spells it
     Failure failure;  // Unreadable, NotAPackage: why the reader refused the package
+    // MissingExport: the import by name (UTF-8, with the declaration of a
+    // mangled name; empty for other names), or by ordinal.
+    std::string name;
+    std::string declaration;
+    std::optional<uint32_t> ordinal;
 };
 
 struct DependencyReport {

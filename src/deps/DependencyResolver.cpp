@@ -1,5 +1,7 @@
 #include "deps/DependencyResolver.h"
 
+#include "deps/LoadCheck.h"
+#include "names/MangledName.h"
 #include "util/FileNameText.h"
 #include "util/PathText.h"
 
@@ -18,6 +20,17 @@ namespace {
 std::string foldedKey(const QString& fileName)
 {
     return fileName.toCaseFolded().toStdString();
+}
+
+DependencyProblem problemOf(DependencyProblem::Kind kind, std::vector<size_t> packages, std::string unit = {},
+                            Failure failure = {})
+{
+    DependencyProblem p;
+    p.kind = kind;
+    p.packages = std::move(packages);
+    p.unit = std::move(unit);
+    p.failure = std::move(failure);
+    return p;
 }
 
 bool sameUnitName(const QString& a, const char* b)
@@ -39,7 +52,7 @@ public:
         DependencyPackage first;
         first.name = readableFileName(baseFileName(rootPath)).toStdString();
         first.file = rootPath;
-        takeFacts(first, *root);
+        takeFacts(0, first, *root);
         root.reset();
         m_report.filesOpened = 1;
         m_report.packages.push_back(std::move(first));
@@ -54,7 +67,8 @@ public:
     }
 
 private:
-    void takeFacts(DependencyPackage& p, const LoadedPackage& package)
+    // The facts of the package that will be packages[index].
+    void takeFacts(size_t index, DependencyPackage& p, const LoadedPackage& package)
     {
         p.status = DependencyStatus::Found;
         p.compiler = package.compiler();
@@ -65,15 +79,23 @@ private:
         p.units.reserve(package.containedUnits().size());
         for (const LoadedUnit& u : package.containedUnits())
             p.units.push_back({package.nameText(u.name).toStdString(), u.flags});
+        // What the load check needs, copied before the module goes.
+        if (m_imports.size() <= index) {
+            m_imports.resize(index + 1);
+            m_exports.resize(index + 1);
+        }
+        m_imports[index] = requiredImportsOf(package, p.required);
+        m_exports[index] = ExportSet(package.module());
     }
 
-    // Reads a found file into p; the module is released on return.
-    void read(DependencyPackage& p)
+    // Reads a found file into p, the package that will be
+    // packages[index]; the module is released on return.
+    void read(size_t index, DependencyPackage& p)
     {
         LoadedPackage::Attempt a = LoadedPackage::attempt(p.file);
         ++m_report.filesOpened;
         if (a.package) {
-            takeFacts(p, *a.package);
+            takeFacts(index, p, *a.package);
             return;
         }
         // A file that is not even a module cannot be read; a module without
@@ -113,7 +135,7 @@ private:
         p.name = name;
         if (path) {
             p.file = *path;
-            read(p);
+            read(index, p);
         }
         m_report.packages.push_back(std::move(p));
         if (path)
@@ -181,12 +203,13 @@ private:
         for (size_t i = 0; i < packages.size(); ++i) {
             const DependencyPackage& p = packages[i];
             if (p.status == DependencyStatus::Missing)
-                out.push_back({Kind::Missing, {i}, {}, {}});
+                out.push_back(problemOf(Kind::Missing, {i}));
             else if (p.status == DependencyStatus::Unreadable)
-                out.push_back({Kind::Unreadable, {i}, {}, p.failure});
+                out.push_back(problemOf(Kind::Unreadable, {i}, {}, p.failure));
             else if (p.status == DependencyStatus::NotAPackage)
-                out.push_back({Kind::NotAPackage, {i}, {}, p.failure});
+                out.push_back(problemOf(Kind::NotAPackage, {i}, {}, p.failure));
         }
+        findMissingExports();
 
         // Duplicate units. Every package carries its own SysInit, and a weak
         // unit (weak package units included) may be in many packages.
@@ -202,7 +225,7 @@ private:
                 const std::string key = name.toCaseFolded().toStdString();
                 auto [it, added] = holders.try_emplace(key, duplicates.size());
                 if (added) {
-                    duplicates.push_back({Kind::DuplicateUnit, {i}, u.name, {}});
+                    duplicates.push_back(problemOf(Kind::DuplicateUnit, {i}, u.name));
                     continue;
                 }
                 std::vector<size_t>& in = duplicates[it->second].packages;
@@ -217,7 +240,7 @@ private:
         for (DependencyProblem& c : m_cycles)
             out.push_back(std::move(c));
 
-        DependencyProblem mixed{Kind::MixedCompilers, {}, {}, {}};
+        DependencyProblem mixed = problemOf(Kind::MixedCompilers, {});
         std::set<int> numbers;
         for (size_t i = 0; i < packages.size(); ++i) {
             if (packages[i].status != DependencyStatus::Found || !packages[i].compiler)
@@ -229,6 +252,47 @@ private:
             out.push_back(std::move(mixed));
     }
 
+    // The load check: every import of each found package from each found
+    // required package, against that package's exports; per importer in
+    // package order, its modules in import directory order, names before
+    // ordinals, each in table order.
+    void findMissingExports()
+    {
+        using Kind = DependencyProblem::Kind;
+        auto& packages = m_report.packages;
+        std::string declaration;
+        for (size_t i = 0; i < m_imports.size() && i < packages.size(); ++i) {
+            const PackageImports& imports = m_imports[i];
+            for (const RequiredImports& module : imports.modules) {
+                if (module.required >= packages[i].requiredIndex.size())
+                    continue;
+                const size_t to = packages[i].requiredIndex[module.required];
+                if (packages[to].status != DependencyStatus::Found || to >= m_exports.size())
+                    continue;
+                const ExportSet& exports = m_exports[to];
+                for (const std::string& name : module.names) {
+                    if (exports.hasName(name))
+                        continue;
+                    DependencyProblem problem = problemOf(Kind::MissingExport, {i, to});
+                    problem.name = nameBytesText(name, imports.encoding).toStdString();
+                    declaration.clear();
+                    if (appendDeclaration(name, declaration))
+                        problem.declaration = nameBytesText(declaration, imports.encoding).toStdString();
+                    m_report.problems.push_back(std::move(problem));
+                    ++packages[to].missingExports;
+                }
+                for (uint32_t ordinal : module.ordinals) {
+                    if (exports.hasOrdinal(ordinal))
+                        continue;
+                    DependencyProblem problem = problemOf(Kind::MissingExport, {i, to});
+                    problem.ordinal = ordinal;
+                    m_report.problems.push_back(std::move(problem));
+                    ++packages[to].missingExports;
+                }
+            }
+        }
+    }
+
     const DependencySearch& m_search;
     const DependencyCallbacks& m_callbacks;
     std::optional<PackageLocator> m_locator;
@@ -236,6 +300,10 @@ private:
     std::unordered_map<std::string, size_t> m_byName; // folded file name -> package
     std::unordered_map<std::string, size_t> m_byPath; // canonical path -> package
     std::vector<DependencyProblem> m_cycles;
+    // Per package index, what the load check needs (empty for packages not
+    // read).
+    std::vector<PackageImports> m_imports;
+    std::vector<ExportSet> m_exports;
 };
 
 } // namespace

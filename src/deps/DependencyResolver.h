@@ -4,14 +4,17 @@
 // statically, and the problems that would stop the set from loading.
 //
 // Each file is read once with LoadedPackage::attempt (never run); only its
-// name lists, compiler and status are kept, the module is released at once.
+// name lists, compiler and status are kept, with what the load check needs
+// (deps/LoadCheck.h: its imports from its required packages and its export
+// names), and the module is released at once.
 //
 // The packages come in depth-first order from the root, each required
 // package in the order of its requirer's list; each package appears once.
 // The problems come in a fixed order: missing and unreadable packages in
-// package order, duplicate units in the order of their first holder's
-// table, cycles in the order the walk meets them, and last the mixed
-// compilers.
+// package order, then the imports that a found required package does not
+// export (per importer in package order), duplicate units in the order of
+// their first holder's table, cycles in the order the walk meets them, and
+// last the mixed compilers.
 
 #include "deps/DependencyReport.h"
 #include "deps/DependencyText.h"

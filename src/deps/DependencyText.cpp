@@ -33,6 +33,8 @@ const char* dependencyProblemText(DependencyProblem::Kind kind)
         return "cycle";
     case Kind::MixedCompilers:
         return "mixed compilers";
+    case Kind::MissingExport:
+        return "missing export";
     }
     return "";
 }
@@ -74,8 +76,50 @@ std::string dependencyProblemLine(const DependencyReport& report, const Dependen
             line += (k ? ", " : "") + shown(p.name) + " (" + (p.compiler ? p.compiler->text : std::string()) + ")";
         }
         break;
+    case Kind::MissingExport:
+        line += missingExportText(problem, shown);
+        if (problem.packages.size() == 2)
+            line += " imported by " + firstName() + " from " + shown(report.packages[problem.packages[1]].name);
+        break;
     }
     return line;
+}
+
+std::vector<MissingExportGroup> missingExportGroups(const DependencyReport& report)
+{
+    std::vector<MissingExportGroup> groups;
+    for (size_t i = 0; i < report.problems.size(); ++i) {
+        const DependencyProblem& p = report.problems[i];
+        if (p.kind != DependencyProblem::Kind::MissingExport || p.packages.size() != 2)
+            continue;
+        // The resolver gives each group's problems one after the other.
+        if (groups.empty() || groups.back().importer != p.packages[0] || groups.back().package != p.packages[1])
+            groups.push_back({p.packages[0], p.packages[1], {}});
+        groups.back().problems.push_back(i);
+    }
+    return groups;
+}
+
+std::string missingExportGroupLine(const DependencyReport& report, const MissingExportGroup& group,
+                                   const std::function<std::string(const std::string&)>& shown)
+{
+    const size_t n = group.problems.size();
+    const DependencyPackage& package = report.packages[group.package];
+    std::string line = "missing exports: " + std::to_string(n) + (n == 1 ? " import of " : " imports of ") +
+                       shown(report.packages[group.importer].name) + " from " + shown(package.name);
+    if (!package.file.empty())
+        line += " (" + shown(package.file) + ")";
+    return line;
+}
+
+std::string missingExportText(const DependencyProblem& problem,
+                              const std::function<std::string(const std::string&)>& shown)
+{
+    if (problem.ordinal)
+        return "#" + std::to_string(*problem.ordinal);
+    if (problem.declaration.empty())
+        return shown(problem.name);
+    return shown(problem.name) + " (" + shown(problem.declaration) + ")";
 }
 
 void walkDependencyTree(const DependencyReport& report,

@@ -1,0 +1,52 @@
+#include "support/PackageBuilds.h"
+
+#include "platform/PeImage.h"
+
+namespace quillon::test {
+
+namespace {
+
+// Above the builder's own sections.
+constexpr uint32_t kImportRva = 0x100000;
+
+} // namespace
+
+PeFile buildPackage(const BuiltPackage& package)
+{
+    PackageTable table;
+    table.flags = 0x4C000005;
+    table.required = package.required;
+    table.contains = package.units;
+    if (table.contains.empty())
+        table.contains = {{package.name, 0x01}, {"SysInit", 0x00}, {package.name + "Main", 0x00}};
+    PeBuilder builder;
+    uint32_t ordinal = 1;
+    for (const std::string& name : package.exports)
+        builder.addExport(name, ordinal++);
+    builder.packageExports().packageInfo(table).description(u"Built package").moduleName(package.name + "70.bpl");
+    if (!package.imports.empty()) {
+        const ImportSection idata = importSection(kImportRva, package.imports, false);
+        builder.addSection(".idata", kImportRva, idata.bytes)
+            .directoryAt(PeImage::DirImport, kImportRva, idata.directorySize);
+    }
+    return builder.build();
+}
+
+void writeStaleFamily(const std::string& folder)
+{
+    const std::string free = "@System@TObject@Free$qqrv";
+    buildPackage({"LoadApp",
+                  {"rtl70.bpl", "LoadCore70.bpl"},
+                  {"@Loadapp@Start$qqrv"},
+                  {{"rtl70.bpl", {{free, 0}, {"@Classes@TList@Add$qqrpv", 0}, {"PlainGone", 0}, {"", 3}, {"", 40}}},
+                   {"kernel32.dll", {{"GetProcAddress", 0}, {"NoSuchThing", 0}}},
+                   {"LoadCore70.bpl", {{"@Loadcore@Run$qqrv", 0}}}},
+                  {}})
+        .writeTo(folder + "/LoadApp70.bpl");
+    buildPackage({"LoadCore", {"rtl70.bpl"}, {"@Loadcore@Run$qqrv"}, {{"rtl70.bpl", {{free, 0}}}}, {}})
+        .writeTo(folder + "/LoadCore70.bpl");
+    buildPackage({"rtl", {}, {free, "@System@@GetMem$qqri"}, {}, {{"rtl", 0x01}, {"System", 0}, {"SysInit", 0}}})
+        .writeTo(folder + "/rtl70.bpl");
+}
+
+} // namespace quillon::test

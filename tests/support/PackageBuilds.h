@@ -1,0 +1,45 @@
+#pragma once
+// Packages whose builds do not match, made with PeBuilder: a family in which
+// a required package is another build that lacks names its requirer
+// imports, for the load check of the dependency resolver.
+//
+// writeStaleFamily(folder) writes, Delphi 7 names:
+//   LoadApp70.bpl   requires rtl70.bpl and LoadCore70.bpl; contains LoadApp
+//                   (main), SysInit, LoadAppMain. Imports
+//                     from rtl70.bpl   @System@TObject@Free$qqrv (exported),
+//                                      @Classes@TList@Add$qqrpv (not
+//                                      exported), PlainGone (not exported,
+//                                      no declaration), ordinal 3
+//                                      (exported) and ordinal 40 (not)
+//                     from kernel32.dll GetProcAddress and NoSuchThing: a
+//                                      system library, left out of the check
+//                     from LoadCore70.bpl @Loadcore@Run$qqrv (exported)
+//   LoadCore70.bpl  requires rtl70.bpl; imports @System@TObject@Free$qqrv
+//                   from it: on its own a clean set.
+//   rtl70.bpl       the other build: exports @System@TObject@Free$qqrv,
+//                   @System@@GetMem$qqri, Initialize and Finalize
+//                   (ordinals 1 to 4).
+
+#include "support/PeBuilder.h"
+
+#include <string>
+#include <vector>
+
+namespace quillon::test {
+
+// A Delphi 7 package named name (file name + "70.bpl") with the given
+// exports (besides Initialize and Finalize, ordinals from 1 in the order
+// given) and imports, requiring the modules imported from that end in
+// ".bpl".
+struct BuiltPackage {
+    std::string name; // "LoadApp": the file is LoadApp70.bpl
+    std::vector<std::string> required;
+    std::vector<std::string> exports;
+    std::vector<ImportedModule> imports;
+    std::vector<PackageUnit> units; // empty: the main unit, SysInit and name + "Main"
+};
+PeFile buildPackage(const BuiltPackage& package);
+
+void writeStaleFamily(const std::string& folder);
+
+} // namespace quillon::test
