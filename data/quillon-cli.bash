@@ -2,7 +2,7 @@
 #
 # Completes the commands, each command's options, package files for the
 # commands that read a package (*.dpl, *.bpl; dpk and info also *.dcp), folders for
-# `deps --path` and `find`, and for `classes` the units and classes of the
+# `deps --path`, `class --path` and `find`, and for `classes` and `class` the units and classes of the
 # package named on the line (asked of quillon-cli itself).
 
 _quillon_cli()
@@ -10,7 +10,7 @@ _quillon_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="classes deps dpk exports find info settings"
+    local commands="class classes deps dpk exports find info settings"
     if ((cword == 1)); then
         mapfile -t COMPREPLY < <(compgen -W "$commands --help --version" -- "$cur")
         return
@@ -19,7 +19,7 @@ _quillon_cli()
     local command=${words[1]}
     # The option values first.
     case $command,$prev in
-        deps,--path)
+        deps,--path | class,--path)
             _filedir -d
             return
             ;;
@@ -37,6 +37,7 @@ _quillon_cli()
         info | settings) options="--json" ;;
         exports) options="--json --demangle" ;;
         classes) options="--json" ;;
+        class) options="--json --path" ;;
         deps) options="--json --dot --path" ;;
         dpk) options="-o --name" ;;
         find) options="--json --system" ;;
@@ -67,7 +68,7 @@ _quillon_cli()
         info | dpk)
             ((${#given[@]} == 0)) && _filedir 'dpl|bpl|dcp'
             ;;
-        classes)
+        classes | class)
             if ((${#given[@]} == 0)); then
                 _filedir 'dpl|bpl'
             elif ((${#given[@]} <= 2)); then

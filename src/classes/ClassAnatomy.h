@@ -58,6 +58,7 @@ struct ClassName {
     std::string unit;
     std::string package;            // the package that holds it (this one's file name when local)
     std::optional<uint32_t> vmtRva; // when it is in this package
+    std::string importName;         // the import's symbol when it is in another package
 };
 
 // How a property is read or written, or whether it is stored.
@@ -80,6 +81,10 @@ struct PublishedProperty {
     std::optional<PropertyAccess> storedBy;
     std::optional<int32_t> index;        // none: $80000000
     std::optional<int32_t> defaultValue; // none (nodefault): $80000000
+    // The default as the type names it: an enumeration's element
+    // ("alClient", "True"), a set's elements ("[akLeft, akTop]"); empty
+    // when there is no default or the type information names no elements.
+    std::string defaultName;
     int16_t nameIndex = 0;
 };
 
@@ -137,6 +142,13 @@ public:
 
     // Every class with a VMT export, in export-name order.
     const std::vector<ClassRef>& classes() const;
+    // The class whose VMT export is named exportName; nullptr when none is.
+    const ClassRef* findByExport(std::string_view exportName) const;
+    // The class named so in that unit, ignoring ASCII case (an import spells
+    // a unit in its mangled case, "Stdctrls"); nullptr when none is.
+    const ClassRef* find(std::string_view unit, std::string_view name) const;
+    // The file name of the package ("vcl70.bpl"), as local classes name it.
+    const std::string& packageFile() const;
     const ClassFormat& format() const;
     // Fails as Malformed when the class's VMT or type information is
     // damaged, or as NotFound when the package has no readable VMT layout.

@@ -34,7 +34,10 @@ enum VmtSlot : uint32_t {
     VmtSlotCount
 };
 
-constexpr uint8_t kClassKind = 7;               // the type kind of a class in its type information
+constexpr uint8_t kEnumerationKind = 3; // type kinds in type information
+constexpr uint8_t kSetKind = 6;
+constexpr uint8_t kClassKind = 7;
+constexpr int64_t kMaxEnumerationWalk = 4096;   // names walked to find one element; more is not an enumeration
 constexpr int32_t kNoValue = INT32_MIN;         // $80000000: no index, no default
 constexpr uint64_t kMaxInstanceSize = 1u << 24; // far above any class; a larger size is not a VMT
 
@@ -137,6 +140,17 @@ struct ClassReader::Index {
     std::optional<ClassName> classAt(uint64_t classRefAddress, bool& damaged) const;
     std::optional<PropertyAccess> access(uint64_t value, bool& damaged) const;
     std::optional<std::string> typeNameAt(uint64_t typeRefAddress) const;
+    std::string defaultNameOf(uint64_t typeRefAddress, int32_t value) const;
+
+    // An enumeration's range and where its names start.
+    struct Enumeration {
+        int32_t min = 0;
+        int32_t max = -1;
+        uint64_t namesRva = 0;
+        bool boolean = false; // System.Boolean of another package: False, True
+    };
+    std::optional<Enumeration> enumerationAt(uint64_t typeRefAddress, int depth = 0) const;
+    std::optional<std::string> elementName(const Enumeration& e, int64_t value) const;
 };
 
 void ClassReader::Index::detectFormat(std::optional<int> packageVersion)
@@ -195,6 +209,7 @@ std::optional<ClassName> ClassReader::Index::classAt(uint64_t classRefAddress, b
             out.name = text(import->name);
         }
         out.package = text(import->module);
+        out.importName = std::string(import->name);
         return out;
     }
     const auto vmtAddress = bytes.pointer(*slotRva);
@@ -271,6 +286,110 @@ std::optional<std::string> ClassReader::Index::typeNameAt(uint64_t typeRefAddres
     return text(*name);
 }
 
+// The enumeration a type reference names: its type information is kind 3
+// {name, ordinal type byte, min, max, base type reference}; when the base
+// type is the type itself the element names follow (a subrange of another
+// enumeration takes its names from the base). An import names only the
+// type, which is enough for System's Boolean.
+std::optional<ClassReader::Index::Enumeration> ClassReader::Index::enumerationAt(uint64_t typeRefAddress,
+                                                                                 int depth) const
+{
+    const auto slotRva = bytes.rvaOf(typeRefAddress);
+    if (!slotRva || depth > 1)
+        return std::nullopt;
+    if (const Import* import = importAt(*slotRva)) {
+        const auto parsed = classes::typeNameOfImport(import->name);
+        if (parsed != "Boolean")
+            return std::nullopt;
+        Enumeration e;
+        e.max = 1;
+        e.boolean = true;
+        return e;
+    }
+    const auto info = bytes.pointer(*slotRva);
+    const auto infoRva = info ? bytes.rvaOf(*info) : std::nullopt;
+    if (!infoRva)
+        return std::nullopt;
+    ClassCursor c(bytes, *infoRva);
+    const uint8_t kind = c.read<uint8_t>();
+    c.shortString();
+    c.read<uint8_t>(); // the ordinal type
+    Enumeration e;
+    e.min = c.read<int32_t>();
+    e.max = c.read<int32_t>();
+    const uint64_t base = c.pointer();
+    if (!c.ok() || kind != kEnumerationKind || e.max < e.min)
+        return std::nullopt;
+    // The base is the type itself when its reference leads to this type
+    // information (through this or another pointer to it).
+    const auto baseSlot = bytes.rvaOf(base);
+    const auto baseInfo = baseSlot && !importAt(*baseSlot) ? bytes.pointer(*baseSlot) : std::nullopt;
+    if (base != typeRefAddress && baseInfo != info) {
+        auto of = enumerationAt(base, depth + 1);
+        if (!of || e.min < of->min || e.max > of->max)
+            return std::nullopt;
+        return of;
+    }
+    e.namesRva = c.rva();
+    return e;
+}
+
+std::optional<std::string> ClassReader::Index::elementName(const Enumeration& e, int64_t value) const
+{
+    if (value < e.min || value > e.max || value - e.min >= kMaxEnumerationWalk)
+        return std::nullopt;
+    if (e.boolean)
+        return std::string(value ? "True" : "False");
+    ClassCursor c(bytes, e.namesRva);
+    for (int64_t i = e.min; i < value; ++i)
+        c.shortString();
+    const std::string_view name = c.shortString();
+    if (!c.ok())
+        return std::nullopt;
+    return text(name);
+}
+
+// A default as its type names it: the element of an enumeration, the
+// elements of a set (kind 6 {name, ordinal type byte, element type
+// reference}; bit n of the value is the element of ordinal n).
+std::string ClassReader::Index::defaultNameOf(uint64_t typeRefAddress, int32_t value) const
+{
+    if (const auto e = enumerationAt(typeRefAddress)) {
+        const auto name = elementName(*e, value);
+        return name ? *name : std::string();
+    }
+    const auto slotRva = bytes.rvaOf(typeRefAddress);
+    if (!slotRva || importAt(*slotRva))
+        return {};
+    const auto info = bytes.pointer(*slotRva);
+    const auto infoRva = info ? bytes.rvaOf(*info) : std::nullopt;
+    if (!infoRva)
+        return {};
+    ClassCursor c(bytes, *infoRva);
+    const uint8_t kind = c.read<uint8_t>();
+    c.shortString();
+    c.read<uint8_t>();
+    const uint64_t elementType = c.pointer();
+    if (!c.ok() || kind != kSetKind)
+        return {};
+    const auto e = enumerationAt(elementType);
+    if (!e)
+        return {};
+    std::string out = "[";
+    const auto bits = static_cast<uint32_t>(value);
+    for (int bit = 0; bit < 32; ++bit) {
+        if (!(bits & (uint32_t(1) << bit)))
+            continue;
+        const auto name = elementName(*e, bit);
+        if (!name)
+            return {};
+        if (out.size() > 1)
+            out += ", ";
+        out += *name;
+    }
+    return out + "]";
+}
+
 ClassReader::ClassReader(const PackageImage& package, std::optional<int> packageVersion)
     : m_index(std::make_unique<Index>(package, package.image().isPe32Plus() ? 8 : 4))
 {
@@ -303,6 +422,27 @@ ClassReader::~ClassReader() = default;
 const std::vector<ClassRef>& ClassReader::classes() const
 {
     return m_index->classes;
+}
+
+const ClassRef* ClassReader::findByExport(std::string_view exportName) const
+{
+    for (const ClassRef& c : m_index->classes)
+        if (c.exportName == exportName)
+            return &c;
+    return nullptr;
+}
+
+const ClassRef* ClassReader::find(std::string_view unit, std::string_view name) const
+{
+    for (const ClassRef& c : m_index->classes)
+        if (sameAsciiIgnoringCase(c.name, name) && sameAsciiIgnoringCase(c.unit, unit))
+            return &c;
+    return nullptr;
+}
+
+const std::string& ClassReader::packageFile() const
+{
+    return m_index->packageName;
 }
 
 const ClassFormat& ClassReader::format() const
@@ -396,8 +536,10 @@ Result<ClassAnatomy> ClassReader::read(const ClassRef& ref) const
                 return damaged("access of property " + oneLineName(p.name), recordRva);
             if (index != kNoValue)
                 p.index = index;
-            if (def != kNoValue)
+            if (def != kNoValue) {
                 p.defaultValue = def;
+                p.defaultName = x.defaultNameOf(type, def);
+            }
             recordAt.emplace(bytes.addressOf(static_cast<uint32_t>(recordRva)), a.properties.size());
             a.properties.push_back(std::move(p));
         }

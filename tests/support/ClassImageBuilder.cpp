@@ -1,6 +1,7 @@
 #include "support/ClassImageBuilder.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -37,6 +38,24 @@ ClassImageBuilder& ClassImageBuilder::imports(std::vector<ImportedModule> module
 ClassImageBuilder& ClassImageBuilder::addClass(ClassPlan plan)
 {
     m_classes.push_back(std::move(plan));
+    return *this;
+}
+
+ClassImageBuilder& ClassImageBuilder::enumType(std::string name, std::vector<std::string> elements)
+{
+    m_enums[std::move(name)] = std::move(elements);
+    return *this;
+}
+
+ClassImageBuilder& ClassImageBuilder::setType(std::string name, std::string elementType)
+{
+    m_sets[std::move(name)] = std::move(elementType);
+    return *this;
+}
+
+ClassImageBuilder& ClassImageBuilder::package(PackageTable table)
+{
+    m_package = std::move(table);
     return *this;
 }
 
@@ -88,14 +107,36 @@ ClassImage ClassImageBuilder::build() const
     // Block 0: type information of property types, then code.
     uint32_t typeAt = DataRva;
     std::map<std::string, uint32_t> typeRefs;
-    auto localType = [&](const std::string& name) {
+    std::function<uint32_t(const std::string&)> localType = [&](const std::string& name) {
         if (auto it = typeRefs.find(name); it != typeRefs.end())
             return it->second;
+        // A set's element type first, so that the set's record follows it.
+        const uint32_t elementRef = m_sets.count(name) ? localType(m_sets.at(name)) : 0;
         const uint32_t ref = typeAt;
         const uint32_t info = ref + P;
         putPtr(ref, va(info));
-        put8(info, 1); // an integer type
-        typeAt = (putName(info + 1, name) + 3) & ~3u;
+        if (auto e = m_enums.find(name); e != m_enums.end()) {
+            // kind, name, ordinal type, min, max, base type (itself), names
+            put8(info, 3);
+            uint32_t t = putName(info + 1, name);
+            put8(t, 1);
+            put32(t + 1, 0);
+            put32(t + 5, static_cast<uint32_t>(e->second.size() - 1));
+            putPtr(t + 9, va(ref));
+            t += 9 + P;
+            for (const std::string& element : e->second)
+                t = putName(t, element);
+            typeAt = (t + 3) & ~3u;
+        } else if (elementRef) {
+            put8(info, 6); // kind, name, ordinal type, element type
+            const uint32_t t = putName(info + 1, name);
+            put8(t, 1);
+            putPtr(t + 1, va(elementRef));
+            typeAt = (t + 1 + P + 3) & ~3u;
+        } else {
+            put8(info, 1); // an integer type
+            typeAt = (putName(info + 1, name) + 3) & ~3u;
+        }
         if (typeAt > DataRva + kBlock / 2)
             throw std::out_of_range("ClassImageBuilder: too many property types");
         typeRefs[name] = ref;
@@ -305,6 +346,8 @@ ClassImage ClassImageBuilder::build() const
     }
     for (const auto& [name, rva] : out.methodRvas)
         b.addExport(name, ordinal++, rva);
+    if (m_package)
+        b.packageInfo(*m_package);
     b.packageExports().addSection(".data", DataRva, data);
     if (!m_imports.empty())
         b.addSection(".idata", ImportRva, out.imports.bytes).directoryAt(1, ImportRva, out.imports.directorySize);

@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -126,12 +127,21 @@ public:
     explicit ClassImageBuilder(ClassImageStyle style) : m_style(style) {}
     ClassImageBuilder& imports(std::vector<ImportedModule> modules);
     ClassImageBuilder& addClass(ClassPlan plan);
+    // Property types of this image: an enumeration with its element names,
+    // a set of an enumeration. Any other local type is an integer type.
+    ClassImageBuilder& enumType(std::string name, std::vector<std::string> elements);
+    ClassImageBuilder& setType(std::string name, std::string elementType);
+    // A package information table, so that the file loads as a package.
+    ClassImageBuilder& package(PackageTable table);
     ClassImage build() const;
 
 private:
     ClassImageStyle m_style;
     std::vector<ImportedModule> m_imports;
     std::vector<ClassPlan> m_classes;
+    std::map<std::string, std::vector<std::string>> m_enums;
+    std::map<std::string, std::string> m_sets;
+    std::optional<PackageTable> m_package;
 };
 
 } // namespace quillon::test
