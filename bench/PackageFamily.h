@@ -7,6 +7,11 @@
 // beside the root, so each base name is first looked for in a folder of 492
 // files and missed there. Every package contains its main unit, SysInit and
 // eight units of its own.
+//
+// For the load check, every package exports kExportsPerPackage mangled
+// names and imports kImportsPerPackage of them from the packages it
+// requires, shared out evenly among them (the first names of each), so that
+// 499 packages import 49,900 names in all, every one exported.
 
 #include "support/PeBuilder.h"
 #include "support/TempPrefix.h"
@@ -20,11 +25,19 @@ namespace quillon::bench {
 constexpr int kChains = 10;
 constexpr int kChainLength = 49;
 constexpr int kBases = 8;
+constexpr int kExportsPerPackage = 100;
+constexpr int kImportsPerPackage = 100;
 
 struct PackageSet {
     std::unique_ptr<test::TempPrefix> prefix;
     std::string root;
 };
+
+// The k-th name that package `name` exports.
+inline std::string exportedName(const std::string& name, int k)
+{
+    return "@" + name + "Unit" + std::to_string(k % 8) + "@TItem" + std::to_string(k) + "@Run$qqrv";
+}
 
 inline void writePackage(const std::string& folder, const std::string& name, std::vector<std::string> required)
 {
@@ -35,13 +48,27 @@ inline void writePackage(const std::string& folder, const std::string& name, std
     table.contains.push_back({"SysInit", 0x00});
     for (int u = 0; u < 8; ++u)
         table.contains.push_back({name + "Unit" + std::to_string(u), 0x00});
-    test::PeBuilder()
-        .packageExports()
-        .packageInfo(table)
-        .description(u"Generated package")
-        .moduleName(name + "70.bpl")
-        .build()
-        .writeTo(folder + "/" + name + "70.bpl");
+    test::PeBuilder builder;
+    for (int k = 0; k < kExportsPerPackage; ++k)
+        builder.addExport(exportedName(name, k), uint32_t(k + 1));
+    std::vector<test::ImportedModule> imports;
+    for (size_t r = 0; r < table.required.size(); ++r) {
+        const std::string& file = table.required[r];
+        const std::string from = file.substr(0, file.size() - std::string("70.bpl").size());
+        const size_t share =
+            kImportsPerPackage / table.required.size() + (r < kImportsPerPackage % table.required.size() ? 1 : 0);
+        test::ImportedModule module{file, {}};
+        for (size_t k = 0; k < share; ++k)
+            module.symbols.push_back({exportedName(from, int(k)), 0});
+        imports.push_back(std::move(module));
+    }
+    builder.packageExports().packageInfo(table).description(u"Generated package").moduleName(name + "70.bpl");
+    if (!imports.empty()) {
+        constexpr uint32_t kImportRva = 0x100000;
+        const test::ImportSection idata = test::importSection(kImportRva, imports, false);
+        builder.addSection(".idata", kImportRva, idata.bytes).directoryAt(1, kImportRva, idata.directorySize);
+    }
+    builder.build().writeTo(folder + "/" + name + "70.bpl");
 }
 
 inline const PackageSet& packageSet()

@@ -2,10 +2,14 @@
 // start (a new resolver: no file, folder or name remembered from the run
 // before).
 // The set is the one of PackageFamily.h. The counter "files" is the number
-// of files read, which must be 500: each one once.
+// of files read, which must be 500: each one once; "imports" the number of
+// imports the load check looked up (49,900), every one exported by the
+// package found. The load check's target for the set: under a second.
 
 #include "PackageFamily.h"
 #include "deps/DependencyResolver.h"
+#include "deps/LoadCheck.h"
+#include "package/LoadedPackage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,8 +47,17 @@ void BM_ResolveDependencies(benchmark::State& state)
     }
     if (files != packages || problems != 0)
         state.SkipWithError("the set did not resolve as built");
+    // The imports the load check looked up, counted once outside the timing.
+    size_t imports = 0;
+    auto report = resolveDependencies(set.root, search);
+    for (const DependencyPackage& p : report->packages) {
+        auto package = LoadedPackage::create(p.file);
+        if (package)
+            imports += requiredImportsOf(**package, p.required).count();
+    }
     state.counters["files"] = double(files);
     state.counters["packages"] = double(packages);
+    state.counters["imports"] = double(imports);
 }
 BENCHMARK(BM_ResolveDependencies)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
