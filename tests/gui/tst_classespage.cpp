@@ -13,6 +13,7 @@
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
+#include "support/ClassFamilyFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowPages.h"
 
@@ -24,11 +25,14 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 
 using namespace quillon::gui;
 using namespace quillon::test;
+
+Q_DECLARE_METATYPE(FamilyStyle)
 
 namespace {
 
@@ -405,6 +409,62 @@ private slots:
         QVERIFY(pageOf<ClassesPage>(*m_form)->ClassesOpMeter->isVisible());
         QVERIFY(meter.width() >= 69);
         QCOMPARE(bar->panelText(3), QStringLiteral("Ready."));
+    }
+
+    // A class read from its VMT and type information: the class list
+    // also shows the class that only its VMT names (TChild), and a class
+    // selected shows its declaration with the ancestors found beside the
+    // package, before any member's block.
+    void showsClassDeclarations_data()
+    {
+        QTest::addColumn<FamilyStyle>("style");
+        QTest::newRow("Delphi 3") << FamilyStyle::Delphi3;
+        QTest::newRow("Delphi 7") << FamilyStyle::Delphi7;
+        QTest::newRow("Delphi 2010") << FamilyStyle::Delphi2010;
+    }
+    void showsClassDeclarations()
+    {
+        QFETCH(FamilyStyle, style);
+        QTemporaryDir dir;
+        const ClassFamilyFiles files = writeClassFamily(dir.path().toStdString(), style);
+        const QString app = QString::fromStdString(files.app);
+        const QString base = QString::fromStdString(files.base);
+        const QString rtl = QString::fromStdString(files.rtl);
+        load(dir.filePath(app));
+        m_form->show();
+        showPage(pageOf<ClassesPage>(*m_form));
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        ClassesPage* page = pageOf<ClassesPage>(*m_form);
+        QCOMPARE(items(page->ClassUnitListBox), QStringList{"App"});
+        clickRow(page->ClassUnitListBox, 0);
+        QCOMPARE(items(page->ClassDefListBox), (QStringList{"TChild", "TThing"}));
+        QCOMPARE(page->ClassStatusBar->panelText(1), QStringLiteral("Classes: 2"));
+
+        clickRow(page->ClassDefListBox, 1);
+        QCOMPARE(items(page->ClassMemberListBox), QStringList{"Run()"});
+        QStringList memo = page->MethodMemo->toPlainText().split('\n');
+        QCOMPARE(memo.size(), 9);
+        QCOMPARE(memo.mid(0, 7),
+                 (QStringList{"", "TThing = class(TBase)  { App, " + app + ", 176 bytes }",
+                              "  { TThing < TBase (Base, " + base + ")", "           < TRoot (Base, " + base + ")",
+                              "           < TObject (System, " + rtl + ") }",
+                              "published  { 5 properties with the inherited ones }", "  Inner: TBase;  { +$A0 }"}));
+        QVERIFY2(memo[7].startsWith("  procedure Run;  { $"), qPrintable(memo[7]));
+        QCOMPARE(memo[8], QStringLiteral("end;"));
+
+        // A member's block follows the declaration; the class known by its
+        // VMT alone shows its declaration too.
+        clickRow(page->ClassMemberListBox, 0);
+        memo = page->MethodMemo->toPlainText().split('\n');
+        QVERIFY2(memo[10].startsWith("*** ") && memo[10].contains("Run"), qPrintable(memo[10]));
+        clickRow(page->ClassDefListBox, 0);
+        QCOMPARE(page->ClassMemberListBox->count(), 0);
+        memo = page->MethodMemo->toPlainText().split('\n');
+        QCOMPARE(memo.mid(memo.lastIndexOf("") + 1, 3),
+                 (QStringList{"TChild = class(TThing)  { App, " + app + ", 180 bytes }",
+                              "  { TChild < TThing (App, " + app + ")", "           < TBase (Base, " + base + ")"}));
+        QCOMPARE(memo.last(), QStringLiteral("end;"));
     }
 
     void headerClickSortsAscendingEveryTime()

@@ -108,7 +108,8 @@ ClassFamilyFiles writeClassFamily(const std::string& folder, FamilyStyle style, 
     }
     {
         ClassImageBuilder b(n.style);
-        b.package({0x40000000, {requiredName(d3, n.base)}, {{"App", 0}}});
+        // rtl named too, as real packages do, tells the compiler.
+        b.package({0x40000000, {requiredName(d3, n.rtl), requiredName(d3, n.base)}, {{"App", 0}}});
         b.imports({{n.base, {{vmtName(d3, "Base", "TBase"), 1}}}});
         ClassPlan thing{"App", "TThing", 0xB0, {"", std::pair<size_t, size_t>{0, 0}}, true, 5, {}, {}, {}, {}, {}};
         thing.fields = {{"Inner", 0xA0, {"", std::pair<size_t, size_t>{0, 0}}}};

@@ -8,7 +8,7 @@
 //         and a published field
 //   app:  unit App, TThing (parent TBase of base, one published field of
 //         class TBase) and TChild (parent TThing, known only by its VMT)
-// Each package requires the one before it.
+// Each package requires the ones before it.
 
 #include "support/ClassImageBuilder.h"
 

@@ -2,12 +2,18 @@
 
 #include "gui/pages/ClassesPage.h"
 
+#include "classes/AncestorChain.h"
+#include "classes/ClassDeclaration.h"
 #include "gui/Guarded.h"
 #include "gui/PanelStatusBar.h"
 #include "gui/ProgressMeter.h"
 #include "gui/SortedListBox.h"
 #include "gui/pages/PageWidgets.h"
+#include "package/ExportListingText.h"
 #include "package/ExportText.h"
+#include "package/LoadedPackage.h"
+#include "util/AsciiText.h"
+#include "util/PathText.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -63,6 +69,12 @@ ClassesPage::ClassesPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m
     onSignal(this, m_dialogs, ClassMemberListBox, &ListBox::entryClicked, [this] { showMember(); });
 }
 
+struct ClassesPage::ClassData {
+    std::unique_ptr<ClassReader> reader;
+    std::unique_ptr<PackageLocator> locator;
+    std::unique_ptr<ClassFamily> family;
+};
+
 ClassesPage::~ClassesPage() = default;
 
 namespace {
@@ -85,10 +97,44 @@ std::string bytesOf(SortedListBox* box, int row)
 
 } // namespace
 
+void ClassesPage::setPackage(std::shared_ptr<const LoadedPackage> package)
+{
+    m_classData.reset();
+    m_package = std::move(package);
+}
+
+void ClassesPage::setSearch(DependencySearch search)
+{
+    m_classData.reset();
+    m_search = std::move(search);
+}
+
+ClassesPage::ClassData* ClassesPage::classData()
+{
+    if (!m_package || !m_package->hasExportDirectory())
+        return nullptr;
+    if (!m_classData) {
+        auto made = std::make_unique<ClassData>();
+        const std::optional<CompilerVersion>& compiler = m_package->compiler();
+        const std::optional<int> version = compiler ? std::optional<int>(compiler->number) : std::nullopt;
+        made->reader = std::make_unique<ClassReader>(m_package->module(), version);
+        made->locator = std::make_unique<PackageLocator>(std::string(extractFilePath(m_package->fullPath())),
+                                                         m_package->platform(), m_search);
+        const PackageLocator* locator = made->locator.get();
+        made->family = std::make_unique<ClassFamily>(
+            *made->reader, [locator](const std::string& file) { return locator->locate(QString::fromStdString(file)); },
+            version);
+        m_classData = std::move(made);
+    }
+    return m_classData.get();
+}
+
 void ClassesPage::reset()
 {
     MethodMemo->clear();
     m_index.reset();
+    m_classData.reset();
+    m_package.reset();
     ClassUnitListBox->clear();
     ClassDefListBox->clear();
     ClassMemberListBox->clear();
@@ -97,6 +143,7 @@ void ClassesPage::reset()
 void ClassesPage::clearLists()
 {
     m_index.reset();
+    m_classData.reset();
     for (SortedListBox* box : {ClassDefListBox, ClassMemberListBox, ClassUnitListBox}) {
         const QSignalBlocker block(box);
         box->clear();
@@ -124,9 +171,11 @@ void ClassesPage::showUnitClasses()
         ClassDefListBox->clear();
         ClassMemberListBox->clear();
     }
-    const NameListing classes = m_index->listClasses(bytesOf(ClassUnitListBox, row), ClassesOpMeter);
+    const std::string unit = bytesOf(ClassUnitListBox, row);
+    const NameListing classes = m_index->listClasses(unit, ClassesOpMeter);
     fillNames(ClassDefListBox, classes);
     ClassStatusBar->setPanelText(1, classes.panelText);
+    addVmtClasses(unit);
     ClassStatusBar->setPanelText(2, QStringLiteral("Member Functions: -"));
 }
 
@@ -148,6 +197,85 @@ void ClassesPage::showClassMembers()
             ClassMemberListBox->add(m.text, QVariant::fromValue(m.info));
     }
     ClassStatusBar->setPanelText(2, members.panelText);
+    showClassDeclaration(bytesOf(ClassUnitListBox, unitRow), bytesOf(ClassDefListBox, row));
+}
+
+namespace {
+
+// A class of the list as the VMT exports name it: a nested class
+// ("TVirtualInterface.TImplInfo") has its outer classes in the unit part.
+std::pair<std::string, std::string> vmtNameOf(const std::string& unit, const std::string& cls)
+{
+    const size_t dot = cls.rfind('.');
+    if (dot == std::string::npos)
+        return {unit, cls};
+    return {unit + "." + cls.substr(0, dot), cls.substr(dot + 1)};
+}
+
+} // namespace
+
+void ClassesPage::addVmtClasses(const std::string& unit)
+{
+    ClassData* classes = classData();
+    if (!classes || classes->reader->format().selfPtrDistance == 0)
+        return;
+    std::vector<std::string> listed;
+    for (int i = 0; i < ClassDefListBox->count(); ++i)
+        listed.push_back(bytesOf(ClassDefListBox, i));
+    const NameEncoding encoding = m_package->nameEncoding();
+    const QSignalBlocker block(ClassDefListBox);
+    for (const ClassRef& c : classes->reader->classes()) {
+        if (!sameAsciiIgnoringCase(c.unit, unit))
+            continue;
+        bool known = false;
+        for (const std::string& name : listed)
+            known = known || vmtNameOf(unit, name).second == c.name;
+        // Only a VMT that reads is taken for a class.
+        if (known || !classes->reader->read(c))
+            continue;
+        listed.push_back(c.name);
+        ClassDefListBox->add(nameBytesText(c.name, encoding),
+                             QByteArray(c.name.data(), static_cast<qsizetype>(c.name.size())));
+    }
+    ClassStatusBar->setPanelText(1, classCountText(static_cast<size_t>(ClassDefListBox->count())));
+}
+
+void ClassesPage::showClassDeclaration(const std::string& unit, const std::string& cls)
+{
+    ClassData* classes = classData();
+    // A package none of whose VMTs reads has nothing to show.
+    if (!classes || classes->reader->format().selfPtrDistance == 0)
+        return;
+    const auto [vmtUnit, vmtName] = vmtNameOf(unit, cls);
+    const ClassRef* ref = classes->reader->find(vmtUnit, vmtName);
+    if (!ref)
+        return;
+    const Result<ClassAnatomy> anatomy = classes->reader->read(*ref);
+    QStringList lines{QString()}; // a block starts with an empty line
+    if (anatomy) {
+        const AncestorChain chain = classes->family->ancestorsOf(*anatomy);
+        for (const std::string& line :
+             classDeclarationLines(*anatomy, chain, std::string(extractFileName(m_package->fullPath()))))
+            lines << QString::fromStdString(line);
+    } else {
+        lines << QString::fromStdString("{ " + oneLineName(ref->name) + ": " + anatomy.failure().what + " }");
+    }
+    appendMemoBlock(lines.join(QLatin1Char('\n')));
+}
+
+void ClassesPage::appendMemoBlock(const QString& block)
+{
+    // Lines are added as a memo adds them: an empty memo's first line is
+    // the block's leading empty line, later blocks follow the last line.
+    QString text = block;
+    const bool empty = MethodMemo->document()->blockCount() == 1 && MethodMemo->document()->isEmpty();
+    if (!empty)
+        text.prepend(QLatin1Char('\n'));
+    QTextCursor cursor(MethodMemo->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    MethodMemo->setTextCursor(cursor);
+    MethodMemo->ensureCursorVisible();
 }
 
 void ClassesPage::showMember()
@@ -158,17 +286,7 @@ void ClassesPage::showMember()
     const QVariant entryData = ClassMemberListBox->dataAt(row);
     if (!entryData.canConvert<MemberInfo>())
         return;
-    // Lines are added as a memo adds them: an empty memo's first line is
-    // the block's leading empty line, later blocks follow the last line.
-    QString text = memberDetailLines(entryData.value<MemberInfo>()).join(QLatin1Char('\n'));
-    const bool empty = MethodMemo->document()->blockCount() == 1 && MethodMemo->document()->isEmpty();
-    if (!empty)
-        text.prepend(QLatin1Char('\n'));
-    QTextCursor cursor(MethodMemo->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
-    MethodMemo->setTextCursor(cursor);
-    MethodMemo->ensureCursorVisible();
+    appendMemoBlock(memberDetailLines(entryData.value<MemberInfo>()).join(QLatin1Char('\n')));
 }
 
 } // namespace quillon::gui

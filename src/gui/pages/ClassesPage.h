@@ -2,14 +2,20 @@
 // The Classes page: the loaded package's pure units, the classes of the
 // chosen unit, the member functions of the chosen class and their details.
 
+#include "deps/PackageLocator.h"
 #include "package/ExportNames.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPlainTextEdit;
+
+namespace quillon {
+class LoadedPackage;
+}
 
 namespace quillon::gui {
 
@@ -33,6 +39,13 @@ public:
     void clearLists();
     void fill(const ExportNameTable& names, const std::vector<ContainedUnit>& units,
               NameEncoding encoding = NameEncoding::Ansi, bool mangledNames = false);
+    // The package whose classes the page reads from their VMTs and type
+    // information: classes known only by their VMT join the class list, and
+    // a selected class shows its declaration in the memo.
+    void setPackage(std::shared_ptr<const LoadedPackage> package);
+    // Where the packages that hold a class's ancestors are looked for,
+    // besides the package's own folder.
+    void setSearch(DependencySearch search);
 
     void showUnitClasses();
     void showClassMembers();
@@ -46,7 +59,17 @@ public:
     ProgressMeter* ClassesOpMeter = nullptr;
 
 private:
+    struct ClassData;
+    // The class data of the package, read at the first class listing.
+    ClassData* classData();
+    void addVmtClasses(const std::string& unit);
+    void showClassDeclaration(const std::string& unit, const std::string& cls);
+    void appendMemoBlock(const QString& text);
+
     Dialogs& m_dialogs;
+    DependencySearch m_search;
+    std::shared_ptr<const LoadedPackage> m_package;
+    std::unique_ptr<ClassData> m_classData;
     // One walk of the names at the listing pass makes every later class
     // and member listing fast.
     std::unique_ptr<ExportNameIndex> m_index;
