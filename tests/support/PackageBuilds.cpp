@@ -2,6 +2,8 @@
 
 #include "platform/PeImage.h"
 
+#include <filesystem>
+
 namespace quillon::test {
 
 namespace {
@@ -11,7 +13,7 @@ constexpr uint32_t kImportRva = 0x100000;
 
 } // namespace
 
-PeFile buildPackage(const BuiltPackage& package)
+PeFile buildPackage(const BuiltPackage& package, std::u16string_view description)
 {
     PackageTable table;
     table.flags = 0x4C000005;
@@ -23,7 +25,7 @@ PeFile buildPackage(const BuiltPackage& package)
     uint32_t ordinal = 1;
     for (const std::string& name : package.exports)
         builder.addExport(name, ordinal++);
-    builder.packageExports().packageInfo(table).description(u"Built package").moduleName(package.name + "70.bpl");
+    builder.packageExports().packageInfo(table).description(description).moduleName(package.name + "70.bpl");
     if (!package.imports.empty()) {
         const ImportSection idata = importSection(kImportRva, package.imports, false);
         builder.addSection(".idata", kImportRva, idata.bytes)
@@ -47,6 +49,31 @@ void writeStaleFamily(const std::string& folder)
         .writeTo(folder + "/LoadCore70.bpl");
     buildPackage({"rtl", {}, {free, "@System@@GetMem$qqri"}, {}, {{"rtl", 0x01}, {"System", 0}, {"SysInit", 0}}})
         .writeTo(folder + "/rtl70.bpl");
+}
+
+void writeTwoBuilds(const std::string& folder)
+{
+    std::filesystem::create_directories(folder + "/old");
+    std::filesystem::create_directories(folder + "/new");
+    const std::vector<PackageUnit> units{{"Comp", 0x01}, {"SysInit", 0x00}, {"CompUnit", 0x00}};
+    const std::string paint = "@Compunit@TWidget@Paint$qqrv";
+    const std::string table = "@Compunit@TWidget@";
+    buildPackage({"Comp",
+                  {"rtl70.bpl"},
+                  {paint, "@Compunit@TWidget@Resize$qqrii", "@Compunit@Helper$qqrv", table, "PlainOld"},
+                  {},
+                  units},
+                 u"Component library")
+        .writeTo(folder + "/old/Comp70.bpl");
+    std::vector<PackageUnit> newUnits = units;
+    newUnits.push_back({"CompExtra", 0x00});
+    buildPackage({"Comp",
+                  {"rtl70.bpl", "vcl70.bpl"},
+                  {paint, "@Compunit@TWidget@Resize$qqriii", table, "PlainOld", "PlainNew", "@Compextra@Fresh$qqrv"},
+                  {},
+                  newUnits},
+                 u"Component library, new build")
+        .writeTo(folder + "/new/Comp70.bpl");
 }
 
 } // namespace quillon::test

@@ -19,10 +19,22 @@
 //   rtl70.bpl       the other build: exports @System@TObject@Free$qqrv,
 //                   @System@@GetMem$qqri, Initialize and Finalize
 //                   (ordinals 1 to 4).
+//
+// writeTwoBuilds(folder) writes two builds of Comp70.bpl, old/Comp70.bpl and
+// new/Comp70.bpl, for the comparison. From the old build to the new one:
+//   description   "Component library" -> "Component library, new build"
+//   requires      rtl70.bpl -> rtl70.bpl, vcl70.bpl (one added)
+//   contains      Comp (main), SysInit, CompUnit -> the same and CompExtra
+//                 (one unit added)
+//   exports       @Compunit@Helper$qqrv removed; @Compunit@TWidget@Resize
+//                 changes from (int, int) to (int, int, int); PlainNew and
+//                 @Compextra@Fresh$qqrv added; @Compunit@TWidget@Paint$qqrv,
+//                 the virtual table @Compunit@TWidget@ and PlainOld kept
 
 #include "support/PeBuilder.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillon::test {
@@ -38,8 +50,9 @@ struct BuiltPackage {
     std::vector<ImportedModule> imports;
     std::vector<PackageUnit> units; // empty: the main unit, SysInit and name + "Main"
 };
-PeFile buildPackage(const BuiltPackage& package);
+PeFile buildPackage(const BuiltPackage& package, std::u16string_view description = u"Built package");
 
 void writeStaleFamily(const std::string& folder);
+void writeTwoBuilds(const std::string& folder);
 
 } // namespace quillon::test
