@@ -2,7 +2,8 @@
 // tests/fixtures/deps: the tree and problems after a load, when the page
 // fills (and when not), the extra folders, double clicks on found and
 // missing packages, stopping a check, and the graph button with and without
-// Graphviz's dot.
+// Graphviz's dot; the load check's missing exports on the stale family of
+// support/PackageBuilds.h.
 
 #include "gui/Dialogs.h"
 #include "gui/MainWindow.h"
@@ -10,6 +11,7 @@
 #include "gui/pages/DependenciesPage.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SmartFindPage.h"
+#include "support/PackageBuilds.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempPrefix.h"
 #include "support/WindowPages.h"
@@ -219,6 +221,32 @@ private slots:
         QVERIFY(named<QLabel>(w(), "RootLabel")->text().endsWith(root));
         // Every row is open to be seen.
         QVERIFY(this->tree()->isExpanded(this->tree()->model()->index(0, 0)));
+    }
+
+    // The load check's problems: one group per importer and package with
+    // its count, the imports below it; the package that lacks them is
+    // marked in the tree, wherever its row appears.
+    void showsMissingExports()
+    {
+        QTemporaryDir dir;
+        writeStaleFamily(dir.path().toStdString());
+        load(dir.filePath("LoadApp70.bpl"));
+        showDependencies();
+        QCOMPARE(shownTree(), (QStringList{"LoadApp70 | found | Delphi 7 | LoadApp70.bpl",
+                                           "  LoadCore70.bpl | found | Delphi 7 | LoadCore70.bpl",
+                                           "    rtl70.bpl | lacks 3 exports |  | rtl70.bpl",
+                                           "  rtl70.bpl (repeated) | lacks 3 exports |  | rtl70.bpl"}));
+        QCOMPARE(
+            listLines(problems()),
+            (QStringList{"missing exports: 3 imports of LoadApp70 from rtl70.bpl (" + dir.filePath("rtl70.bpl") + ")",
+                         "    @Classes@TList@Add$qqrpv (__fastcall Classes::TList::Add(void*))", "    PlainGone",
+                         "    #40"}));
+        QCOMPARE(named<QLabel>(w(), "ProblemLabel")->text(), QStringLiteral("Problems (3):"));
+        const QModelIndex rtl = rowNamed("rtl70.bpl");
+        QCOMPARE(rtl.data(DependenciesPage::MissingExportsRole).toInt(), 3);
+        QCOMPARE(rtl.siblingAtColumn(DependenciesPage::StatusColumn).data(Qt::ForegroundRole).value<QBrush>().color(),
+                 QColor(Qt::red));
+        QCOMPARE(rowNamed("LoadCore70.bpl").data(DependenciesPage::MissingExportsRole).toInt(), 0);
     }
 
     void fillsOnlyWhenShownAfterAChange()

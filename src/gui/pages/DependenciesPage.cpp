@@ -34,6 +34,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace quillon::gui {
@@ -42,6 +43,15 @@ namespace {
 
 // How long dot may take over one graph.
 constexpr int kDotTimeoutMs = 30000;
+
+// How many missing exports of one group the problem list shows.
+constexpr size_t kMissingExportRows = 100;
+
+// The status of a found package that lacks names its requirers import.
+QString lacksExportsText(size_t count)
+{
+    return QStringLiteral("lacks %1 export%2").arg(count).arg(count == 1 ? "" : "s");
+}
 
 QString utf8(const std::string& text)
 {
@@ -61,7 +71,8 @@ QList<QStandardItem*> treeRow(const DependencyReport& report, size_t index, bool
     const DependencyPackage& p = report.packages[index];
     QList<QStandardItem*> row;
     row << new QStandardItem(repeated ? utf8(p.name) + QStringLiteral(" (repeated)") : utf8(p.name));
-    row << new QStandardItem(QString::fromLatin1(dependencyStatusText(p.status)));
+    row << new QStandardItem(p.missingExports ? lacksExportsText(p.missingExports)
+                                              : QString::fromLatin1(dependencyStatusText(p.status)));
     row << new QStandardItem(p.compiler ? utf8(p.compiler->text) : QString());
     row << new QStandardItem(p.file.empty() ? QString() : readableFileName(p.file));
     row[DependenciesPage::FileColumn]->setToolTip(row[DependenciesPage::FileColumn]->text());
@@ -70,8 +81,17 @@ QList<QStandardItem*> treeRow(const DependencyReport& report, size_t index, bool
         if (repeated)
             item->setForeground(QApplication::palette().color(QPalette::Disabled, QPalette::Text));
     }
-    if (p.status != DependencyStatus::Found)
+    if (p.status != DependencyStatus::Found || p.missingExports)
         row[DependenciesPage::StatusColumn]->setForeground(Qt::red);
+    if (p.missingExports) {
+        // Found, but another build than its requirers were built against:
+        // the problem list names what it lacks.
+        row[DependenciesPage::StatusColumn]->setToolTip(
+            QStringLiteral("Found, but does not export %1 of the names its requirers import; the problems list them.")
+                .arg(p.missingExports));
+        row[0]->setForeground(Qt::red);
+    }
+    row[0]->setData(static_cast<qulonglong>(p.missingExports), DependenciesPage::MissingExportsRole);
     row[0]->setData(static_cast<qulonglong>(index), DependenciesPage::PackageIndexRole);
     return row;
 }
@@ -102,7 +122,7 @@ DependenciesPage::DependenciesPage(PackageSession& session, Dialogs& dialogs, co
     DependencyTree->setTextElideMode(Qt::ElideMiddle);
     const QFontMetrics fm = DependencyTree->fontMetrics();
     DependencyTree->setColumnWidth(NameColumn, 180);
-    DependencyTree->setColumnWidth(StatusColumn, fm.horizontalAdvance(QStringLiteral("not a package")) + 12);
+    DependencyTree->setColumnWidth(StatusColumn, fm.horizontalAdvance(lacksExportsText(999)) + 12);
     DependencyTree->setColumnWidth(CompilerColumn, fm.horizontalAdvance(QStringLiteral("Delphi XE8")) + 12);
     lay->addWidget(DependencyTree, 3);
 
@@ -302,10 +322,33 @@ void DependenciesPage::showReport()
     });
     DependencyTree->expandAll();
 
-    for (const DependencyProblem& problem : report.problems) {
-        auto* item = new QListWidgetItem(
-            utf8(dependencyProblemLine(report, problem, [](const std::string& text) { return text; })), ProblemList);
-        item->setToolTip(item->text());
+    // The missing exports in groups, one per importer and package, each
+    // where its first problem comes: a head line with the count, then the
+    // imports (at most kMissingExportRows of them), indented.
+    const auto same = [](const std::string& text) { return text; };
+    const std::vector<MissingExportGroup> groups = missingExportGroups(report);
+    size_t nextGroup = 0;
+    for (size_t i = 0; i < report.problems.size(); ++i) {
+        const DependencyProblem& problem = report.problems[i];
+        if (problem.kind != DependencyProblem::Kind::MissingExport) {
+            auto* item = new QListWidgetItem(utf8(dependencyProblemLine(report, problem, same)), ProblemList);
+            item->setToolTip(item->text());
+            continue;
+        }
+        if (nextGroup >= groups.size() || groups[nextGroup].problems.front() != i)
+            continue;
+        const MissingExportGroup& group = groups[nextGroup++];
+        auto* head = new QListWidgetItem(utf8(missingExportGroupLine(report, group, same)), ProblemList);
+        head->setToolTip(head->text());
+        const size_t rows = std::min(group.problems.size(), kMissingExportRows);
+        for (size_t k = 0; k < rows; ++k) {
+            auto* item = new QListWidgetItem(QStringLiteral("    ") +
+                                                 utf8(missingExportText(report.problems[group.problems[k]], same)),
+                                             ProblemList);
+            item->setToolTip(item->text().trimmed());
+        }
+        if (group.problems.size() > rows)
+            new QListWidgetItem(QStringLiteral("    ... and %1 more").arg(group.problems.size() - rows), ProblemList);
     }
     if (report.cancelled)
         ProblemLabel->setText(QStringLiteral("Check stopped: the tree is incomplete and no problems were looked for."));

@@ -1,7 +1,9 @@
 #pragma once
 // The Dependencies page: the loaded package's whole dependency set as a
-// tree, the problems that would stop it from loading, the extra folders to
-// search, and the set's graph drawn by Graphviz's dot program. The check
+// tree, the problems that would stop it from loading (the imports a found
+// package does not export in groups, its row marked in the tree), the
+// extra folders to search, and the set's graph drawn by Graphviz's dot
+// program. The check
 // itself is the core's (deps/DependencyResolver.h); the page runs it when it
 // is brought to the front after a load and shows what it found.
 
@@ -32,6 +34,9 @@ public:
     enum Column { NameColumn, StatusColumn, CompilerColumn, FileColumn, ColumnCount };
     // The role of column 0 that holds the package's index in the report.
     static constexpr int PackageIndexRole = Qt::UserRole + 1;
+    // The role of column 0 that holds how many imports of its requirers the
+    // package does not export (0 for most).
+    static constexpr int MissingExportsRole = Qt::UserRole + 2;
 
     DependenciesPage(PackageSession& session, Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent);
     ~DependenciesPage() override;
