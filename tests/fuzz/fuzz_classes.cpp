@@ -7,7 +7,9 @@
 #include "FuzzTarget.h"
 #include "MemoryFile.h"
 
+#include "classes/AncestorChain.h"
 #include "classes/ClassAnatomy.h"
+#include "classes/ClassDeclaration.h"
 #include "package/PackageImage.h"
 #include "platform/PeImage.h"
 
@@ -26,6 +28,13 @@ void touch(std::string_view s)
     for (char c : s)
         sum += static_cast<unsigned char>(c);
     g_sink = g_sink + sum;
+}
+
+// A finder that finds the package itself under every name: the ancestor
+// walk then reads the same damaged file as another package, loops and all.
+PackageFinder selfFinder(const std::string& path)
+{
+    return [path](const std::string&) -> std::optional<std::string> { return path; };
 }
 
 // A failure's text is one line.
@@ -64,6 +73,7 @@ void readClasses(const uint8_t* data, size_t size)
         return;
     opened->readExportDirectory();
     const ClassReader reader(*opened);
+    ClassFamily family(reader, selfFinder(path));
     const ClassFormat& format = reader.format();
     FUZZ_CHECK(format.selfPtrDistance == 0 || format.selfPtrDistance % format.pointerSize == 0);
     size_t n = 0;
@@ -90,6 +100,12 @@ void readClasses(const uint8_t* data, size_t size)
             FUZZ_CHECK(i.guid.size() == 38);
         if (a->parent)
             touch(a->parent->name + a->parent->unit + a->parent->package);
+        // The declaration, with the ancestors (bounded however the data
+        // loop).
+        const AncestorChain chain = family.ancestorsOf(*a);
+        FUZZ_CHECK(chain.ancestors.size() <= 256);
+        for (const std::string& line : classDeclarationLines(*a, chain, "fuzz.bpl"))
+            touch(line);
     }
 }
 
