@@ -220,6 +220,7 @@ void ClassesPage::addVmtClasses(const std::string& unit)
     if (!classes || classes->reader->format().selfPtrDistance == 0)
         return;
     std::vector<std::string> listed;
+    listed.reserve(static_cast<size_t>(ClassDefListBox->count()));
     for (int i = 0; i < ClassDefListBox->count(); ++i)
         listed.push_back(bytesOf(ClassDefListBox, i));
     const NameEncoding encoding = m_package->nameEncoding();
