@@ -10,7 +10,7 @@ _quillon_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="class classes deps dpk exports find info settings"
+    local commands="class classes deps dpk exports find form info resources settings strings"
     if ((cword == 1)); then
         mapfile -t COMPREPLY < <(compgen -W "$commands --help --version" -- "$cur")
         return
@@ -30,6 +30,10 @@ _quillon_cli()
         dpk,--name)
             return
             ;;
+        form,-o)
+            _filedir dfm
+            return
+            ;;
     esac
 
     local options
@@ -41,6 +45,8 @@ _quillon_cli()
         deps) options="--json --dot --path" ;;
         dpk) options="-o --name" ;;
         find) options="--json --system" ;;
+        resources | strings) options="--json" ;;
+        form) options="-o" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then
@@ -62,7 +68,7 @@ _quillon_cli()
     done
 
     case $command in
-        exports | deps)
+        exports | deps | resources | strings | form)
             ((${#given[@]} == 0)) && _filedir 'dpl|bpl'
             ;;
         info | dpk)

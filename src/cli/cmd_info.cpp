@@ -8,6 +8,8 @@
 #include "package/CompilerVersion.h"
 #include "package/LoadedPackage.h"
 #include "package/PackageFacts.h"
+#include "resources/ResourceDirectory.h"
+#include "resources/VersionInfo.h"
 #include "util/AsciiText.h"
 #include "util/Codepage.h"
 #include "util/Error.h"
@@ -150,6 +152,38 @@ int printCompiledPackage(const std::string& file, bool json)
     return 0;
 }
 
+// The version resources of a package as the "versionInfo" list: one object
+// per resource, its fixed part (null when there is none or it is damaged)
+// and every string table.
+std::string versionInfoJson(const std::vector<VersionResource>& versions)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < versions.size(); ++i) {
+        const VersionResource& v = versions[i];
+        const VersionInfo* info = v.info ? &*v.info : nullptr;
+        const FixedVersion* fixed = info && info->fixed ? &*info->fixed : nullptr;
+        out += i ? ", " : "";
+        out += "{\"language\": " + std::to_string(v.entry->language);
+        out += ", \"fileVersion\": " + (fixed ? jsonString(fixed->fileVersion()) : std::string("null"));
+        out += ", \"productVersion\": " + (fixed ? jsonString(fixed->productVersion()) : std::string("null"));
+        out += ", \"fileFlags\": " + (fixed ? std::to_string(fixed->fileFlags) : std::string("null"));
+        out += ", \"strings\": [";
+        if (info) {
+            for (size_t t = 0; t < info->tables.size(); ++t) {
+                const VersionStringTable& table = info->tables[t];
+                out += t ? ", " : "";
+                out += "{\"table\": " + jsonString(table.key) + ", \"values\": {";
+                for (size_t k = 0; k < table.strings.size(); ++k)
+                    out +=
+                        (k ? ", " : "") + jsonString(table.strings[k].name) + ": " + jsonString(table.strings[k].value);
+                out += "}}";
+            }
+        }
+        out += "]}";
+    }
+    return out + "]";
+}
+
 int runInfo(const std::vector<std::string>& args, const CommandContext&)
 {
     const Arguments arguments(args, {{"--json"}, {}});
@@ -172,6 +206,10 @@ int runInfo(const std::vector<std::string>& args, const CommandContext&)
     // Table names through the package's one text rule (8-bit or UTF-8).
     auto jsonName = [&](std::string_view bytes) { return jsonString(package->nameText(bytes).toStdString()); };
     auto terminalName = [&](std::string_view bytes) { return terminalText(package->nameText(bytes)); };
+    // Version resources: none when the resource directory does not read.
+    const auto resources = readResources(package->module().image());
+    const std::vector<VersionResource> versions =
+        resources ? readVersionResources(*resources) : std::vector<VersionResource>{};
     std::ostream& out = std::cout;
     if (json) {
         out << "{\"file\": " << jsonString(path) << ", \"description\": " << jsonString(package->descriptionText())
@@ -187,7 +225,8 @@ int runInfo(const std::vector<std::string>& args, const CommandContext&)
             << ", \"producer\": " << jsonString(producerText(package->producer()))
             << ", \"platform\": " << jsonString(platformText(package->platform()))
             << ", \"packageName\": " << (ownName ? jsonName(*ownName) : std::string("null"))
-            << ", \"otherFlags\": " << package->otherFlags() << "}\n";
+            << ", \"otherFlags\": " << package->otherFlags() << ", \"versionInfo\": " << versionInfoJson(versions)
+            << "}\n";
         return 0;
     }
     // Texts from the file (and its name) are escaped for the terminal.
@@ -209,6 +248,15 @@ int runInfo(const std::vector<std::string>& args, const CommandContext&)
     out << "Package:     " << (ownName ? terminalName(*ownName) : std::string("(no own name)")) << "\n";
     const uint64_t base = package->imageBase64();
     out << "Image base:  $" << hexText(base, base > 0xFFFFFFFFu ? 16 : 8) << "\n";
+    // One line per version resource, the language added when there are
+    // several.
+    for (const VersionResource& v : versions) {
+        std::string summary = v.info ? fileVersionSummary(*v.info) : std::string();
+        out << "Version:     " << (summary.empty() ? std::string("(none stated)") : terminalText(summary));
+        if (versions.size() > 1)
+            out << " [language $" << hexText(v.entry->language, 4) << "]";
+        out << "\n";
+    }
     out << "Required packages (" << required.size() << "):\n";
     for (const std::string& r : required)
         out << "  " << terminalName(r) << "\n";
