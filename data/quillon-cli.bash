@@ -10,7 +10,7 @@ _quillon_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="class classes deps dpk exports find form info resources settings strings"
+    local commands="class classes deps diff dpk exports find form info resources settings strings"
     if ((cword == 1)); then
         mapfile -t COMPREPLY < <(compgen -W "$commands --help --version" -- "$cur")
         return
@@ -43,6 +43,7 @@ _quillon_cli()
         classes) options="--json" ;;
         class) options="--json --path" ;;
         deps) options="--json --dot --path" ;;
+        diff) options="--json" ;;
         dpk) options="-o --name" ;;
         find) options="--json --system" ;;
         resources | strings) options="--json" ;;
@@ -73,6 +74,10 @@ _quillon_cli()
             ;;
         info | dpk)
             ((${#given[@]} == 0)) && _filedir 'dpl|bpl|dcp'
+            ;;
+        diff)
+            # OLD, then NEW.
+            ((${#given[@]} < 2)) && _filedir 'dpl|bpl'
             ;;
         classes | class)
             if ((${#given[@]} == 0)); then
