@@ -35,6 +35,10 @@ std::string dependencyDot(const DependencyReport& report)
     for (const DependencyProblem& p : report.problems) {
         if (p.kind == DependencyProblem::Kind::MixedCompilers)
             continue; // every package with a compiler: the labels tell
+        if (p.kind == DependencyProblem::Kind::MissingExport) {
+            troubled[p.packages.back()] = 1; // the package that lacks the name, not its importer
+            continue;
+        }
         for (size_t i : p.packages)
             troubled[i] = 1;
         if (p.kind == DependencyProblem::Kind::Cycle)

@@ -1,8 +1,9 @@
 #pragma once
 // The dependency set as a Graphviz graph (DOT text): one box per package
 // with its name and its compiler or status, one arrow per requirement.
-// Missing packages are drawn dashed; every package named by a problem and
-// every arrow of a cycle is drawn in red. `dot -Tsvg` turns it into a
+// Missing packages are drawn dashed; every package named by a problem (of
+// a missing export, the package that lacks it) and every arrow of a cycle
+// is drawn in red. `dot -Tsvg` turns it into a
 // picture.
 
 #include "deps/DependencyResolver.h"

@@ -241,6 +241,14 @@ void TestLoadCheck::cliText()
 
     const CliRun clean = runCli({"deps", path + "/LoadCore70.bpl"});
     QCOMPARE(clean.exitCode, 0);
+
+    // The graph draws the package that lacks the names in red, not its
+    // importer.
+    const CliRun dot = runCli({"deps", "--dot", path + "/LoadApp70.bpl"});
+    QCOMPARE(dot.exitCode, 2);
+    QVERIFY2(dot.out.contains("p0 [label=\"LoadApp70\\nDelphi 7\", penwidth=2];"), dot.out.constData());
+    QVERIFY2(dot.out.contains("p2 [label=\"rtl70.bpl\\ncompiler unknown\", color=red, fontcolor=red];"),
+             dot.out.constData());
 }
 
 // The JSON lists every missing export with the importer, the package, the
