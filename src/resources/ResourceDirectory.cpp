@@ -46,6 +46,13 @@ private:
         const auto list = m_bytes.sub(uint64_t(off) + 16, uint64_t(count) * 8);
         if (!list)
             return damaged(off);
+        // Directories of a sound tree never share their entries' bytes;
+        // directories that overlap could list the same bytes again and
+        // again, so the entries of all together must fit the bytes.
+        m_entries += count;
+        if (m_entries * 8 > m_bytes.size())
+            return Failure(ErrorKind::Malformed, "The resource directories overlap at offset " + hex(off))
+                .atOffset(off);
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t key = list->readAt<uint32_t>(uint64_t(i) * 8);
             const uint32_t child = list->readAt<uint32_t>(uint64_t(i) * 8 + 4);
@@ -102,6 +109,7 @@ private:
     const PeImage& m_image;
     ByteView m_bytes;
     std::unordered_set<uint32_t> m_visited;
+    uint64_t m_entries = 0;
 };
 
 } // namespace

@@ -9,8 +9,10 @@
 // RVA, size, code page, reserved). Offsets count from the start of the
 // directory. Every offset is checked against the bytes that back the
 // directory, each directory is read at most once (a directory reached a
-// second time is a loop and is refused), and nothing deeper than the
-// language level is followed, so a hostile tree ends.
+// second time is a loop and is refused), the entries of all directories
+// together must fit the directory's bytes (overlapping directories that
+// list the same bytes again are refused), and nothing deeper than the
+// language level is followed, so a hostile tree ends soon.
 
 #include "platform/PeImage.h"
 #include "util/ByteView.h"
@@ -64,7 +66,8 @@ struct ResourceEntry {
 // Reads the whole directory in stored order (type, then name, then
 // language). An image without resources gives an empty list. Fails
 // (Malformed, with the offset in the directory) when a directory or entry
-// lies outside the directory's bytes or the tree loops.
+// lies outside the directory's bytes, the tree loops or its directories
+// overlap.
 Result<std::vector<ResourceEntry>> readResources(const PeImage& image);
 
 // "CURSOR", "BITMAP", "RCDATA", "VERSION", ... for a standard type number;

@@ -138,4 +138,41 @@ Result<std::string> iconFileBytes(const ResourceEntry& group, const std::vector<
     return out;
 }
 
+Result<std::string> singleIconFileBytes(ByteView image)
+{
+    if (image.size() < 16 || image.size() > 0xFFFFFFFFu - 22)
+        return Failure(ErrorKind::Malformed, "The icon image is damaged");
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t bits = 0;
+    if (image.chars().substr(0, 4) == "\x89PNG" && image.size() >= 24) {
+        // The PNG header's big-endian width and height.
+        const auto be = [&](uint64_t off) {
+            return (uint32_t(image.readAt<uint8_t>(off)) << 24) | (uint32_t(image.readAt<uint8_t>(off + 1)) << 16) |
+                   (uint32_t(image.readAt<uint8_t>(off + 2)) << 8) | image.readAt<uint8_t>(off + 3);
+        };
+        width = be(16);
+        height = be(20);
+        bits = 32;
+    } else if (const auto w = image.read<int32_t>(4), h = image.read<int32_t>(8); w && h) {
+        width = static_cast<uint32_t>(*w);
+        height = static_cast<uint32_t>(*h) / 2; // the DIB counts the mask's rows too
+        bits = image.readAt<uint16_t>(14);
+    }
+    std::string out;
+    put16(out, 0);
+    put16(out, 1);
+    put16(out, 1);
+    out += static_cast<char>(width >= 256 ? 0 : width);
+    out += static_cast<char>(height >= 256 ? 0 : height);
+    out += '\0';
+    out += '\0';
+    put16(out, 1);
+    put16(out, bits & 0xFFFF);
+    put32(out, static_cast<uint32_t>(image.size()));
+    put32(out, 22);
+    out += image.chars();
+    return out;
+}
+
 } // namespace quillon

@@ -33,4 +33,9 @@ Result<std::string> bitmapFileBytes(ByteView dib);
 // that is not there.
 Result<std::string> iconFileBytes(const ResourceEntry& group, const std::vector<ResourceEntry>& resources);
 
+// An .ico file of one ICON resource's image (a DIB with its mask, or a
+// PNG): the sizes in its entry come from the image's own header. Fails
+// (Malformed) for data too short to be an image.
+Result<std::string> singleIconFileBytes(ByteView image);
+
 } // namespace quillon
