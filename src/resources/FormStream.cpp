@@ -49,6 +49,8 @@ public:
                 m_pos += name->text.size() + 1;
             }
             m_pos += 6; // flags, size
+            if (m_pos > m_data.size())
+                return Failure(ErrorKind::Malformed, "The form's resource header is damaged").atOffset(0);
         }
         const auto sig = m_data.sub(m_pos, 4);
         if (!sig || sig->chars() != "TPF0")

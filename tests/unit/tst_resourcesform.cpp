@@ -304,6 +304,8 @@ private slots:
                                                                   "Form1\x01S\x0A\xFF\xFF\xFF\xFF\x00",
                                                                   25)
                                                     << "The form stream is damaged at offset 20";
+        QTest::newRow(".dfm resource header past the end")
+            << QByteArray("\xFF\x0A\x00\x00\x00\x00\x74", 7) << "The form's resource header is damaged";
         QTest::newRow("child position that is no integer") << QByteArray("TPF0\xF2\x06\x01x\x06TForm1\x05"
                                                                          "Form1\x00\x00",
                                                                          23)
