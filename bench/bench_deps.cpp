@@ -5,6 +5,8 @@
 // of files read, which must be 500: each one once; "imports" the number of
 // imports the load check looked up (49,900), every one exported by the
 // package found. The load check's target for the set: under a second.
+// BM_ResolveStaleBuild checks the same set with a stale run-time package,
+// whose missing exports are all reported.
 
 #include "PackageFamily.h"
 #include "deps/DependencyResolver.h"
@@ -60,6 +62,29 @@ void BM_ResolveDependencies(benchmark::State& state)
     state.counters["imports"] = double(imports);
 }
 BENCHMARK(BM_ResolveDependencies)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same set with the stale run-time package: the load check reports
+// every import from it, each with its declaration.
+void BM_ResolveStaleBuild(benchmark::State& state)
+{
+    const PackageSet& set = bench::staleRtlPackageSet();
+    DependencySearch search;
+    search.prefix = set.prefix->prefix();
+    size_t problems = 0;
+    for (auto _ : state) {
+        auto report = resolveDependencies(set.root, search);
+        if (!report) {
+            state.SkipWithError(report.error().c_str());
+            return;
+        }
+        problems = report->problems.size();
+        benchmark::DoNotOptimize(report->problems.data());
+    }
+    if (problems == 0)
+        state.SkipWithError("the stale build was not found out");
+    state.counters["missingExports"] = double(problems);
+}
+BENCHMARK(BM_ResolveStaleBuild)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 
