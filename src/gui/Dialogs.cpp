@@ -1,6 +1,7 @@
 #include "gui/Dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace quillon::gui {
@@ -76,6 +77,38 @@ void QtDialogs::showError(QWidget* parent, const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Quillon"), text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+FileDialogRequest RememberingDialogs::withFolder(const FileDialogRequest& request) const
+{
+    FileDialogRequest r = request;
+    if (!r.folderKey.isEmpty() && r.initialDir.isEmpty()) {
+        const QString folder = m_folders.value(r.folderKey);
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            r.initialDir = folder;
+    }
+    return r;
+}
+
+void RememberingDialogs::remember(const FileDialogRequest& request, const std::optional<QString>& chosen)
+{
+    if (request.folderKey.isEmpty() || !chosen || chosen->isEmpty())
+        return;
+    m_folders.insert(request.folderKey, QFileInfo(*chosen).absolutePath());
+}
+
+std::optional<QString> RememberingDialogs::openFile(QWidget* parent, const FileDialogRequest& request)
+{
+    auto chosen = m_dialogs->openFile(parent, withFolder(request));
+    remember(request, chosen);
+    return chosen;
+}
+
+std::optional<QString> RememberingDialogs::saveFile(QWidget* parent, const FileDialogRequest& request)
+{
+    auto chosen = m_dialogs->saveFile(parent, withFolder(request));
+    remember(request, chosen);
+    return chosen;
 }
 
 } // namespace quillon::gui

@@ -8,6 +8,7 @@
 #include "gui/PackageSession.h"
 #include "gui/PathEdit.h"
 #include "gui/ProgressMeter.h"
+#include "gui/RecentPackages.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/ClassesPage.h"
 #include "gui/pages/DependenciesPage.h"
@@ -15,8 +16,10 @@
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
+#include "util/AsciiText.h"
 #include "util/Error.h"
 #include "util/FileNameText.h"
+#include "util/PathText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QTabBar>
 #include <QTabWidget>
@@ -33,11 +37,15 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 namespace quillon::gui {
 
 MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs, const WinePrefix& prefix, QWidget* parent)
     : QWidget(parent),
-      m_dialogs(dialogs ? std::move(dialogs) : std::make_shared<QtDialogs>()),
+      m_rememberingDialogs(
+          std::make_shared<RememberingDialogs>(dialogs ? std::move(dialogs) : std::make_shared<QtDialogs>())),
+      m_dialogs(m_rememberingDialogs),
       m_session(new PackageSession(this))
 {
     setObjectName(QStringLiteral("PackageForm"));
@@ -47,6 +55,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs, const WinePrefix& prefi
     setFont(f);
 
     makePages(prefix);
+    m_recent = new RecentPackages(m_generalInfo->FileNameEdit, this);
     wirePages();
 
     // The window opens small, as the IDE's own tool windows are: 451 x 354,
@@ -118,7 +127,13 @@ void MainWindow::wirePages()
     connect(m_session, &PackageSession::cleared, this, [this] {
         m_classes->reset();
         m_export->clear();
+        setWindowTitle(QStringLiteral("Quillon"));
     });
+    connect(m_session, &PackageSession::loaded, this, &MainWindow::showLoadedPackage);
+    // Enter in the file name box while the recent packages' list is up
+    // reaches the box past the page's own key handling: it loads the same.
+    connect(m_generalInfo->FileNameEdit, &QLineEdit::returnPressed, this,
+            [this] { guarded(this, *m_dialogs, [this] { m_generalInfo->handleFileNameKey(EnterKey); }); });
 
     connect(m_generalInfo, &GeneralInfoPage::loadRequested, this, &MainWindow::loadRequested);
     connect(m_find, &SmartFindPage::loadRequested, this, &MainWindow::loadRequested);
@@ -257,6 +272,10 @@ void MainWindow::showEvent(QShowEvent* event)
     if (!m_sizesKept) {
         m_sizesKept = true;
         keepFixedSizes();
+        // The remembered size and place, once the pages have fixed their
+        // controls at the opening size (before the window is on screen).
+        if (!m_pendingGeometry.isEmpty())
+            restoreGeometry(std::exchange(m_pendingGeometry, QByteArray()));
     }
 }
 
@@ -281,7 +300,66 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // Work that lets events through stops with the window (the folder
     // search would otherwise go on walking a disk with its window gone).
     m_session->stopAllWork();
+    // A failed write loses only what this run would have remembered.
+    if (m_settings)
+        (void)m_settings->write(windowState());
     QWidget::closeEvent(event);
+}
+
+void MainWindow::showLoadedPackage()
+{
+    // The name as the General Info page shows it, on one line.
+    std::string bytes = m_session->fileName();
+    setWindowTitle(QStringLiteral("Quillon \u2014 ") + readableFileName(oneLineName(extractFileName(bytes))));
+    // Remembered by its absolute name, wherever the next run starts.
+    if (!bytes.empty() && bytes.front() != '/') {
+        std::string folder(4096, '\0');
+        if (::getcwd(folder.data(), folder.size()))
+            bytes = std::string(folder.c_str()) + '/' + bytes;
+    }
+    m_recent->add(fileNameText(bytes));
+}
+
+WindowState MainWindow::windowState() const
+{
+    WindowState state;
+    state.geometry = m_pendingGeometry.isEmpty() ? saveGeometry() : m_pendingGeometry;
+    state.page = m_pages->currentWidget()->objectName();
+    state.folders = m_rememberingDialogs->folders();
+    if (const QString folder = m_find->folder(); !folder.isEmpty())
+        state.folders.insert(QStringLiteral("SmartFind"), folder);
+    for (int i = 0; i < m_dependencies->SearchFolderList->count(); ++i)
+        state.searchFolders << m_dependencies->SearchFolderList->item(i)->text();
+    state.recentPackages = m_recent->files();
+    return state;
+}
+
+void MainWindow::restoreWindowState(const WindowState& state)
+{
+    for (int i = 0; i < m_pages->count(); ++i)
+        if (!state.page.isEmpty() && m_pages->widget(i)->objectName() == state.page)
+            setActivePage(m_pages->widget(i));
+    QMap<QString, QString> folders = state.folders;
+    m_find->showFolder(folders.take(QStringLiteral("SmartFind")));
+    m_rememberingDialogs->setFolders(folders);
+    m_dependencies->SearchFolderList->clear();
+    for (const QString& folder : state.searchFolders)
+        m_dependencies->SearchFolderList->addItem(folder);
+    m_recent->setFiles(state.recentPackages);
+    if (!m_sizesKept)
+        m_pendingGeometry = state.geometry;
+    else if (!state.geometry.isEmpty())
+        restoreGeometry(state.geometry);
+}
+
+Status MainWindow::useSettings(const SettingsFile& file)
+{
+    Result<WindowState> state = file.read();
+    restoreWindowState(state ? *state : WindowState{});
+    m_settings = file;
+    if (!state)
+        return state.failure();
+    return {};
 }
 
 void MainWindow::showPage()

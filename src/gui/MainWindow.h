@@ -10,12 +10,20 @@
 // pages, the dialogs and the listing pass (ListingPass, with its progress
 // dialog); the Dependencies page owns its check and its own progress
 // dialog; SmartFind owns its search.
+//
+// What the window remembers between runs (gui/WindowState.h) is read and
+// written here: its size, place and maximised state, the page shown last,
+// the last folder of each file dialog and of SmartFind, the Dependencies
+// page's extra folders and the packages loaded last. A window made without
+// a settings file remembers nothing (the tests' windows).
 
+#include "gui/WindowState.h"
 #include "platform/WinePrefix.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QCloseEvent;
 class QDragEnterEvent;
@@ -34,6 +42,8 @@ class ExportPage;
 class GeneralInfoPage;
 class ListingPass;
 class PackageSession;
+class RecentPackages;
+class RememberingDialogs;
 class SmartFindPage;
 class SystemPage;
 
@@ -72,6 +82,20 @@ public:
     // itself once the window is shown, so that an error box has its window.
     void openAtStart(const QString& fileName);
 
+    // The window's state as the settings file keeps it.
+    WindowState windowState() const;
+    // Takes a remembered state: the page and the folders at once, the size
+    // and place when the window is first shown (the pages fix the size of
+    // their fixed controls at the opening size first). What does not fit
+    // (a page that is not there, a geometry Qt does not take) is ignored.
+    void restoreWindowState(const WindowState& state);
+    // Restores what file holds (the defaults when it cannot be read) and
+    // writes the state there when the window closes. The read's failure,
+    // for the caller to report.
+    Status useSettings(const SettingsFile& file);
+    // The packages loaded last, offered in General Info's file name box.
+    RecentPackages& recentPackages() const { return *m_recent; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -96,7 +120,11 @@ private:
     // A drag over the window or over one of its text boxes: a file is
     // taken and loaded; true when the event was a file's.
     bool takeFileDrag(QEvent* event);
+    // The session loaded a package: the title names it, and it is the
+    // most recent of the recent packages.
+    void showLoadedPackage();
 
+    std::shared_ptr<RememberingDialogs> m_rememberingDialogs;
     std::shared_ptr<Dialogs> m_dialogs;
     PackageSession* m_session = nullptr;
     QTabWidget* m_pages = nullptr;
@@ -108,7 +136,12 @@ private:
     DependenciesPage* m_dependencies = nullptr;
     AboutPage* m_about = nullptr;
     ListingPass* m_listing = nullptr;
+    RecentPackages* m_recent = nullptr;
     bool m_sizesKept = false;
+    // A remembered geometry, applied when the window is first shown.
+    QByteArray m_pendingGeometry;
+    // Where the state is written at close; none: it is not.
+    std::optional<SettingsFile> m_settings;
 };
 
 } // namespace quillon::gui

@@ -71,6 +71,10 @@ StartupOptions parseStartupOptions(const QStringList& arguments)
                                   QStringLiteral("Displays this help and exits."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Displays the version and exits."));
+    const QCommandLineOption resetSettings(
+        QStringLiteral("reset-settings"),
+        QStringLiteral(
+            "Forgets the window's size, page, folders and recent packages\n(removes the settings file) and exits."));
     QCommandLineParser parser;
     // Qt's own options are written with one dash (-platform offscreen,
     // -style fusion); the application object takes them out of the command
@@ -78,6 +82,7 @@ StartupOptions parseStartupOptions(const QStringList& arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(resetSettings);
     for (const char* name :
          {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon", "qwindowtitle",
           "style", "stylesheet", "session", "display", "geometry", "title", "name", "qmljsdebugger"}) {
@@ -97,7 +102,7 @@ StartupOptions parseStartupOptions(const QStringList& arguments)
     StartupOptions o;
     if (parser.isSet(help)) {
         o.action = StartupOptions::Action::Help;
-        o.text = helpText({help, version});
+        o.text = helpText({help, version, resetSettings});
         return o;
     }
     if (parser.isSet(version)) {
@@ -106,6 +111,12 @@ StartupOptions parseStartupOptions(const QStringList& arguments)
         return o;
     }
     const QStringList files = parser.positionalArguments();
+    if (parser.isSet(resetSettings)) {
+        if (!files.isEmpty())
+            return failure(QStringLiteral("--reset-settings takes no file"));
+        o.action = StartupOptions::Action::ResetSettings;
+        return o;
+    }
     if (files.size() > 1)
         return failure(QStringLiteral("one file at most, %1 given").arg(files.size()));
     if (!files.isEmpty() && !files.first().isEmpty())

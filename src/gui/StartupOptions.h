@@ -1,7 +1,7 @@
 #pragma once
-// The program's command line: "quillon [FILE]", with --help and --version.
-// Read before the application object exists, since that needs a display
-// and the two options must work without one.
+// The program's command line: "quillon [FILE]", with --help, --version and
+// --reset-settings. Read before the application object exists, since that
+// needs a display and the three options must work without one.
 
 #include <QString>
 #include <QStringList>
@@ -12,10 +12,11 @@ namespace quillon::gui {
 
 struct StartupOptions {
     enum class Action {
-        Run,     // open the window, with file when one was given
-        Help,    // print text on stdout and end with 0
-        Version, // print text on stdout and end with 0
-        Error,   // print text on stderr and end with exitCode
+        Run,           // open the window, with file when one was given
+        Help,          // print text on stdout and end with 0
+        Version,       // print text on stdout and end with 0
+        ResetSettings, // remove the settings file and end
+        Error,         // print text on stderr and end with exitCode
     };
     Action action = Action::Run;
     std::optional<QString> file;

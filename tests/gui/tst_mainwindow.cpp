@@ -233,6 +233,24 @@ private slots:
         QCOMPARE(named<QLineEdit>(w, "DescriptionEdit")->text(), QStringLiteral("Demo Components"));
     }
 
+    // The title names the loaded package, on one line whatever its file
+    // is called, and only while one is loaded.
+    void titleNamesLoadedPackage()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString odd = dir.filePath(QStringLiteral("two\nlines.bpl"));
+        QVERIFY(QFile::copy(kFixtures + "/DemoPkg.dpl", odd));
+        typeAndEnter(kFixtures + "/DemoPkg.dpl");
+        QCOMPARE(m_form->windowTitle(), QString::fromUtf8("Quillon \u2014 DemoPkg.dpl"));
+        m_form->loadPackageFile(odd);
+        QCOMPARE(m_form->windowTitle(), QString::fromUtf8("Quillon \u2014 two\\x0Alines.bpl"));
+        typeAndEnter(kFixtures + "/Plain.dll");
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Quillon"));
+        typeAndEnter(kFixtures + "/NoInfo.dpl");
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Quillon"));
+    }
+
     void moduleWithoutTableShowsDescriptionOnly()
     {
         QWidget* w = m_form.get();

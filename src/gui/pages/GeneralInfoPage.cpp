@@ -371,6 +371,7 @@ void GeneralInfoPage::chooseAndLoad()
     r.filter = QStringLiteral("Delphi Package (*.DPL)|*.DPL|Dynamic Link Library (*.DLL)|*.DLL|"
                               "Windows Executable (*.EXE)|*.EXE|All Files (*.*)|*.*");
     r.filterIndex = 1;
+    r.folderKey = QStringLiteral("PackageOpenDialog");
     const auto chosen = m_dialogs.openFile(window(), r);
     if (chosen)
         emit loadRequested(*chosen);

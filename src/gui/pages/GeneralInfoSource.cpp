@@ -35,6 +35,8 @@ public:
         r.fileName = readableFileName(proposal);
         r.defaultExt = QString::fromUtf8(dialog.defaultExt);
         r.mustExist = dialog.mustExist;
+        // Each dialog starts, in a later run, where its last choice was.
+        r.folderKey = QString::fromUtf8(dialog.name);
         // An absolute proposal opens in its own folder, any other in the
         // folder of the file chosen last.
         r.initialDir = QFileInfo(r.fileName).isAbsolute() ? QFileInfo(r.fileName).absolutePath() : fileNameText(folder);

@@ -36,6 +36,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -243,6 +244,22 @@ void SmartFindPage::prepareSearchFor(const QString& packageName)
     const bool fileName = packageName.endsWith(QStringLiteral(".bpl"), Qt::CaseInsensitive) ||
                           packageName.endsWith(QStringLiteral(".dpl"), Qt::CaseInsensitive);
     PackSearchMaskEdit->setText(fileName ? packageName : packageName + QStringLiteral(".DPL"));
+}
+
+QString SmartFindPage::folder() const
+{
+    return selectedFolderPath(FindPackageShellTree, FindPackageShellModel);
+}
+
+void SmartFindPage::showFolder(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isDir())
+        return;
+    const QModelIndex index = FindPackageShellModel->index(path);
+    if (!index.isValid())
+        return;
+    FindPackageShellTree->setCurrentIndex(index);
+    FindPackageShellTree->scrollTo(index);
 }
 
 void SmartFindPage::chooseFileType()

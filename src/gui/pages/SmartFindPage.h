@@ -45,6 +45,11 @@ public:
     // search options keep their size at the top right, the folder tree and
     // the report share the room the window gains.
     void keepFixedSizes();
+    // The folder tree's selected folder (empty when none), and the folder to
+    // select in it, shown and scrolled to (one that is not there changes
+    // nothing): what the window remembers between runs.
+    QString folder() const;
+    void showFolder(const QString& path);
     // The IDE's shared packages, which the report's rows mark.
     void setSharedPackages(const QStringList& files);
 
