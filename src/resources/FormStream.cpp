@@ -3,6 +3,7 @@
 #include "util/AsciiText.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace quillon {
 
@@ -315,10 +316,18 @@ private:
     Status readInteger(FormValue& v)
     {
         const uint64_t at = m_pos - 1;
-        const auto n = takeValue<T>();
-        if (!n)
-            return damaged(at);
-        v.integer = *n;
+        if constexpr (std::is_same_v<T, int8_t>) {
+            // Read as a byte and sign-extended: a signed char is not an integer here.
+            const auto b = takeValue<uint8_t>();
+            if (!b)
+                return damaged(at);
+            v.integer = *b >= 0x80 ? int64_t(*b) - 0x100 : int64_t(*b);
+        } else {
+            const auto n = takeValue<T>();
+            if (!n)
+                return damaged(at);
+            v.integer = *n;
+        }
         return {};
     }
 

@@ -34,7 +34,7 @@ namespace quillon::gui {
 namespace {
 
 // The hex dump shows this much of a resource.
-constexpr uint64_t kHexDumpLimit = 64 * 1024;
+constexpr uint64_t kHexDumpLimit = uint64_t(64) * 1024;
 
 QString languageText(uint16_t language)
 {
