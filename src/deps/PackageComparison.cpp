@@ -57,22 +57,28 @@ void namesNotIn(const LoadedPackage& from, const std::vector<std::string>& names
 
 void compareUnits(const LoadedPackage& a, const LoadedPackage& b, PackageComparison& out)
 {
-    std::unordered_map<std::string, const LoadedUnit*> oldUnits;
+    // A damaged table may name a unit twice: the k-th time in the new build
+    // is compared with the k-th time in the old one.
+    std::unordered_map<std::string, std::vector<const LoadedUnit*>> oldUnits;
     for (const LoadedUnit& u : a.containedUnits())
-        oldUnits.try_emplace(folded(a, u.name), &u);
-    std::unordered_set<std::string> newKeys;
+        oldUnits[folded(a, u.name)].push_back(&u);
+    std::unordered_map<std::string, size_t> seen;
     for (const LoadedUnit& u : b.containedUnits()) {
         std::string key = folded(b, u.name);
+        const size_t k = seen[key]++;
         const auto it = oldUnits.find(key);
-        if (it == oldUnits.end())
+        if (it == oldUnits.end() || k >= it->second.size())
             out.unitsAdded.push_back(text(b, u.name));
-        else if (it->second->flags != u.flags)
-            out.unitFlagsChanged.push_back({text(b, u.name), it->second->flags, u.flags});
-        newKeys.insert(std::move(key));
+        else if (it->second[k]->flags != u.flags)
+            out.unitFlagsChanged.push_back({text(b, u.name), it->second[k]->flags, u.flags});
     }
-    for (const LoadedUnit& u : a.containedUnits())
-        if (!newKeys.count(folded(a, u.name)))
+    std::unordered_map<std::string, size_t> kept;
+    for (const LoadedUnit& u : a.containedUnits()) {
+        const std::string key = folded(a, u.name);
+        const auto it = seen.find(key);
+        if (it == seen.end() || kept[key]++ >= it->second)
             out.unitsRemoved.push_back(text(a, u.name));
+    }
 }
 
 std::vector<std::string_view> exportNames(const LoadedPackage& package)

@@ -65,6 +65,7 @@ private slots:
     void twoBuilds();
     void exports_data();
     void exports();
+    void unitNamedTwice();
     void cliStatus_data();
     void cliStatus();
     void cliText();
@@ -166,6 +167,23 @@ void TestPackageDiff::exports()
         pairs << QString::fromStdString(e.oldExport.name + " -> " + e.newExport.name);
     QCOMPARE(pairs, changed);
     QCOMPARE(c.keepsOld(), removed.isEmpty() && changed.isEmpty());
+}
+
+// A table that names a unit twice with other flags: each time is compared
+// with the same time in the other build, so a package is the same as
+// itself, and a build that drops the second time has removed it.
+void TestPackageDiff::unitNamedTwice()
+{
+    QTemporaryDir dir;
+    const std::string twice = dir.path().toStdString() + "/twice.bpl";
+    const std::string once = dir.path().toStdString() + "/once.bpl";
+    buildPackage({"Pkg", {}, {}, {}, {{"Pkg", 0x01}, {"Dup", 0x00}, {"DUP", 0x04}}}).writeTo(twice);
+    buildPackage({"Pkg", {}, {}, {}, {{"Pkg", 0x01}, {"Dup", 0x00}}}).writeTo(once);
+    QVERIFY(comparePackages(*load(twice), *load(twice)).identical());
+    const PackageComparison c = comparePackages(*load(twice), *load(once));
+    QCOMPARE(texts(c.unitsRemoved), QStringList{"DUP"});
+    QVERIFY(c.unitFlagsChanged.empty());
+    QVERIFY(!c.keepsOld());
 }
 
 // 0: NEW keeps everything of OLD; 2: something removed or changed; 1: a
