@@ -1,14 +1,25 @@
 # A Debian package of what `cmake --install` installs: from a build folder,
 # `cpack -G DEB` makes quillon_<version>_<arch>.deb. Its library
-# dependencies (Qt, the C++ run-time) come from dpkg-shlibdeps (dpkg-dev).
-# There are no maintainer scripts: Debian's triggers refresh the desktop,
-# MIME and icon caches when the package comes and goes.
+# dependencies (Qt, the C++ run-time) come from dpkg-shlibdeps (dpkg-dev),
+# which CPack runs only where the `file` program is installed (Debian's
+# package `file`). There are no maintainer scripts: Debian's triggers
+# refresh the desktop, MIME and icon caches when the package comes and goes.
+# The copyright (machine-readable) and the changelog come from data/ through
+# the install rules (Install.cmake), as lintian wants them.
+
+find_program(QUILLON_FILE_PROGRAM file)
+if(NOT QUILLON_FILE_PROGRAM)
+  message(WARNING "The file program is missing: `cpack -G DEB` cannot find the package's dependencies "
+                  "(apt-get install file)")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillon)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_VENDOR "Quillon developers")
-set(CPACK_PACKAGE_CONTACT "Quillon developers <quillon@localhost>")
+set(CPACK_PACKAGE_VENDOR "the Quillon authors")
+set(CPACK_PACKAGE_CONTACT "the Quillon authors <quillon@users.noreply.github.com>")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/quillon/quillon")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "inspector for Delphi packages")
 # The long description; CPack puts the summary above it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quillon opens a Delphi package (.dpl or .bpl, Delphi 3 to Delphi 12, 32 and

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary root (as a package would hold it) and
 # checks what lands there: every file in its place and nothing else, the
-# programs run, the desktop entry validates and names MIME types and an icon
-# that the package defines, the manual pages render without warnings and
+# programs run and state the version of the package, the desktop entry
+# validates and names MIME types and an icon that the package defines, the
+# AppStream metadata validates and matches the desktop entry, the copyright
+# is machine-readable and the changelog is the version's, the manual pages
+# render without warnings and
 # list every option of every command, the bash completion offers commands,
 # options and the right kind of files, and the MIME definition is
 # well-formed and builds a database with the types, globs and parent type
 # intended.
 #
 # Usage: check-install.sh CMAKE BUILD_DIR VERSION
-# Needs desktop-file-utils, man-db and groff-base, bash-completion,
-# shared-mime-info and xmllint (libxml2-utils) or python3.
+# Needs desktop-file-utils, appstream, man-db and groff-base,
+# bash-completion, shared-mime-info and xmllint (libxml2-utils) or python3.
 
 set -u
 cmake=$1
@@ -29,6 +32,7 @@ need() { # need COMMAND DEBIAN-PACKAGE
     fi
 }
 need desktop-file-validate desktop-file-utils
+need appstreamcli appstream
 need man man-db
 need update-mime-database shared-mime-info
 completion_lib=/usr/share/bash-completion/bash_completion
@@ -48,10 +52,14 @@ fi
 usr=$root/usr
 
 # --- Exactly these files, so that no test, benchmark or fuzz target slips in.
+app_id=io.github.quillon.Quillon
 expected="bin/quillon
 bin/quillon-cli
-share/applications/quillon.desktop
-share/bash-completion/completions/quillon-cli"
+share/applications/$app_id.desktop
+share/bash-completion/completions/quillon-cli
+share/doc/quillon/changelog.gz
+share/doc/quillon/copyright
+share/metainfo/$app_id.metainfo.xml"
 for size in 16 22 24 32 48 64 128 256; do
     expected+=$'\n'"share/icons/hicolor/${size}x${size}/apps/quillon.png"
 done
@@ -73,9 +81,11 @@ done
 cli=$usr/bin/quillon-cli
 got=$("$cli" --version)
 [[ $got == "quillon-cli $version" ]] || fail "quillon-cli --version printed '$got'"
+got=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$usr/bin/quillon" --version)
+[[ $got == "quillon $version" ]] || fail "quillon --version printed '$got'"
 
 # --- The desktop entry.
-desktop=$usr/share/applications/quillon.desktop
+desktop=$usr/share/applications/$app_id.desktop
 mime_xml=$usr/share/mime/packages/quillon.xml
 if ! out=$(desktop-file-validate "$desktop" 2>&1) || [[ -n $out ]]; then
     fail "desktop-file-validate: $out"
@@ -87,6 +97,35 @@ IFS=';' read -r -a desktop_types <<<"$(sed -n 's/^MimeType=//p' "$desktop")"
 for type in "${desktop_types[@]}"; do
     grep -q "<mime-type type=\"$type\">" "$mime_xml" || fail "MIME type $type of the desktop entry is not defined"
 done
+
+# --- The AppStream metadata: valid without warnings (no network), for the
+# desktop entry of its id, with its MIME types, the licences and a release
+# of this version.
+metainfo=$usr/share/metainfo/$app_id.metainfo.xml
+if ! out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || grep -qE '^[EW]: ' <<<"$out"; then
+    fail "appstreamcli validate: $out"
+fi
+tag_text() { # tag_text TAG: the text of every <TAG> of the metadata, one a line
+    sed -n "s|.*<$1[^>]*>\([^<]*\)</$1>.*|\1|p" "$metainfo"
+}
+[[ $(tag_text id) == "$app_id" ]] || fail "the metadata's id is not $app_id"
+[[ $(tag_text launchable) == "$app_id.desktop" ]] || fail "the metadata launches '$(tag_text launchable)'"
+[[ $(tag_text metadata_license) == CC0-1.0 ]] || fail "the metadata's licence is not CC0-1.0"
+[[ $(tag_text project_license) == MIT ]] || fail "the project's licence is not MIT"
+[[ $(tag_text mediatype | sort) == "$(printf '%s\n' "${desktop_types[@]}" | sort)" ]] ||
+    fail "the metadata's media types differ from the desktop entry's MIME types"
+release=$(sed -n 's|.*<release version="\([^"]*\)".*|\1|p' "$metainfo" | head -n 1)
+[[ $release == "$version" ]] || fail "the newest AppStream release is '$release', not $version"
+
+# --- The Debian documents: the copyright in the machine-readable format,
+# with the licence's text, and the changelog's newest entry for this version.
+copyright=$usr/share/doc/quillon/copyright
+[[ $(head -n 1 "$copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+    fail "the copyright file is not in the machine-readable format"
+grep -qx "License: MIT" "$copyright" && grep -q "Permission is hereby granted" "$copyright" ||
+    fail "the copyright file lacks the MIT licence"
+entry=$(gzip -dc "$usr/share/doc/quillon/changelog.gz" | head -n 1)
+[[ $entry == "quillon ($version) "* ]] || fail "the changelog's newest entry is '$entry'"
 
 # --- The manual pages: no warnings, and every command's options in its
 # synopsis line.
