@@ -9,6 +9,7 @@
 #include "gui/PathEdit.h"
 #include "gui/ProgressMeter.h"
 #include "gui/RecentPackages.h"
+#include "gui/StartupOptions.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/ClassesPage.h"
 #include "gui/pages/DependenciesPage.h"
@@ -112,6 +113,10 @@ void MainWindow::makePages(const WinePrefix& prefix)
     m_pages->addTab(m_dependencies, QStringLiteral("Dependencies"));
     m_about = new AboutPage(nullptr);
     m_pages->addTab(m_about, QStringLiteral("About"));
+    // The picture fills the page: the version and licence are told over it.
+    m_about->setToolTip(QStringLiteral("Quillon %1\nFree software under the MIT licence\nCopyright \u00a9 2026 the "
+                                       "Quillon authors")
+                            .arg(programVersion()));
 
     // Every page's tab stays in sight: the window is as wide as its tabs.
     m_pages->tabBar()->setUsesScrollButtons(false);

@@ -107,7 +107,7 @@ StartupOptions parseStartupOptions(const QStringList& arguments)
     }
     if (parser.isSet(version)) {
         o.action = StartupOptions::Action::Version;
-        o.text = QStringLiteral("%1 %2\n").arg(QLatin1String(kProgram), QLatin1String(QUILLON_VERSION));
+        o.text = QStringLiteral("%1 %2\n").arg(QLatin1String(kProgram), programVersion());
         return o;
     }
     const QStringList files = parser.positionalArguments();
@@ -122,6 +122,11 @@ StartupOptions parseStartupOptions(const QStringList& arguments)
     if (!files.isEmpty() && !files.first().isEmpty())
         o.file = files.first();
     return o;
+}
+
+QString programVersion()
+{
+    return QStringLiteral(QUILLON_VERSION);
 }
 
 QStringList commandLineArguments(int argc, const char* const* argv)

@@ -24,6 +24,10 @@ struct StartupOptions {
     int exitCode = 0;
 };
 
+// The version that --version prints (the project's, as the package and the
+// AppStream release state it).
+QString programVersion();
+
 // arguments: the whole command line, the program's own name first.
 StartupOptions parseStartupOptions(const QStringList& arguments);
 

@@ -136,6 +136,7 @@ private slots:
 
     void aboutButtonLandsOnGeneralInfo()
     {
+        QVERIFY(pageOf<AboutPage>(*m_form)->toolTip().contains(QStringLiteral("MIT licence")));
         QTest::mouseClick(named<QToolButton>(m_form.get(), "BackAboutBtn"), Qt::LeftButton);
         QCOMPARE(named<QTabWidget>(m_form.get(), "MainPageControl")->currentWidget()->objectName(),
                  QStringLiteral("GenInfoTabSheet"));
