@@ -307,7 +307,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     m_session->stopAllWork();
     // A failed write loses only what this run would have remembered.
     if (m_settings)
-        (void)m_settings->write(windowState());
+        (void)m_settings->write(rememberedState());
     QWidget::closeEvent(event);
 }
 
@@ -325,7 +325,7 @@ void MainWindow::showLoadedPackage()
     m_recent->add(fileNameText(bytes));
 }
 
-WindowState MainWindow::windowState() const
+WindowState MainWindow::rememberedState() const
 {
     WindowState state;
     state.geometry = m_pendingGeometry.isEmpty() ? saveGeometry() : m_pendingGeometry;
@@ -339,7 +339,7 @@ WindowState MainWindow::windowState() const
     return state;
 }
 
-void MainWindow::restoreWindowState(const WindowState& state)
+void MainWindow::restoreRememberedState(const WindowState& state)
 {
     for (int i = 0; i < m_pages->count(); ++i)
         if (!state.page.isEmpty() && m_pages->widget(i)->objectName() == state.page)
@@ -360,7 +360,7 @@ void MainWindow::restoreWindowState(const WindowState& state)
 Status MainWindow::useSettings(const SettingsFile& file)
 {
     Result<WindowState> state = file.read();
-    restoreWindowState(state ? *state : WindowState{});
+    restoreRememberedState(state ? *state : WindowState{});
     m_settings = file;
     if (!state)
         return state.failure();

@@ -83,12 +83,12 @@ public:
     void openAtStart(const QString& fileName);
 
     // The window's state as the settings file keeps it.
-    WindowState windowState() const;
+    WindowState rememberedState() const;
     // Takes a remembered state: the page and the folders at once, the size
     // and place when the window is first shown (the pages fix the size of
     // their fixed controls at the opening size first). What does not fit
     // (a page that is not there, a geometry Qt does not take) is ignored.
-    void restoreWindowState(const WindowState& state);
+    void restoreRememberedState(const WindowState& state);
     // Restores what file holds (the defaults when it cannot be read) and
     // writes the state there when the window closes. The read's failure,
     // for the caller to report.

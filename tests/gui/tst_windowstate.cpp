@@ -241,6 +241,20 @@ private slots:
         QCOMPARE(withFile->windowTitle(), QString::fromUtf8("Quillon \u2014 DemoPkg.dpl"));
     }
 
+    // A maximised window opens maximised again.
+    void maximisedWindowReopensMaximised()
+    {
+        {
+            auto w = openWindow();
+            w->showMaximized();
+            QTRY_VERIFY(w->isMaximized());
+            w->close();
+        }
+        auto again = openWindow();
+        again->show();
+        QTRY_VERIFY(again->isMaximized());
+    }
+
     // Each file dialog starts, in the next run, in the folder of its last
     // choice, unless that folder is gone; a dialog of this run's own
     // choosing keeps its folder.
