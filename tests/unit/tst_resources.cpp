@@ -294,6 +294,29 @@ private slots:
         missing[4] = 50;
         QCOMPARE(iconFileBytes(broken, *list).kind(), ErrorKind::Malformed);
     }
+
+    void cursorFile()
+    {
+        // A cursor image starts with its hot spot, which goes into the file's
+        // entry; the group states twice the height (the mask's rows too).
+        std::vector<uint8_t> cursor{3, 0, 5, 0};
+        const std::vector<uint8_t> dib = iconImage(16, 0xFF000000);
+        cursor.insert(cursor.end(), dib.begin(), dib.end());
+        const std::vector<uint8_t> group{
+            0, 0, 2, 0, 1, 0, 16, 0, 32, 0, 1, 0, 1, 0, uint8_t(cursor.size() & 0xFF), uint8_t(cursor.size() >> 8),
+            0, 0, 4, 0};
+        const PeFile file = packageWithResources({{ResId::of(ResourceCursor), ResId::of(4), 0, cursor},
+                                                  {ResId::of(ResourceGroupCursor), ResId::named(u"ARROW"), 0, group}});
+        const auto list = readResources(imageOf(file));
+        QVERIFY(list.ok());
+        const auto cur = iconFileBytes(list->back(), *list);
+        QVERIFY(cur.ok());
+        QCOMPARE(cur->substr(0, 6), std::string("\0\0\2\0\1\0", 6));
+        QCOMPARE(cur->substr(6, 8), std::string("\x10\x10\0\0\3\0\5\0", 8));
+        QCOMPARE(le32(*cur, 14), uint32_t(dib.size()));
+        QCOMPARE(le32(*cur, 18), 22u);
+        QCOMPARE(cur->substr(22), std::string(dib.begin(), dib.end()));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestResources)
