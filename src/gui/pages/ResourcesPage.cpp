@@ -93,7 +93,7 @@ ResourcesPage::ResourcesPage(PackageSession& session, Dialogs& dialogs, QWidget*
     ResourceTree->setColumnWidth(NameColumn, 180);
     split->addWidget(ResourceTree);
 
-    auto* right = new QWidget(split);
+    auto* right = named(new QWidget(split), "ResourceViewPanel");
     auto* column = new QVBoxLayout(right);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
@@ -104,11 +104,11 @@ ResourcesPage::ResourcesPage(PackageSession& session, Dialogs& dialogs, QWidget*
     ResourceView = named(new QStackedWidget(right), "ResourceView");
     column->addWidget(ResourceView, 1);
 
-    ResourceView->addWidget(new QWidget(ResourceView)); // EmptyView
+    ResourceView->addWidget(named(new QWidget(ResourceView), "ResourceEmptyView"));
     ResourceVersionTable = table(ResourceView, "ResourceVersionTable",
                                  {QStringLiteral("Table"), QStringLiteral("Name"), QStringLiteral("Value")});
     ResourceView->addWidget(ResourceVersionTable);
-    auto* formPage = new QWidget(ResourceView);
+    auto* formPage = named(new QWidget(ResourceView), "ResourceFormPage");
     auto* formColumn = new QVBoxLayout(formPage);
     formColumn->setContentsMargins(0, 0, 0, 0);
     ResourceFormText = textView(formPage, "ResourceFormText");
