@@ -269,6 +269,11 @@ private slots:
         QTest::newRow("compiled package") << "DPKFromDCPBtn"
                                           << "dcp/DemoPkg.dcp"
                                           << "DCPOpenDialog";
+        // The file is there: the overwrite question is not answered, and
+        // the dialog is cancelled then.
+        QTest::newRow("package source") << "DPKFromDPLBtn"
+                                        << "source/DemoPkg.dpk"
+                                        << "DPKSaveDialog";
     }
     void dialogsStartInRememberedFolder()
     {
@@ -282,6 +287,7 @@ private slots:
         {
             auto dialogs = std::make_shared<ScriptedDialogs>();
             auto w = openWindow(dialogs);
+            w->loadPackageFile(kFixtures + "/DemoPkg.dpl");
             dialogs->fileAnswers = {chosen, std::nullopt};
             QTest::mouseClick(w->findChild<QPushButton*>(button), Qt::LeftButton);
             QVERIFY(!dialogs->fileRequests.empty());
@@ -291,6 +297,7 @@ private slots:
         }
         auto dialogs = std::make_shared<ScriptedDialogs>();
         auto w = openWindow(dialogs);
+        w->loadPackageFile(kFixtures + "/DemoPkg.dpl");
         QTest::mouseClick(w->findChild<QPushButton*>(button), Qt::LeftButton);
         QCOMPARE(dialogs->fileRequests.size(), size_t(1));
         QCOMPARE(dialogs->fileRequests[0].initialDir, folder);
@@ -300,6 +307,7 @@ private slots:
         QVERIFY(QDir(folder).removeRecursively());
         dialogs = std::make_shared<ScriptedDialogs>();
         w = openWindow(dialogs);
+        w->loadPackageFile(kFixtures + "/DemoPkg.dpl");
         QTest::mouseClick(w->findChild<QPushButton*>(button), Qt::LeftButton);
         QCOMPARE(dialogs->fileRequests.size(), size_t(1));
         QVERIFY(dialogs->fileRequests[0].initialDir.isEmpty());
