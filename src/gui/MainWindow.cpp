@@ -12,9 +12,11 @@
 #include "gui/StartupOptions.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/ClassesPage.h"
+#include "gui/pages/ComparePage.h"
 #include "gui/pages/DependenciesPage.h"
 #include "gui/pages/ExportPage.h"
 #include "gui/pages/GeneralInfoPage.h"
+#include "gui/pages/ResourcesPage.h"
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
 #include "util/AsciiText.h"
@@ -104,6 +106,7 @@ void MainWindow::makePages(const WinePrefix& prefix)
     m_export = new ExportPage(dialogs, nullptr);
     m_pages->addTab(m_export, QStringLiteral("Export"));
     m_classes = new ClassesPage(dialogs, nullptr);
+    m_classes->setSearch({{}, prefix});
     m_pages->addTab(m_classes, QStringLiteral("Classes"));
     m_find = new SmartFindPage(*m_session, dialogs, prefix, nullptr);
     m_pages->addTab(m_find, QStringLiteral("SmartFind"));
@@ -111,6 +114,10 @@ void MainWindow::makePages(const WinePrefix& prefix)
     m_pages->addTab(m_system, QStringLiteral("System"));
     m_dependencies = new DependenciesPage(*m_session, dialogs, prefix, nullptr);
     m_pages->addTab(m_dependencies, QStringLiteral("Dependencies"));
+    m_resources = new ResourcesPage(*m_session, dialogs, nullptr);
+    m_pages->addTab(m_resources, QStringLiteral("Resources"));
+    m_compare = new ComparePage(*m_session, dialogs, nullptr);
+    m_pages->addTab(m_compare, QStringLiteral("Compare"));
     m_about = new AboutPage(nullptr);
     m_pages->addTab(m_about, QStringLiteral("About"));
     // The picture fills the page: the version and licence are told over it.
@@ -151,6 +158,14 @@ void MainWindow::wirePages()
     connect(m_generalInfo, &GeneralInfoPage::listingRequested, this, &MainWindow::runListingPass);
     connect(m_system, &SystemPage::sharedPackagesRead, m_find, &SmartFindPage::setSharedPackages);
     connect(m_about, &AboutPage::backRequested, this, [this] { setActivePage(m_generalInfo); });
+    // An export of the loaded package picked on the Compare page is shown
+    // on the Export page, listed first when the listing has not run yet.
+    connect(m_compare, &ComparePage::exportRequested, this, [this](const QString& name) {
+        guarded(this, *m_dialogs, [&] {
+            m_pages->setCurrentWidget(m_export);
+            m_export->selectExport(name);
+        });
+    });
 }
 
 void MainWindow::showFailure(const QString& message)
@@ -372,6 +387,15 @@ void MainWindow::showPage()
     const QWidget* page = m_pages->currentWidget();
     if ((page == m_export || page == m_classes) && m_session->listingPending() && m_session->package())
         runListingPass();
+    // A class's ancestors are also looked for in the Dependencies page's
+    // extra folders.
+    if (page == m_classes) {
+        DependencySearch search = m_classes->search();
+        search.extraFolders.clear();
+        for (int i = 0; i < m_dependencies->SearchFolderList->count(); ++i)
+            search.extraFolders.push_back(fileNameBytes(m_dependencies->SearchFolderList->item(i)->text()));
+        m_classes->setSearch(std::move(search));
+    }
     // The dependency check runs when its page comes to the front after a load.
     if (page == m_dependencies)
         m_dependencies->pageShown();

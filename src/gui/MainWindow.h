@@ -36,9 +36,11 @@ namespace quillon::gui {
 
 class AboutPage;
 class ClassesPage;
+class ComparePage;
 class DependenciesPage;
 class Dialogs;
 class ExportPage;
+class ResourcesPage;
 class GeneralInfoPage;
 class ListingPass;
 class PackageSession;
@@ -134,6 +136,8 @@ private:
     SmartFindPage* m_find = nullptr;
     SystemPage* m_system = nullptr;
     DependenciesPage* m_dependencies = nullptr;
+    ResourcesPage* m_resources = nullptr;
+    ComparePage* m_compare = nullptr;
     AboutPage* m_about = nullptr;
     ListingPass* m_listing = nullptr;
     RecentPackages* m_recent = nullptr;

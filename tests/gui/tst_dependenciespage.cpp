@@ -170,8 +170,9 @@ private slots:
 
     void pageSitsBeforeAbout()
     {
-        QCOMPARE(tabs()->indexOf(page()), tabs()->count() - 2);
-        QCOMPARE(tabs()->tabText(tabs()->count() - 2), QStringLiteral("Dependencies"));
+        // Then Resources and Compare, the pages that read more of a package.
+        QCOMPARE(tabs()->indexOf(page()), tabs()->count() - 4);
+        QCOMPARE(tabs()->tabText(tabs()->count() - 4), QStringLiteral("Dependencies"));
         // Every control is there, under its name, and nothing is shown yet.
         for (const char* name : {"AddFolderBtn", "RemoveFolderBtn", "GraphBtn"})
             named<QPushButton>(w(), name);

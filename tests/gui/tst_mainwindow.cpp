@@ -4,10 +4,12 @@
 #include "gui/MainWindow.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/ClassesPage.h"
+#include "gui/pages/ComparePage.h"
 #include "gui/pages/ExportPage.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
+#include "support/ResourceFixtures.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WindowPages.h"
 
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -106,8 +109,8 @@ private slots:
         QStringList captions;
         for (int i = 0; i < tabs->count(); ++i)
             captions << tabs->tabText(i);
-        QCOMPARE(captions,
-                 (QStringList{"General Info", "Export", "Classes", "SmartFind", "System", "Dependencies", "About"}));
+        QCOMPARE(captions, (QStringList{"General Info", "Export", "Classes", "SmartFind", "System", "Dependencies",
+                                        "Resources", "Compare", "About"}));
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Quillon"));
         QVERIFY(m_dialogs->errors.isEmpty());
     }
@@ -132,6 +135,28 @@ private slots:
         for (const char* hidden : {"AddKnownPackBtn", "ModifyKnownPackBtn", "RemoveKnownPackBtn"})
             QVERIFY2(named<QPushButton>(w, hidden)->isHidden(), hidden);
         QVERIFY(checkedFlags(w).isEmpty());
+    }
+
+    // General Info's compiler line tells the file version in its tool tip;
+    // an export that the Compare page asks for is selected on the Export
+    // page, whose listing runs first when it has not yet.
+    void laterPagesReachTheSpecifiedOnes()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Res70.bpl"));
+        quillon::test::resourcePackage().writeTo(file.toStdString());
+        typeAndEnter(file);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
+        const QString tip = named<QLineEdit>(m_form.get(), "CompilerEdit")->toolTip();
+        QVERIFY2(tip.contains(QStringLiteral("\nFile version 7.0.8.1")), qPrintable(tip));
+
+        emit pageOf<ComparePage>(*m_form)->exportRequested(QStringLiteral("Finalize"));
+        auto* tabs = named<QTabWidget>(m_form.get(), "MainPageControl");
+        QCOMPARE(tabs->currentWidget(), pageOf<ExportPage>(*m_form));
+        QTableView* view = pageOf<ExportPage>(*m_form)->ExpFuncView;
+        const QModelIndexList selected = view->selectionModel()->selectedRows(2);
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected[0].data().toString(), QStringLiteral("Finalize"));
     }
 
     void aboutButtonLandsOnGeneralInfo()

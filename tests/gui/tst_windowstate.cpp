@@ -156,7 +156,7 @@ private slots:
             << QByteArray("[Window]\ngeometry=@ByteArray(\\x1\\xd9\\xd0\\xcb\\0\\x3\\0\\0)\n") << false << false
             << false;
         QTest::newRow("a page that is not there")
-            << QByteArray("[Window]\npage=ResourcesTabSheet\n") << false << false << false;
+            << QByteArray("[Window]\npage=NoSuchTabSheet\n") << false << false << false;
         QTest::newRow("a later version") << QByteArray("[General]\nversion=7\n[Window]\npage=GenInfoTabSheet\n")
                                          << false << true << true;
         QTest::newRow("a folder in its place") << QByteArray() << true << true << true;

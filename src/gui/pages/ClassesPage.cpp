@@ -105,6 +105,10 @@ void ClassesPage::setPackage(std::shared_ptr<const LoadedPackage> package)
 
 void ClassesPage::setSearch(DependencySearch search)
 {
+    const auto folderOf = [](const DependencySearch& s) { return s.prefix ? s.prefix->folder() : std::string(); };
+    if (search.extraFolders == m_search.extraFolders && search.prefix.has_value() == m_search.prefix.has_value() &&
+        folderOf(search) == folderOf(m_search))
+        return;
     m_classData.reset();
     m_search = std::move(search);
 }

@@ -44,8 +44,10 @@ public:
     // a selected class shows its declaration in the memo.
     void setPackage(std::shared_ptr<const LoadedPackage> package);
     // Where the packages that hold a class's ancestors are looked for,
-    // besides the package's own folder.
+    // besides the package's own folder. A change lets go of the packages
+    // read so far.
     void setSearch(DependencySearch search);
+    const DependencySearch& search() const { return m_search; }
 
     void showUnitClasses();
     void showClassMembers();

@@ -86,4 +86,17 @@ void ExportPage::fill(std::shared_ptr<const LoadedPackage> package, uint64_t bas
     ExpFuncStatusBar->setPanelText(2, fillExportList(*m_model, *m_names, meter));
 }
 
+bool ExportPage::selectExport(const QString& rawName)
+{
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex cell = m_model->index(row, ExportListModel::NameColumn);
+        if (cell.data().toString() != rawName)
+            continue;
+        ExpFuncView->selectRow(row);
+        ExpFuncView->scrollTo(cell);
+        return true;
+    }
+    return false;
+}
+
 } // namespace quillon::gui

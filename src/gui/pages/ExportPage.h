@@ -34,6 +34,10 @@ public:
     const ExportNameTable* names() const { return m_names.get(); }
 
     ExportListModel* model() const { return m_model; }
+    // Selects the row of the export with this raw name and scrolls to it;
+    // false when the list has none (before the listing pass, or a name
+    // the package does not export).
+    bool selectExport(const QString& rawName);
 
     QTableView* ExpFuncView = nullptr;
     PanelStatusBar* ExpFuncStatusBar = nullptr;

@@ -13,6 +13,7 @@
 #include "gui/pages/PageWidgets.h"
 #include "gui/pages/SmartFindPage.h"
 #include "package/PackageFacts.h"
+#include "resources/VersionInfo.h"
 #include "util/AsciiText.h"
 #include "util/Codepage.h"
 #include "util/FileNameText.h"
@@ -314,6 +315,12 @@ void GeneralInfoPage::showDescription(const LoadedPackage& package)
 void GeneralInfoPage::showPackageInfo(const LoadedPackage& package)
 {
     showLine(CompilerEdit, compilerLineText(package));
+    // The file version, from the package's version information, in the
+    // line's tool tip: the page has no room of its own for it.
+    const std::string version = moduleFileVersionText(package.module().image());
+    if (!version.empty())
+        CompilerEdit->setToolTip(CompilerEdit->toolTip() + QStringLiteral("\nFile version ") +
+                                 QString::fromStdString(version));
     const uint32_t bits = package.flags();
     ProducerLabel->setText(
         QStringLiteral("by %1 for %2")
