@@ -26,7 +26,8 @@ QUILLON_FUZZ_TARGET(fuzz_versioninfo)
         FUZZ_CHECK(std::count(v.begin(), v.end(), '.') == 3);
     }
     for (const VersionStringTable& t : info->tables) {
-        FUZZ_CHECK(t.key.size() <= size);
+        // A key's UTF-16 units become at most 3 UTF-8 bytes each.
+        FUZZ_CHECK(t.key.size() <= size / 2 * 3);
         for (const VersionString& s : t.strings) {
             FUZZ_CHECK(s.value.find('\0') == std::string::npos);
             g_sink = g_sink + s.name.size() + s.value.size();
