@@ -2,6 +2,7 @@
 // that hold control characters: each is shown as \xNN, none reaches the
 // terminal as it stands.
 
+#include "support/CliRun.h"
 #include "support/PeBuilder.h"
 
 #include <QDir>
@@ -37,22 +38,11 @@ qsizetype rawControlAt(const QByteArray& out)
     return -1;
 }
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = quillon::test::CliRun;
 
 Run runCli(const QStringList& args, const QString& codepage = QStringLiteral("CP1252"))
 {
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUILLON_CODEPAGE"), codepage);
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(QUILLON_CLI), args);
-    if (!cli.waitForFinished(30000))
-        return {};
-    return {cli.exitCode(), cli.readAllStandardOutput(), cli.readAllStandardError()};
+    return quillon::test::runCliWith(args, {{QStringLiteral("QUILLON_CODEPAGE"), codepage}});
 }
 
 } // namespace

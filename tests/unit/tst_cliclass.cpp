@@ -3,6 +3,7 @@
 // folders; names matched ignoring case; unknown classes and usage errors.
 
 #include "support/ClassFamilyFixture.h"
+#include "support/CliRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,24 +20,13 @@ Q_DECLARE_METATYPE(FamilyStyle)
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = quillon::test::CliRun;
 
 // The tool with an empty Wine prefix, so that only the package's folder and
 // --path folders are searched.
 Run runCli(const QStringList& args, const QString& prefix)
 {
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("WINEPREFIX"), prefix);
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(QUILLON_CLI), args);
-    if (!cli.waitForFinished(30000))
-        return {};
-    return {cli.exitCode(), cli.readAllStandardOutput(), cli.readAllStandardError()};
+    return quillon::test::runCliWith(args, {{QStringLiteral("WINEPREFIX"), prefix}});
 }
 
 } // namespace

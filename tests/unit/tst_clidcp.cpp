@@ -4,6 +4,8 @@
 // source with the package name the file stores; a refused file gives its
 // reason and exit status 1.
 
+#include "support/CliRun.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,22 +15,11 @@
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = quillon::test::CliRun;
 
 Run runCli(const QStringList& args)
 {
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUILLON_CODEPAGE"), QStringLiteral("CP1252"));
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(QUILLON_CLI), args);
-    if (!cli.waitForFinished(30000))
-        return {};
-    return {cli.exitCode(), cli.readAllStandardOutput(), cli.readAllStandardError()};
+    return quillon::test::runCliWith(args, {{QStringLiteral("QUILLON_CODEPAGE"), QStringLiteral("CP1252")}});
 }
 
 QString dpkFixture(const QString& name)

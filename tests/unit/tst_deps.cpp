@@ -6,6 +6,7 @@
 
 #include "deps/DependencyGraph.h"
 #include "deps/DependencyResolver.h"
+#include "support/CliRun.h"
 #include "support/PeBuilder.h"
 #include "support/TempPrefix.h"
 #include "util/PathText.h"
@@ -95,22 +96,11 @@ size_t filesWithPath(const DependencyReport& r)
 
 const QString kWholeFamilyMixed = "mixed compilers: DepApp70, DepCore70.bpl, rtl70.bpl, DepOld60.bpl, DepUi70.bpl";
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using quillon::test::CliRun;
 
 CliRun runCli(const QStringList& args, const QString& prefix)
 {
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("WINEPREFIX"), prefix);
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(QUILLON_CLI), args);
-    if (!cli.waitForFinished(30000))
-        return {};
-    return {cli.exitCode(), cli.readAllStandardOutput(), cli.readAllStandardError()};
+    return quillon::test::runCliWith(args, {{QStringLiteral("WINEPREFIX"), prefix}});
 }
 
 } // namespace

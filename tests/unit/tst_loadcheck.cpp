@@ -6,6 +6,7 @@
 
 #include "deps/DependencyResolver.h"
 #include "deps/LoadCheck.h"
+#include "support/CliRun.h"
 #include "support/PackageBuilds.h"
 #include "support/TempPrefix.h"
 
@@ -43,22 +44,12 @@ QStringList problemRows(const DependencyReport& r)
     return rows;
 }
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-};
+using quillon::test::CliRun;
 
 CliRun runCli(const QStringList& args)
 {
     TempPrefix prefix;
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("WINEPREFIX"), QString::fromStdString(prefix.folder()));
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(QUILLON_CLI), args);
-    if (!cli.waitForFinished(30000))
-        return {};
-    return {cli.exitCode(), cli.readAllStandardOutput()};
+    return quillon::test::runCliWith(args, {{QStringLiteral("WINEPREFIX"), QString::fromStdString(prefix.folder())}});
 }
 
 const QStringList kStaleProblems{"LoadApp70 rtl70.bpl @Classes@TList@Add$qqrpv | __fastcall Classes::TList::Add(void*)",

@@ -3,6 +3,7 @@
 // small export tables; then quillon-cli diff's text, JSON and exit status.
 
 #include "deps/PackageComparison.h"
+#include "support/CliRun.h"
 #include "support/PackageBuilds.h"
 
 #include <QJsonArray>
@@ -41,19 +42,11 @@ QStringList texts(const std::vector<std::string>& list)
     return out;
 }
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using quillon::test::CliRun;
 
 CliRun runCli(const QStringList& args)
 {
-    QProcess cli;
-    cli.start(QStringLiteral(QUILLON_CLI), args);
-    if (!cli.waitForFinished(30000))
-        return {};
-    return {cli.exitCode(), cli.readAllStandardOutput(), cli.readAllStandardError()};
+    return quillon::test::runCliWith(args);
 }
 
 } // namespace

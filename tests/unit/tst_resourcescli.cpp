@@ -4,6 +4,7 @@
 // name and a damaged stream end with a message and write nothing.
 
 #include "resources/FormText.h"
+#include "support/CliRun.h"
 #include "support/ResourceFixtures.h"
 #include "support/TestFiles.h"
 
@@ -19,22 +20,11 @@ using namespace quillon::test;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = quillon::test::CliRun;
 
 Run runCli(const QStringList& args)
 {
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUILLON_CODEPAGE"), QStringLiteral("CP1252"));
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(QUILLON_CLI), args);
-    if (!cli.waitForFinished(30000))
-        return {};
-    return {cli.exitCode(), cli.readAllStandardOutput(), cli.readAllStandardError()};
+    return quillon::test::runCliWith(args, {{QStringLiteral("QUILLON_CODEPAGE"), QStringLiteral("CP1252")}});
 }
 
 QByteArray expectedFormText(const std::vector<uint8_t>& stream)
