@@ -49,4 +49,13 @@ std::optional<std::string> Arguments::value(std::string_view option) const
     return out;
 }
 
+const std::string& Arguments::onlyFile() const
+{
+    if (m_positional.size() > 1)
+        throw UsageError{"too many arguments"};
+    if (m_positional.empty() || m_positional[0].empty())
+        throw UsageError{"no file given"};
+    return m_positional[0];
+}
+
 } // namespace quillon::cli

@@ -34,6 +34,9 @@ public:
     // The last value given to option.
     std::optional<std::string> value(std::string_view option) const;
     const std::vector<std::string>& positional() const { return m_positional; }
+    // The one FILE of a command that takes nothing else; throws UsageError
+    // "no file given" or "too many arguments".
+    const std::string& onlyFile() const;
 
 private:
     std::vector<std::string> m_flags;

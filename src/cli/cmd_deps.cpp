@@ -151,11 +151,7 @@ int runDeps(const std::vector<std::string>& args, const CommandContext& context)
         throw UsageError{"--json and --dot exclude each other"};
     enum class Form { Text, Json, Dot };
     const Form form = arguments.has("--json") ? Form::Json : arguments.has("--dot") ? Form::Dot : Form::Text;
-    if (arguments.positional().size() > 1)
-        throw UsageError{"too many arguments"};
-    if (arguments.positional().empty() || arguments.positional()[0].empty())
-        throw UsageError{"no file given"};
-    const std::string& file = arguments.positional()[0];
+    const std::string& file = arguments.onlyFile();
     DependencySearch search;
     search.extraFolders = arguments.values("--path");
     search.prefix = context.prefix;

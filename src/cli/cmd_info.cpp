@@ -188,11 +188,7 @@ int runInfo(const std::vector<std::string>& args, const CommandContext&)
 {
     const Arguments arguments(args, {{"--json"}, {}});
     const bool json = arguments.has("--json");
-    if (arguments.positional().size() > 1)
-        throw UsageError{"too many arguments"};
-    if (arguments.positional().empty() || arguments.positional()[0].empty())
-        throw UsageError{"no file given"};
-    const std::string& file = arguments.positional()[0];
+    const std::string& file = arguments.onlyFile();
 
     if (isCompiledPackage(file))
         return printCompiledPackage(file, json);

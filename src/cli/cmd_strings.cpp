@@ -22,11 +22,7 @@ int runStrings(const std::vector<std::string>& args, const CommandContext&)
 {
     const Arguments arguments(args, {{"--json"}, {}});
     const bool json = arguments.has("--json");
-    if (arguments.positional().size() > 1)
-        throw UsageError{"too many arguments"};
-    if (arguments.positional().empty() || arguments.positional()[0].empty())
-        throw UsageError{"no file given"};
-    const auto package = loadPackage(arguments.positional()[0]);
+    const auto package = loadPackage(arguments.onlyFile());
     const auto resources = readResources(package->module().image());
     if (!resources)
         throw Error(resources.failure());
