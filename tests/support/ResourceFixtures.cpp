@@ -442,14 +442,14 @@ std::vector<uint8_t> versionNode(std::u16string_view key, uint16_t type, uint16_
 
 } // namespace
 
-std::vector<uint8_t> versionResource(const VersionSpec& spec)
+std::vector<uint8_t> versionResource(const VersionPlan& plan)
 {
     std::vector<uint8_t> fixed;
-    for (uint32_t v : {0xFEEF04BDu, 0x00010000u, spec.fileMs, spec.fileLs, spec.productMs, spec.productLs, 0x3Fu,
-                       spec.fileFlags, 0x4u, 0x2u, 0u, 0u, 0u})
+    for (uint32_t v : {0xFEEF04BDu, 0x00010000u, plan.fileMs, plan.fileLs, plan.productMs, plan.productLs, 0x3Fu,
+                       plan.fileFlags, 0x4u, 0x2u, 0u, 0u, 0u})
         put32(fixed, v);
     std::vector<std::vector<uint8_t>> tables;
-    for (const VersionTable& t : spec.tables) {
+    for (const VersionTable& t : plan.tables) {
         std::vector<std::vector<uint8_t>> strings;
         for (const auto& [name, value] : t.strings) {
             std::vector<uint8_t> v;
@@ -457,8 +457,8 @@ std::vector<uint8_t> versionResource(const VersionSpec& spec)
                 put16(v, c);
             put16(v, 0);
             const auto chars = static_cast<uint16_t>(value.size() + 1);
-            const uint16_t length = spec.lengths == VersionLengths::Bytes        ? uint16_t(chars * 2)
-                                    : spec.lengths == VersionLengths::OneTooMany ? uint16_t(chars + 1)
+            const uint16_t length = plan.lengths == VersionLengths::Bytes        ? uint16_t(chars * 2)
+                                    : plan.lengths == VersionLengths::OneTooMany ? uint16_t(chars + 1)
                                                                                  : chars;
             strings.push_back(versionNode(name, 1, length, v, {}));
         }
@@ -468,9 +468,9 @@ std::vector<uint8_t> versionResource(const VersionSpec& spec)
     std::vector<std::vector<uint8_t>> parts;
     if (!tables.empty())
         parts.push_back(versionNode(u"StringFileInfo", 1, 0, {}, tables));
-    if (!spec.translations.empty()) {
+    if (!plan.translations.empty()) {
         std::vector<uint8_t> value;
-        for (uint32_t t : spec.translations)
+        for (uint32_t t : plan.translations)
             put32(value, t);
         parts.push_back(versionNode(u"VarFileInfo", 1, 0, {},
                                     {versionNode(u"Translation", 0, static_cast<uint16_t>(value.size()), value, {})}));
@@ -611,12 +611,12 @@ std::vector<uint8_t> loginDialogForm()
 
 PeFile resourcePackage()
 {
-    VersionSpec english;
+    VersionPlan english;
     english.tables = {
         {"040904E4",
          {{u"CompanyName", u"Quillon Test Corp"}, {u"FileVersion", u"7.0.8.1"}, {u"ProductName", u"Resource Demo"}}}};
     english.translations = {0x04E40409};
-    VersionSpec german;
+    VersionPlan german;
     german.fileMs = 0x00010001;
     german.fileLs = 0;
     german.productMs = 0x00010000;

@@ -116,7 +116,7 @@ enum class VersionLengths : uint8_t {
     Bytes,      // counts bytes (Delphi 3)
     OneTooMany, // one character more than the value holds (some Delphi 7 files)
 };
-struct VersionSpec {
+struct VersionPlan {
     uint32_t fileMs = 0x00070000, fileLs = 0x00080001;
     uint32_t productMs = 0x00070000, productLs = 0;
     uint32_t fileFlags = 0;
@@ -124,7 +124,7 @@ struct VersionSpec {
     std::vector<uint32_t> translations;
     VersionLengths lengths = VersionLengths::Characters;
 };
-std::vector<uint8_t> versionResource(const VersionSpec& spec);
+std::vector<uint8_t> versionResource(const VersionPlan& plan);
 
 // A string table block of up to 16 strings (missing ones empty).
 std::vector<uint8_t> stringBlock(const std::vector<std::u16string>& strings);

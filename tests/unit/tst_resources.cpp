@@ -152,13 +152,13 @@ private slots:
     void versionInfo()
     {
         QFETCH(int, lengths);
-        VersionSpec spec;
-        spec.lengths = VersionLengths(lengths);
-        spec.fileFlags = 0x20;
-        spec.tables = {{"040904E4", {{u"CompanyName", u"Borland Software Corporation"}, {u"FileVersion", u"7.0.8.1"}}},
+        VersionPlan plan;
+        plan.lengths = VersionLengths(lengths);
+        plan.fileFlags = 0x20;
+        plan.tables = {{"040904E4", {{u"CompanyName", u"Borland Software Corporation"}, {u"FileVersion", u"7.0.8.1"}}},
                        {"000004B0", {{u"Comments", u""}, {u"X", u"\u00C4"}}}};
-        spec.translations = {0x04E40409, 0x04B00000};
-        const std::vector<uint8_t> data = versionResource(spec);
+        plan.translations = {0x04E40409, 0x04B00000};
+        const std::vector<uint8_t> data = versionResource(plan);
         const auto info = readVersionInfo(ByteView(data.data(), data.size()));
         QVERIFY(info.ok());
         QVERIFY(info->fixed.has_value());
@@ -192,9 +192,9 @@ private slots:
 
     void damagedVersionInfo()
     {
-        VersionSpec spec;
-        spec.tables = {{"040904E4", {{u"FileVersion", u"7.0.8.1"}, {u"ProductName", u"P"}}}};
-        const std::vector<uint8_t> good = versionResource(spec);
+        VersionPlan plan;
+        plan.tables = {{"040904E4", {{u"FileVersion", u"7.0.8.1"}, {u"ProductName", u"P"}}}};
+        const std::vector<uint8_t> good = versionResource(plan);
         // Every cut of the data reads without a read past it; a cut root fails.
         for (size_t n = 0; n < good.size(); ++n) {
             const auto info = readVersionInfo(ByteView(good.data(), n));
