@@ -140,7 +140,7 @@ private slots:
     // General Info's compiler line tells the file version in its tool tip;
     // an export that the Compare page asks for is selected on the Export
     // page, whose listing runs first when it has not yet.
-    void laterPagesReachTheSpecifiedOnes()
+    void laterPagesReachTheFirstOnes()
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("Res70.bpl"));
