@@ -8,14 +8,13 @@
 // BM_ResolveStaleBuild checks the same set with a stale run-time package,
 // whose missing exports are all reported.
 
+#include "CoreBenchMain.h"
 #include "PackageFamily.h"
 #include "deps/DependencyResolver.h"
 #include "deps/LoadCheck.h"
 #include "package/LoadedPackage.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
 
 #include <cstdio>
 #include <memory>
@@ -90,11 +89,5 @@ BENCHMARK(BM_ResolveStaleBuild)->Unit(benchmark::kMillisecond)->Repetitions(5)->
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillon::bench::runCoreBenchmarks(argc, argv);
 }

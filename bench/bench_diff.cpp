@@ -5,12 +5,12 @@
 // comparison of the two snapshots; BM_DiffFiles the whole command's work,
 // both files read and compared. Target: under 100 ms.
 
+#include "CoreBenchMain.h"
 #include "deps/PackageComparison.h"
 #include "support/PeBuilder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -100,11 +100,5 @@ BENCHMARK(BM_DiffFiles)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillon::bench::runCoreBenchmarks(argc, argv);
 }

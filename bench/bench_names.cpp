@@ -15,6 +15,7 @@
 // listings. QUILLON_BENCH_KEEP=1 keeps the generated files and prints
 // their paths (for timing the command-line tool on them).
 
+#include "CoreBenchMain.h"
 #include "names/MangledName.h"
 #include "package/ExportNames.h"
 #include "package/PackageImage.h"
@@ -260,12 +261,8 @@ BENCHMARK(BM_FillPureUnits)->Unit(benchmark::kMillisecond)->Repetitions(5)->Repo
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int status = quillon::bench::runCoreBenchmarks(argc, argv))
+        return status;
     if (std::getenv("QUILLON_BENCH_KEEP")) {
         std::printf("kept %s\nkept %s\n", loaded().path.c_str(), mangledLoaded().path.c_str());
     } else {

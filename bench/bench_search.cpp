@@ -4,10 +4,9 @@
 // times find's wall time. Each iteration runs both, warm cache; the counters
 // give both times and their ratio.
 
+#include "CoreBenchMain.h"
 #include "SearchTree.h"
 #include "search/FolderSearch.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -101,12 +100,5 @@ BENCHMARK(BM_FindOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // The locale-aware texts of the core need an application object.
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillon::bench::runCoreBenchmarks(argc, argv);
 }

@@ -120,4 +120,16 @@ std::string readFileOrEmpty(const std::string& path)
     return s.str();
 }
 
+namespace {
+volatile unsigned g_touched;
+} // namespace
+
+void touch(std::string_view text)
+{
+    unsigned sum = 0;
+    for (char c : text)
+        sum += static_cast<unsigned char>(c);
+    g_touched = g_touched + sum;
+}
+
 } // namespace quillon::fuzz

@@ -41,6 +41,10 @@ struct Registration {
 
 [[noreturn]] void checkFailed(const char* file, int line, const char* condition);
 
+// Reads every byte of a text the target made, so that the work making it is
+// not optimised away and a read past its end shows under the sanitizers.
+void touch(std::string_view text);
+
 // Reads a fuzz input front to back as fields. Nothing here fails: a read
 // past the end gives zero bytes and empty fields.
 class FuzzInput {

@@ -20,15 +20,7 @@ using namespace quillon;
 
 namespace {
 
-volatile unsigned g_sink;
-
-void touch(std::string_view s)
-{
-    unsigned sum = 0;
-    for (char c : s)
-        sum += static_cast<unsigned char>(c);
-    g_sink = g_sink + sum;
-}
+using fuzz::touch;
 
 // A finder that finds the package itself under every name: the ancestor
 // walk then reads the same damaged file as another package, loops and all.

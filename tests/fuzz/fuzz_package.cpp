@@ -28,13 +28,7 @@ namespace {
 
 volatile unsigned g_sink;
 
-void touch(std::string_view s)
-{
-    unsigned sum = 0;
-    for (char c : s)
-        sum += static_cast<unsigned char>(c);
-    g_sink = g_sink + sum;
-}
+using fuzz::touch;
 
 void readImage(ByteView bytes)
 {
