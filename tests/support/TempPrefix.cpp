@@ -39,8 +39,9 @@ TempPrefix::TempPrefix(WinePrefix::Arch arch) : m_arch(arch)
     if (arch == WinePrefix::Arch::Win64)
         d.mkpath(QStringLiteral("drive_c/windows/syswow64"));
     d.mkpath(QStringLiteral("dosdevices"));
-    ::symlink("../drive_c", path("dosdevices/c:").c_str());
-    ::symlink("/", path("dosdevices/z:").c_str());
+    if (::symlink("../drive_c", path("dosdevices/c:").c_str()) != 0 ||
+        ::symlink("/", path("dosdevices/z:").c_str()) != 0)
+        throw std::runtime_error("cannot make the drive links of " + folder());
 }
 
 std::string TempPrefix::folder() const
