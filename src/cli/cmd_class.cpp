@@ -124,8 +124,8 @@ int runClass(const std::vector<std::string>& args, const CommandContext& context
     const std::string name = QString::fromLocal8Bit(positional[2].c_str()).toStdString();
     const ClassRef* ref = reader.find(unit, name);
     if (!ref)
-        throw Error("Class '" + positional[2] + "' has no virtual method table in unit '" + positional[1] +
-                    "' of package '" + packageFile + "'");
+        throw Error(ErrorKind::NotFound, "Class '" + positional[2] + "' has no virtual method table in unit '" +
+                                             positional[1] + "' of package '" + packageFile + "'");
     Result<ClassAnatomy> anatomy = reader.read(*ref);
     if (!anatomy)
         throw Error(anatomy.failure());

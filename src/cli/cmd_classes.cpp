@@ -134,7 +134,8 @@ int runClasses(const std::vector<std::string>& args, const CommandContext&)
             unitNames.push_back(&u.name);
         const std::string* unit = findName(unitNames, argumentBytes(positional[1], encoding));
         if (!unit)
-            throw Error("Unit '" + positional[1] + "' is not contained in package '" + packageName + "'");
+            throw Error(ErrorKind::NotFound,
+                        "Unit '" + positional[1] + "' is not contained in package '" + packageName + "'");
         const NameListing classes = index.listClasses(*unit, nullptr);
         if (positional.size() == 2) {
             printNames(classes, json);
@@ -144,8 +145,9 @@ int runClasses(const std::vector<std::string>& args, const CommandContext&)
                 classNames.push_back(&c.name);
             const std::string* cls = findName(classNames, argumentBytes(positional[2], encoding));
             if (!cls)
-                throw Error("Class '" + positional[2] + "' is not contained in unit '" +
-                            nameBytesText(*unit, encoding).toStdString() + "' of package '" + packageName + "'");
+                throw Error(ErrorKind::NotFound, "Class '" + positional[2] + "' is not contained in unit '" +
+                                                     nameBytesText(*unit, encoding).toStdString() + "' of package '" +
+                                                     packageName + "'");
             printMembers(index.listMembers(*unit, *cls, nullptr), encoding, json);
         }
     }

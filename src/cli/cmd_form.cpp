@@ -63,8 +63,8 @@ int runForm(const std::vector<std::string>& args, const CommandContext&)
         throw Error(resources.failure());
     const ResourceEntry* form = findForm(*resources, positional[1]);
     if (!form)
-        throw Error("No form named '" + oneLineName(positional[1]) + "' in package '" +
-                    std::string(extractFileName(package->fullPath())) + "'");
+        throw Error(ErrorKind::NotFound, "No form named '" + oneLineName(positional[1]) + "' in package '" +
+                                             std::string(extractFileName(package->fullPath())) + "'");
     const auto text = formTextOf(*form->data);
     if (!text)
         throw Error(Failure(text.failure()).inFile(package->fullPath()));

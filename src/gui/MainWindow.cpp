@@ -422,7 +422,7 @@ void MainWindow::loadPackageFile(const QString& fileName)
         return;
     m_session->load(*bytes);
     if (m_session->failedStep())
-        throw Error(m_session->failureMessage());
+        throw Error(m_session->failure());
 }
 
 void MainWindow::runListingPass()

@@ -47,9 +47,10 @@ public:
     const std::shared_ptr<const LoadedPackage>& package() const { return m_package; }
     // The name of the last load attempt, as loaded (the file's bytes).
     const std::string& fileName() const { return m_fileName; }
-    // The step at which the last load failed, if it did, and its message.
+    // The step at which the last load failed, if it did, and its failure
+    // (kind, text, file and offset).
     const std::optional<LoadedPackage::Step>& failedStep() const { return m_failedStep; }
-    const std::string& failureMessage() const { return m_failureMessage; }
+    const Failure& failure() const { return m_failure; }
 
     // Where the module counts as loaded, as the last load that read its
     // export directory left it; a later failed load keeps it. baseAddress
@@ -97,7 +98,7 @@ private:
     std::shared_ptr<const LoadedPackage> m_package;
     std::string m_fileName;
     std::optional<LoadedPackage::Step> m_failedStep;
-    std::string m_failureMessage;
+    Failure m_failure;
     uint64_t m_baseAddress = 0;
     bool m_listingPending = true;
     // The stop request of each kind of work that runs; empty when it does not.

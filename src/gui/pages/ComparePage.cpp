@@ -211,12 +211,12 @@ void ComparePage::compare()
     const std::shared_ptr<const LoadedPackage> loaded = m_session.package();
     if (!loaded || !loaded->hasExportDirectory()) {
         clearResult(QStringLiteral("Load a package, then choose another build of it to compare."));
-        throw Error("No package is loaded to compare.");
+        throw Error(ErrorKind::NotFound, "No package is loaded to compare.");
     }
     const QString text = OtherFileEdit->text().trimmed();
     if (text.isEmpty()) {
         clearResult(QStringLiteral("Choose another build of the package to compare."));
-        throw Error("No other package is given to compare with.");
+        throw Error(ErrorKind::InvalidValue, "No other package is given to compare with.");
     }
     auto other = LoadedPackage::create(fileNameBytes(text));
     if (!other) {

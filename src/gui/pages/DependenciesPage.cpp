@@ -418,19 +418,21 @@ void DependenciesPage::showGraph()
     QProcess process;
     process.start(m_dotProgram, {QStringLiteral("-Tpng")});
     if (!process.waitForStarted())
-        throw Error("The dot program could not be started: " + process.errorString().toStdString());
+        throw Error(ErrorKind::External,
+                    "The dot program could not be started: " + process.errorString().toStdString());
     process.write(dot.data(), static_cast<qint64>(dot.size()));
     process.closeWriteChannel();
     if (!process.waitForFinished(kDotTimeoutMs)) {
         process.kill();
         process.waitForFinished();
-        throw Error("The dot program did not finish the graph in time.");
+        throw Error(ErrorKind::External, "The dot program did not finish the graph in time.");
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw Error("The dot program failed: " + process.readAllStandardError().trimmed().toStdString());
+        throw Error(ErrorKind::External,
+                    "The dot program failed: " + process.readAllStandardError().trimmed().toStdString());
     QPixmap picture;
     if (!picture.loadFromData(process.readAllStandardOutput(), "PNG"))
-        throw Error("The dot program gave no picture.");
+        throw Error(ErrorKind::External, "The dot program gave no picture.");
 
     if (!GraphDialog) {
         GraphDialog = new QDialog(this);
