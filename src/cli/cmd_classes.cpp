@@ -108,11 +108,7 @@ int runClasses(const std::vector<std::string>& args, const CommandContext&)
 {
     const Arguments arguments(args, {{"--json"}, {}});
     const bool json = arguments.has("--json");
-    const std::vector<std::string>& positional = arguments.positional();
-    if (positional.empty())
-        throw UsageError{"no file given"};
-    if (positional.size() > 3)
-        throw UsageError{"too many arguments"};
+    const std::vector<std::string>& positional = arguments.expect({"file"}, 3);
 
     // Loaded as the window loads it; the contained units come from the
     // package information table, in table order.
