@@ -45,7 +45,7 @@ bool PackageSession::load(const std::string& fileName)
 {
     emit loading();
     // Work about the package that is going stops; a folder search goes on.
-    for (const Work kind : {Work::Listing, Work::DependencyCheck})
+    for (const Work kind : {Work::Listing, Work::DependencyCheck, Work::Graph})
         if (const auto& stop = m_work[static_cast<size_t>(kind)])
             stop();
     clear();
