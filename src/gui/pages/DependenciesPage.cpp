@@ -183,6 +183,22 @@ std::vector<std::string> DependenciesPage::extraFolders() const
     return out;
 }
 
+QStringList DependenciesPage::searchFolders() const
+{
+    QStringList out;
+    for (int i = 0; i < SearchFolderList->count(); ++i)
+        out << SearchFolderList->item(i)->text();
+    return out;
+}
+
+void DependenciesPage::setSearchFolders(const QStringList& folders)
+{
+    SearchFolderList->clear();
+    SearchFolderList->addItems(folders);
+    updateButtons();
+    emit searchFoldersChanged(extraFolders());
+}
+
 void DependenciesPage::clearView()
 {
     m_report.reset();
@@ -366,6 +382,7 @@ void DependenciesPage::addFolder()
         return;
     SearchFolderList->addItem(*chosen);
     updateButtons();
+    emit searchFoldersChanged(extraFolders());
     if (m_session.package())
         checkLoadedPackage();
 }
@@ -377,6 +394,7 @@ void DependenciesPage::removeFolder()
         return;
     delete selected.first();
     updateButtons();
+    emit searchFoldersChanged(extraFolders());
     if (m_session.package())
         checkLoadedPackage();
 }
