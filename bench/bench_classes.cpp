@@ -5,7 +5,7 @@
 // The packages come from the test class-image builder, in the Delphi 2010
 // layout (extended property data, UTF-8 names).
 
-#include "classes/ClassAnatomy.h"
+#include "classes/ClassReader.h"
 #include "support/ClassImageBuilder.h"
 
 #include <benchmark/benchmark.h>

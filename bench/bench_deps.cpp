@@ -53,8 +53,10 @@ void BM_ResolveDependencies(benchmark::State& state)
     auto report = resolveDependencies(set.root, search);
     for (const DependencyPackage& p : report->packages) {
         auto package = LoadedPackage::create(p.file);
-        if (package)
-            imports += requiredImportsOf(**package, p.required).count();
+        if (!package)
+            continue;
+        if (const auto read = requiredImportsOf(**package, p.required))
+            imports += read->count();
     }
     state.counters["files"] = double(files);
     state.counters["packages"] = double(packages);

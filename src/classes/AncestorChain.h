@@ -7,7 +7,7 @@
 // when the caller's look-up finds its file, and stops with the package's
 // name when it does not.
 
-#include "classes/ClassAnatomy.h"
+#include "classes/ClassReader.h"
 
 #include <functional>
 #include <map>

@@ -1,4 +1,4 @@
-#include "classes/ClassAnatomy.h"
+#include "classes/ClassReader.h"
 
 #include "classes/ClassBytes.h"
 #include "classes/VmtExportName.h"
@@ -40,6 +40,30 @@ constexpr uint8_t kClassKind = 7;
 constexpr int64_t kMaxEnumerationWalk = 4096;   // names walked to find one element; more is not an enumeration
 constexpr int32_t kNoValue = INT32_MIN;         // $80000000: no index, no default
 constexpr uint64_t kMaxInstanceSize = 1u << 24; // far above any class; a larger size is not a VMT
+
+// A property's record in type information: the type reference and the
+// read, write and stored specifiers (four pointers), then the index and
+// the default (i32 each), the name index (i16), then the name.
+constexpr uint64_t kPropertyNumbersSize = 4 + 4 + 2;
+uint64_t propertyNameOffset(uint32_t pointerSize)
+{
+    return 4 * uint64_t(pointerSize) + kPropertyNumbersSize;
+}
+
+// A specifier's top byte: a field at the low bits' offset, or a virtual
+// method at that VMT offset; anything else is a method's address.
+constexpr uint64_t kFieldAccessTag = 0xFF;
+constexpr uint64_t kVirtualAccessTag = 0xFE;
+// A stored specifier up to this value is the constant true (non-zero) or false.
+constexpr uint64_t kMaxStoredConstant = 0xFF;
+// An extended property entry's flags: bits 0-1 the visibility; a higher
+// bit set means the block is no extended property block.
+constexpr uint8_t kVisibilityMask = 0x03;
+constexpr uint8_t kMaxExtendedFlags = 0x0F;
+// The attribute data of an extended entry counts its own length field.
+constexpr uint16_t kAttributeLengthSize = 2;
+
+constexpr uint64_t kGuidSize = 16;
 
 constexpr std::array<uint32_t, 3> kDistances32{64, 76, 88};
 constexpr std::array<uint32_t, 2> kDistances64{176, 200};
@@ -137,10 +161,37 @@ struct ClassReader::Index {
     }
 
     void detectFormat(std::optional<int> packageVersion);
-    std::optional<ClassName> classAt(uint64_t classRefAddress, bool& damaged) const;
-    std::optional<PropertyAccess> access(uint64_t value, bool& damaged) const;
+    // A class reference: nullopt for nil; fails (Malformed, at the RVA of
+    // what is damaged) when it leads outside the file or to no VMT.
+    Result<std::optional<ClassName>> classAt(uint64_t classRefAddress) const;
+    // A read, write or stored specifier: nullopt for none; fails when a
+    // method's address lies outside the file.
+    Result<std::optional<PropertyAccess>> access(uint64_t value) const;
+    // The type information a reference of this package leads to through
+    // its pointer slot; nullopt when the slot or its target is outside the
+    // file. The caller has found the slot no import.
+    std::optional<uint32_t> localTypeInfo(uint32_t slotRva) const;
     std::optional<std::string> typeNameAt(uint64_t typeRefAddress) const;
     std::string defaultNameOf(uint64_t typeRefAddress, int32_t value) const;
+
+    // The parts of one class, each from its table; a damaged table fails
+    // with what and where (see damaged).
+    struct ClassRead {
+        const ClassRef& ref;
+        const VmtHeader& header;
+        std::string who; // "class TFoo", as the messages name it
+        ClassAnatomy& out;
+    };
+    Failure damaged(const ClassRead& r, const std::string& what, uint64_t rva) const;
+    Status readTypeInfo(const ClassRead& r, uint32_t tableRva) const;
+    // The own property records at c, recordAt given the address of each.
+    Status readProperties(const ClassRead& r, ClassCursor& c, uint16_t own,
+                          std::unordered_map<uint64_t, size_t>& recordAt) const;
+    Status readExtendedProperties(const ClassRead& r, ClassCursor& c,
+                                  const std::unordered_map<uint64_t, size_t>& recordAt) const;
+    Status readMethods(const ClassRead& r, uint32_t tableRva) const;
+    Status readFields(const ClassRead& r, uint32_t tableRva) const;
+    Status readInterfaces(const ClassRead& r, uint32_t tableRva) const;
 
     // An enumeration's range and where its names start.
     struct Enumeration {
@@ -190,16 +241,13 @@ void ClassReader::Index::detectFormat(std::optional<int> packageVersion)
 
 // A class reference: the address of a pointer to a VMT, which is an import
 // address table slot when the class lies in another package.
-std::optional<ClassName> ClassReader::Index::classAt(uint64_t classRefAddress, bool& damaged) const
+Result<std::optional<ClassName>> ClassReader::Index::classAt(uint64_t classRefAddress) const
 {
-    damaged = false;
     if (classRefAddress == 0)
-        return std::nullopt;
+        return std::optional<ClassName>();
     const auto slotRva = bytes.rvaOf(classRefAddress);
-    if (!slotRva) {
-        damaged = true;
-        return std::nullopt;
-    }
+    if (!slotRva)
+        return Failure(ErrorKind::Malformed, "class reference outside the file").atOffset(classRefAddress);
     if (const Import* import = importAt(*slotRva)) {
         ClassName out;
         if (const auto parsed = classes::parseVmtName(import->name)) {
@@ -210,62 +258,61 @@ std::optional<ClassName> ClassReader::Index::classAt(uint64_t classRefAddress, b
         }
         out.package = text(import->module);
         out.importName = std::string(import->name);
-        return out;
+        return std::optional<ClassName>(std::move(out));
     }
     const auto vmtAddress = bytes.pointer(*slotRva);
     const auto vmtRva = vmtAddress ? bytes.rvaOf(*vmtAddress) : std::nullopt;
-    if (!vmtRva) {
-        damaged = true;
-        return std::nullopt;
-    }
+    if (!vmtRva)
+        return Failure(ErrorKind::Malformed, "class reference to no VMT").atOffset(*slotRva);
     ClassName out;
     out.package = packageName;
     out.vmtRva = *vmtRva;
     if (const auto it = classByVmt.find(*vmtRva); it != classByVmt.end()) {
         out.name = text(classes[it->second].name);
         out.unit = text(classes[it->second].unit);
-        return out;
+        return std::optional<ClassName>(std::move(out));
     }
     // A class of this package without an export: its header names it.
     const auto h = format.selfPtrDistance ? headerAt(bytes, *vmtRva, format.selfPtrDistance) : std::nullopt;
     const auto name = h ? selfConsistentName(bytes, *h, *vmtRva) : std::nullopt;
-    if (!name) {
-        damaged = true;
-        return std::nullopt;
-    }
+    if (!name)
+        return Failure(ErrorKind::Malformed, "class reference to a damaged VMT").atOffset(*vmtRva);
     out.name = text(*name);
-    return out;
+    return std::optional<ClassName>(std::move(out));
 }
 
 // A read, write or stored specifier: the top byte $FF for a field at the
 // low bits' offset, $FE for a virtual method at that VMT offset, else a
 // method's address; 0 for none.
-std::optional<PropertyAccess> ClassReader::Index::access(uint64_t value, bool& damaged) const
+Result<std::optional<PropertyAccess>> ClassReader::Index::access(uint64_t value) const
 {
-    damaged = false;
     if (value == 0)
-        return std::nullopt;
+        return std::optional<PropertyAccess>();
     const uint32_t shift = bytes.pointerSize() * 8 - 8;
     const uint64_t top = value >> shift;
     const uint64_t low = value & ((uint64_t(1) << shift) - 1);
     PropertyAccess a;
-    if (top == 0xFF) {
+    if (top == kFieldAccessTag) {
         a.kind = PropertyAccess::Kind::Field;
         a.value = low;
-    } else if (top == 0xFE) {
+    } else if (top == kVirtualAccessTag) {
         a.kind = PropertyAccess::Kind::Virtual;
         a.value = low;
     } else {
         const auto rva = bytes.rvaOf(value);
-        if (!rva) {
-            damaged = true;
-            return std::nullopt;
-        }
+        if (!rva)
+            return Failure(ErrorKind::Malformed, "method address outside the file").atOffset(value);
         a.kind = PropertyAccess::Kind::Method;
         a.value = *rva;
         a.exportName = exportAt(*rva);
     }
-    return a;
+    return std::optional<PropertyAccess>(std::move(a));
+}
+
+std::optional<uint32_t> ClassReader::Index::localTypeInfo(uint32_t slotRva) const
+{
+    const auto info = bytes.pointer(slotRva);
+    return info ? bytes.rvaOf(*info) : std::nullopt;
 }
 
 // A type reference: the address of a pointer to type information (an
@@ -278,8 +325,7 @@ std::optional<std::string> ClassReader::Index::typeNameAt(uint64_t typeRefAddres
         return std::nullopt;
     if (const Import* import = importAt(*slotRva))
         return text(classes::typeNameOfImport(import->name));
-    const auto info = bytes.pointer(*slotRva);
-    const auto infoRva = info ? bytes.rvaOf(*info) : std::nullopt;
+    const auto infoRva = localTypeInfo(*slotRva);
     const auto name = infoRva ? bytes.shortString(uint64_t(*infoRva) + 1) : std::nullopt;
     if (!name)
         return std::nullopt;
@@ -306,8 +352,7 @@ std::optional<ClassReader::Index::Enumeration> ClassReader::Index::enumerationAt
         e.boolean = true;
         return e;
     }
-    const auto info = bytes.pointer(*slotRva);
-    const auto infoRva = info ? bytes.rvaOf(*info) : std::nullopt;
+    const auto infoRva = localTypeInfo(*slotRva);
     if (!infoRva)
         return std::nullopt;
     ClassCursor c(bytes, *infoRva);
@@ -323,8 +368,8 @@ std::optional<ClassReader::Index::Enumeration> ClassReader::Index::enumerationAt
     // The base is the type itself when its reference leads to this type
     // information (through this or another pointer to it).
     const auto baseSlot = bytes.rvaOf(base);
-    const auto baseInfo = baseSlot && !importAt(*baseSlot) ? bytes.pointer(*baseSlot) : std::nullopt;
-    if (base != typeRefAddress && baseInfo != info) {
+    const auto baseInfo = baseSlot && !importAt(*baseSlot) ? localTypeInfo(*baseSlot) : std::nullopt;
+    if (base != typeRefAddress && baseInfo != infoRva) {
         auto of = enumerationAt(base, depth + 1);
         if (!of || e.min < of->min || e.max > of->max)
             return std::nullopt;
@@ -361,8 +406,7 @@ std::string ClassReader::Index::defaultNameOf(uint64_t typeRefAddress, int32_t v
     const auto slotRva = bytes.rvaOf(typeRefAddress);
     if (!slotRva || importAt(*slotRva))
         return {};
-    const auto info = bytes.pointer(*slotRva);
-    const auto infoRva = info ? bytes.rvaOf(*info) : std::nullopt;
+    const auto infoRva = localTypeInfo(*slotRva);
     if (!infoRva)
         return {};
     ClassCursor c(bytes, *infoRva);
@@ -450,220 +494,262 @@ const ClassFormat& ClassReader::format() const
     return m_index->format;
 }
 
+Failure ClassReader::Index::damaged(const ClassRead& r, const std::string& what, uint64_t rva) const
+{
+    return Failure(ErrorKind::Malformed, "The " + what + " of " + r.who + " is damaged at RVA " + hex(rva))
+        .inFile(package.fileName())
+        .atOffset(rva);
+}
+
+// Type information: kind, name, then for a class its VMT, a reference to
+// the parent's type information, the published property count with the
+// inherited ones, the unit name, then this class's own properties. From
+// Delphi 2010 the extended property block follows.
+Status ClassReader::Index::readTypeInfo(const ClassRead& r, uint32_t infoRva) const
+{
+    ClassCursor c(bytes, infoRva);
+    const uint8_t kind = c.read<uint8_t>();
+    c.shortString();
+    const uint64_t classType = c.pointer();
+    c.pointer(); // the parent's type information, read through the VMT instead
+    r.out.propertyCount = c.read<uint16_t>();
+    const std::string_view unit = c.shortString();
+    const uint16_t own = c.read<uint16_t>();
+    if (!c.ok())
+        return damaged(r, "type information", c.failedAt());
+    if (kind != kClassKind || classType != bytes.addressOf(r.ref.vmtRva))
+        return damaged(r, "type information", infoRva);
+    // The own properties are among the published ones that PropCount
+    // counts (a redeclared property once).
+    if (own > r.out.propertyCount)
+        return damaged(r, "property table", c.rva() - sizeof(uint16_t));
+    r.out.hasTypeInfo = true;
+    r.out.unit = text(unit);
+    std::unordered_map<uint64_t, size_t> recordAt;
+    if (Status read = readProperties(r, c, own, recordAt); !read)
+        return read;
+    if (format.extendedRtti.value_or(true))
+        return readExtendedProperties(r, c, recordAt);
+    return {};
+}
+
+Status ClassReader::Index::readProperties(const ClassRead& r, ClassCursor& c, uint16_t own,
+                                          std::unordered_map<uint64_t, size_t>& recordAt) const
+{
+    for (uint16_t i = 0; i < own; ++i) {
+        const uint64_t recordRva = c.rva();
+        PublishedProperty p;
+        const uint64_t type = c.pointer();
+        const uint64_t get = c.pointer();
+        const uint64_t set = c.pointer();
+        const uint64_t stored = c.pointer();
+        const auto index = c.read<int32_t>();
+        const auto def = c.read<int32_t>();
+        p.nameIndex = c.read<int16_t>();
+        const std::string_view name = c.shortString();
+        if (!c.ok())
+            return damaged(r, "property table", c.failedAt());
+        p.name = text(name);
+        const auto typeName = typeNameAt(type);
+        if (!typeName)
+            return damaged(r, "type of property " + oneLineName(p.name), recordRva);
+        p.typeName = *typeName;
+        auto read = access(get);
+        auto write = access(set);
+        auto storedBy =
+            stored <= kMaxStoredConstant ? Result<std::optional<PropertyAccess>>(std::nullopt) : access(stored);
+        if (!read || !write || !storedBy)
+            return damaged(r, "access of property " + oneLineName(p.name), recordRva);
+        p.read = std::move(*read);
+        p.write = std::move(*write);
+        if (stored <= kMaxStoredConstant)
+            p.storedConstant = stored != 0;
+        else
+            p.storedBy = std::move(*storedBy);
+        if (index != kNoValue)
+            p.index = index;
+        if (def != kNoValue) {
+            p.defaultValue = def;
+            p.defaultName = defaultNameOf(type, def);
+        }
+        recordAt.emplace(bytes.addressOf(static_cast<uint32_t>(recordRva)), r.out.properties.size());
+        r.out.properties.push_back(std::move(p));
+    }
+    return {};
+}
+
+// Extended property block: count, then per entry flags (bits 0-1 the
+// visibility), the address of the property's record and attribute data
+// that counts its own two length bytes. Where the package's version does
+// not say whether the block is there, a block that does not read cleanly
+// is taken for none.
+Status ClassReader::Index::readExtendedProperties(const ClassRead& r, ClassCursor& c,
+                                                  const std::unordered_map<uint64_t, size_t>& recordAt) const
+{
+    const bool required = format.extendedRtti.has_value();
+    const auto unclean = [&]() -> Status {
+        if (required)
+            return damaged(r, "extended property data", c.failedAt());
+        return {};
+    };
+    std::vector<ExtendedProperty> extended;
+    const uint16_t n = c.read<uint16_t>();
+    if (!c.ok())
+        return unclean();
+    for (uint16_t i = 0; i < n; ++i) {
+        const uint8_t flags = c.read<uint8_t>();
+        const uint64_t record = c.pointer();
+        const uint16_t attributeLength = c.read<uint16_t>();
+        if (!c.ok() || attributeLength < kAttributeLengthSize || (!required && flags > kMaxExtendedFlags))
+            return unclean();
+        c.skip(static_cast<uint64_t>(attributeLength - kAttributeLengthSize));
+        ExtendedProperty e;
+        e.visibility = static_cast<Visibility>(flags & kVisibilityMask);
+        if (const auto it = recordAt.find(record); it != recordAt.end()) {
+            e.name = r.out.properties[it->second].name;
+        } else {
+            // Another property's record (not published here): its name
+            // follows its pointers and numbers.
+            const auto recordRva = bytes.rvaOf(record);
+            const auto name = recordRva
+                                  ? bytes.shortString(uint64_t(*recordRva) + propertyNameOffset(bytes.pointerSize()))
+                                  : std::nullopt;
+            if (!name)
+                return unclean();
+            e.name = text(*name);
+        }
+        extended.push_back(std::move(e));
+    }
+    r.out.extendedProperties = std::move(extended);
+    return {};
+}
+
+// Published methods: count, then entries {length, code address, name,
+// anything more up to the length}.
+Status ClassReader::Index::readMethods(const ClassRead& r, uint32_t tableRva) const
+{
+    const auto count = bytes.at<uint16_t>(tableRva);
+    if (!count)
+        return damaged(r, "method table", tableRva);
+    uint64_t entry = uint64_t(tableRva) + sizeof(uint16_t);
+    for (uint16_t i = 0; i < *count; ++i) {
+        ClassCursor c(bytes, entry);
+        const uint16_t length = c.read<uint16_t>();
+        const uint64_t code = c.pointer();
+        const std::string_view name = c.shortString();
+        const auto codeRva = bytes.rvaOf(code);
+        if (!c.ok() || length < c.rva() - entry || !codeRva)
+            return damaged(r, "method table", entry);
+        r.out.methods.push_back({text(name), *codeRva, exportAt(*codeRva)});
+        entry += length;
+    }
+    return {};
+}
+
+// Published fields: count, the address of the class table {count, class
+// references}, then entries {offset, class table index, name}.
+Status ClassReader::Index::readFields(const ClassRead& r, uint32_t tableRva) const
+{
+    ClassCursor c(bytes, tableRva);
+    const uint16_t n = c.read<uint16_t>();
+    const uint64_t classTable = c.pointer();
+    std::vector<std::string> classNames;
+    if (c.ok() && classTable != 0) {
+        const auto classTableRva = bytes.rvaOf(classTable);
+        if (!classTableRva)
+            return damaged(r, "field class table", tableRva);
+        ClassCursor t(bytes, *classTableRva);
+        const uint16_t m = t.read<uint16_t>();
+        for (uint16_t i = 0; i < m && t.ok(); ++i) {
+            const uint64_t classRef = t.pointer();
+            if (!t.ok())
+                break;
+            const auto cls = classAt(classRef);
+            if (!cls)
+                return damaged(r, "field class table", t.rva() - bytes.pointerSize());
+            classNames.push_back(*cls ? (*cls)->name : std::string());
+        }
+        if (!t.ok())
+            return damaged(r, "field class table", t.failedAt());
+    }
+    for (uint16_t i = 0; i < n && c.ok(); ++i) {
+        PublishedField f;
+        f.offset = c.read<uint32_t>();
+        const uint16_t classIndex = c.read<uint16_t>();
+        f.name = text(c.shortString());
+        if (classIndex < classNames.size())
+            f.className = classNames[classIndex];
+        if (c.ok())
+            r.out.fields.push_back(std::move(f));
+    }
+    if (!c.ok())
+        return damaged(r, "field table", c.failedAt());
+    return {};
+}
+
+// Interfaces: a 32-bit count (and 4 filler bytes in 64-bit packages), then
+// entries {GUID, VTable, offset (+ filler to a pointer's size), getter}.
+Status ClassReader::Index::readInterfaces(const ClassRead& r, uint32_t tableRva) const
+{
+    const uint64_t ptr = bytes.pointerSize();
+    const uint64_t head = ptr; // the count, padded
+    const uint64_t offsetAt = kGuidSize + ptr;
+    const uint64_t entrySize = kGuidSize + 3 * ptr;
+    const auto count = bytes.at<uint32_t>(tableRva);
+    const auto all = count ? package.image().rvaRange(tableRva, head + *count * entrySize) : std::nullopt;
+    if (!all)
+        return damaged(r, "interface table", tableRva);
+    for (uint32_t i = 0; i < *count; ++i) {
+        const uint64_t at = head + i * entrySize;
+        r.out.interfaces.push_back({guidText(*all->sub(at, kGuidSize)), all->readAt<int32_t>(at + offsetAt)});
+    }
+    return {};
+}
+
 Result<ClassAnatomy> ClassReader::read(const ClassRef& ref) const
 {
     const Index& x = *m_index;
-    const ClassBytes& bytes = x.bytes;
-    const uint32_t ptr = bytes.pointerSize();
-    const std::string who = "class " + oneLineName(x.text(ref.name));
-    auto damaged = [&](const std::string& what, uint64_t rva) {
-        return Failure(ErrorKind::Malformed, "The " + what + " of " + who + " is damaged at RVA " + hex(rva))
-            .inFile(x.package.fileName())
-            .atOffset(rva);
-    };
     if (x.format.selfPtrDistance == 0)
         return Failure(ErrorKind::NotFound, "No virtual method table of the package reads as one")
             .inFile(x.package.fileName());
 
-    const auto h = headerAt(bytes, ref.vmtRva, x.format.selfPtrDistance);
-    const auto storedName = h ? selfConsistentName(bytes, *h, ref.vmtRva) : std::nullopt;
-    if (!storedName)
-        return damaged("virtual method table", ref.vmtRva);
-
     ClassAnatomy a;
+    const auto h = headerAt(x.bytes, ref.vmtRva, x.format.selfPtrDistance);
+    const VmtHeader header = h.value_or(VmtHeader{});
+    const Index::ClassRead r{ref, header, "class " + oneLineName(x.text(ref.name)), a};
+    const auto storedName = h ? selfConsistentName(x.bytes, *h, ref.vmtRva) : std::nullopt;
+    if (!storedName)
+        return x.damaged(r, "virtual method table", ref.vmtRva);
+
     a.name = x.text(*storedName);
     a.unit = x.text(ref.unit);
     a.vmtRva = ref.vmtRva;
-    a.instanceSize = (*h)[InstanceSize];
-    bool bad = false;
-    a.parent = x.classAt((*h)[Parent], bad);
-    if (bad)
-        return damaged("parent", ref.vmtRva - x.format.selfPtrDistance + Parent * ptr);
+    a.instanceSize = header[InstanceSize];
+    auto parent = x.classAt(header[Parent]);
+    if (!parent)
+        return x.damaged(r, "parent", ref.vmtRva - x.format.selfPtrDistance + Parent * x.bytes.pointerSize());
+    a.parent = std::move(*parent);
 
-    // Type information: kind, name, then for a class its VMT, a reference to
-    // the parent's type information, the published property count with the
-    // inherited ones, the unit name, then this class's own properties. From
-    // Delphi 2010 the extended property block follows.
-    if ((*h)[TypeInfo] != 0) {
-        const auto infoRva = bytes.rvaOf((*h)[TypeInfo]);
-        if (!infoRva)
-            return damaged("type information", ref.vmtRva);
-        ClassCursor c(bytes, *infoRva);
-        const uint8_t kind = c.read<uint8_t>();
-        c.shortString();
-        const uint64_t classType = c.pointer();
-        c.pointer(); // the parent's type information, read through the VMT instead
-        a.propertyCount = c.read<uint16_t>();
-        const std::string_view unit = c.shortString();
-        const uint16_t own = c.read<uint16_t>();
-        if (!c.ok())
-            return damaged("type information", c.failedAt());
-        if (kind != kClassKind || classType != bytes.addressOf(ref.vmtRva))
-            return damaged("type information", *infoRva);
-        // The own properties are among the published ones that PropCount
-        // counts (a redeclared property once).
-        if (own > a.propertyCount)
-            return damaged("property table", c.rva() - 2);
-        a.hasTypeInfo = true;
-        a.unit = x.text(unit);
-        std::unordered_map<uint64_t, size_t> recordAt; // the address of each own property record
-        for (uint16_t i = 0; i < own; ++i) {
-            const uint64_t recordRva = c.rva();
-            PublishedProperty p;
-            const uint64_t type = c.pointer();
-            const uint64_t get = c.pointer();
-            const uint64_t set = c.pointer();
-            const uint64_t stored = c.pointer();
-            const auto index = c.read<int32_t>();
-            const auto def = c.read<int32_t>();
-            p.nameIndex = c.read<int16_t>();
-            const std::string_view name = c.shortString();
-            if (!c.ok())
-                return damaged("property table", c.failedAt());
-            p.name = x.text(name);
-            const auto typeName = x.typeNameAt(type);
-            if (!typeName)
-                return damaged("type of property " + oneLineName(p.name), recordRva);
-            p.typeName = *typeName;
-            bool badRead = false, badWrite = false, badStored = false;
-            p.read = x.access(get, badRead);
-            p.write = x.access(set, badWrite);
-            if (stored <= 0xFF)
-                p.storedConstant = stored != 0;
-            else
-                p.storedBy = x.access(stored, badStored);
-            if (badRead || badWrite || badStored)
-                return damaged("access of property " + oneLineName(p.name), recordRva);
-            if (index != kNoValue)
-                p.index = index;
-            if (def != kNoValue) {
-                p.defaultValue = def;
-                p.defaultName = x.defaultNameOf(type, def);
-            }
-            recordAt.emplace(bytes.addressOf(static_cast<uint32_t>(recordRva)), a.properties.size());
-            a.properties.push_back(std::move(p));
-        }
-        // Extended property block: count, then per entry flags (bits 0-1
-        // the visibility), the address of the property's record and
-        // attribute data that counts its own two length bytes.
-        if (x.format.extendedRtti.value_or(true)) {
-            const bool required = x.format.extendedRtti.has_value();
-            std::vector<ExtendedProperty> extended;
-            const uint16_t n = c.read<uint16_t>();
-            bool clean = c.ok();
-            for (uint16_t i = 0; clean && i < n; ++i) {
-                const uint8_t flags = c.read<uint8_t>();
-                const uint64_t info = c.pointer();
-                const uint16_t attrLen = c.read<uint16_t>();
-                if (!c.ok() || attrLen < 2 || (!required && flags > 0x0F)) {
-                    clean = false;
-                    break;
-                }
-                c.skip(attrLen - 2u);
-                ExtendedProperty e;
-                e.visibility = static_cast<Visibility>(flags & 3);
-                if (const auto it = recordAt.find(info); it != recordAt.end()) {
-                    e.name = a.properties[it->second].name;
-                } else {
-                    const auto infoRva2 = bytes.rvaOf(info);
-                    const auto name =
-                        infoRva2 ? bytes.shortString(uint64_t(*infoRva2) + 4 * uint64_t(ptr) + 10) : std::nullopt;
-                    if (!name) {
-                        clean = false;
-                        break;
-                    }
-                    e.name = x.text(*name);
-                }
-                extended.push_back(std::move(e));
-            }
-            if (clean)
-                a.extendedProperties = std::move(extended);
-            else if (required)
-                return damaged("extended property data", c.failedAt());
-        }
-    }
-
-    // Published methods: count, then entries {length, code address, name,
-    // anything more up to the length}.
-    if ((*h)[MethodTable] != 0) {
-        const auto tableRva = bytes.rvaOf((*h)[MethodTable]);
+    // Each table the header points at, in this order; a nil pointer: none.
+    struct Table {
+        VmtSlot slot;
+        const char* what; // as a damaged table is named
+        Status (Index::*read)(const Index::ClassRead&, uint32_t) const;
+    };
+    const std::array<Table, 4> tables{{
+        {TypeInfo, "type information", &Index::readTypeInfo},
+        {MethodTable, "method table", &Index::readMethods},
+        {FieldTable, "field table", &Index::readFields},
+        {IntfTable, "interface table", &Index::readInterfaces},
+    }};
+    for (const Table& t : tables) {
+        if (header[t.slot] == 0)
+            continue;
+        const auto tableRva = x.bytes.rvaOf(header[t.slot]);
         if (!tableRva)
-            return damaged("method table", ref.vmtRva);
-        const auto count = bytes.at<uint16_t>(*tableRva);
-        if (!count)
-            return damaged("method table", *tableRva);
-        uint64_t entry = uint64_t(*tableRva) + 2;
-        for (uint16_t i = 0; i < *count; ++i) {
-            ClassCursor c(bytes, entry);
-            const uint16_t len = c.read<uint16_t>();
-            const uint64_t code = c.pointer();
-            const std::string_view name = c.shortString();
-            const auto codeRva = bytes.rvaOf(code);
-            if (!c.ok() || len < c.rva() - entry || !codeRva)
-                return damaged("method table", entry);
-            a.methods.push_back({x.text(name), *codeRva, x.exportAt(*codeRva)});
-            entry += len;
-        }
-    }
-
-    // Published fields: count, the address of the class table {count,
-    // class references}, then entries {offset, class table index, name}.
-    if ((*h)[FieldTable] != 0) {
-        const auto tableRva = bytes.rvaOf((*h)[FieldTable]);
-        if (!tableRva)
-            return damaged("field table", ref.vmtRva);
-        ClassCursor c(bytes, *tableRva);
-        const uint16_t n = c.read<uint16_t>();
-        const uint64_t classTable = c.pointer();
-        std::vector<std::string> classNames;
-        if (c.ok() && classTable != 0) {
-            const auto classTableRva = bytes.rvaOf(classTable);
-            if (!classTableRva)
-                return damaged("field class table", *tableRva);
-            ClassCursor t(bytes, *classTableRva);
-            const uint16_t m = t.read<uint16_t>();
-            for (uint16_t i = 0; i < m && t.ok(); ++i) {
-                const uint64_t classRef = t.pointer();
-                if (!t.ok())
-                    break;
-                const auto cls = x.classAt(classRef, bad);
-                if (bad)
-                    return damaged("field class table", t.rva() - ptr);
-                classNames.push_back(cls ? cls->name : std::string());
-            }
-            if (!t.ok())
-                return damaged("field class table", t.failedAt());
-        }
-        for (uint16_t i = 0; i < n && c.ok(); ++i) {
-            PublishedField f;
-            f.offset = c.read<uint32_t>();
-            const uint16_t classIndex = c.read<uint16_t>();
-            f.name = x.text(c.shortString());
-            if (classIndex < classNames.size())
-                f.className = classNames[classIndex];
-            if (c.ok())
-                a.fields.push_back(std::move(f));
-        }
-        if (!c.ok())
-            return damaged("field table", c.failedAt());
-    }
-
-    // Interfaces: a 32-bit count (and 4 filler bytes in 64-bit packages),
-    // then entries {GUID, VTable, offset (+ filler), getter}.
-    if ((*h)[IntfTable] != 0) {
-        const auto tableRva = bytes.rvaOf((*h)[IntfTable]);
-        if (!tableRva)
-            return damaged("interface table", ref.vmtRva);
-        const uint64_t head = ptr == 8 ? 8 : 4;
-        const uint64_t entrySize = 16 + 3 * uint64_t(ptr);
-        const auto count = bytes.at<uint32_t>(*tableRva);
-        const auto all = count ? x.package.image().rvaRange(*tableRva, head + *count * entrySize) : std::nullopt;
-        if (!all)
-            return damaged("interface table", *tableRva);
-        for (uint32_t i = 0; i < *count; ++i) {
-            const uint64_t at = head + i * entrySize;
-            a.interfaces.push_back({guidText(*all->sub(at, 16)), all->readAt<int32_t>(at + 16 + ptr)});
-        }
+            return x.damaged(r, t.what, ref.vmtRva);
+        if (Status read = (x.*t.read)(r, *tableRva); !read)
+            return read.failure();
     }
     return a;
 }

@@ -51,11 +51,20 @@ std::optional<std::string> Arguments::value(std::string_view option) const
 
 const std::string& Arguments::onlyFile() const
 {
-    if (m_positional.size() > 1)
+    return expect({"file"}, 1).front();
+}
+
+const std::vector<std::string>& Arguments::expect(std::initializer_list<std::string_view> required, size_t most) const
+{
+    if (m_positional.size() > most)
         throw UsageError{"too many arguments"};
-    if (m_positional.empty() || m_positional[0].empty())
-        throw UsageError{"no file given"};
-    return m_positional[0];
+    size_t i = 0;
+    for (const std::string_view name : required) {
+        if (i >= m_positional.size() || (i == 0 && m_positional[0].empty()))
+            throw UsageError{"no " + std::string(name) + " given"};
+        ++i;
+    }
+    return m_positional;
 }
 
 } // namespace quillon::cli

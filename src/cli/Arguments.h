@@ -6,6 +6,7 @@
 
 #include "cli/Command.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ public:
     // The one FILE of a command that takes nothing else; throws UsageError
     // "no file given" or "too many arguments".
     const std::string& onlyFile() const;
+    // The arguments other than options of a command that takes the ones
+    // named in required ("file", "unit", ...), then optional ones up to
+    // most in all; throws UsageError "too many arguments", or "no NAME
+    // given" for the first required one missing (an empty FILE is none).
+    const std::vector<std::string>& expect(std::initializer_list<std::string_view> required, size_t most) const;
 
 private:
     std::vector<std::string> m_flags;

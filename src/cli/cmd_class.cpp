@@ -3,8 +3,8 @@
 // requires, found as `deps` finds them. The text form is the declaration of
 // its published part; --json gives every fact.
 
-#include "classes/AncestorChain.h"
 #include "classes/ClassDeclaration.h"
+#include "classes/PackageClasses.h"
 #include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/Json.h"
@@ -104,18 +104,15 @@ void printJson(const ClassAnatomy& c, const AncestorChain& chain)
 int runClass(const std::vector<std::string>& args, const CommandContext& context)
 {
     const Arguments arguments(args, {{"--json"}, {{"--path", "a folder"}}});
-    const std::vector<std::string>& positional = arguments.positional();
-    if (positional.empty() || positional[0].empty())
-        throw UsageError{"no file given"};
-    if (positional.size() < 3)
-        throw UsageError{positional.size() == 1 ? "no unit given" : "no class given"};
-    if (positional.size() > 3)
-        throw UsageError{"too many arguments"};
+    const std::vector<std::string>& positional = arguments.expect({"file", "unit", "class"}, 3);
 
     const auto package = loadPackage(positional[0]);
-    const std::optional<int> version =
-        package->compiler() ? std::optional<int>(package->compiler()->number) : std::nullopt;
-    const ClassReader reader(package->module(), version);
+    DependencySearch search;
+    search.extraFolders = arguments.values("--path");
+    search.prefix = context.prefix;
+    const PackageLocator locator = PackageLocator::forPackage(*package, search);
+    PackageClasses classes(*package, locator.finder());
+    const ClassReader& reader = classes.reader();
     const std::string packageFile(extractFileName(package->fullPath()));
 
     // The names as given on the command line (UTF-8), against the export's
@@ -124,19 +121,13 @@ int runClass(const std::vector<std::string>& args, const CommandContext& context
     const std::string name = QString::fromLocal8Bit(positional[2].c_str()).toStdString();
     const ClassRef* ref = reader.find(unit, name);
     if (!ref)
-        throw Error("Class '" + positional[2] + "' has no virtual method table in unit '" + positional[1] +
-                    "' of package '" + packageFile + "'");
+        throw Error(ErrorKind::NotFound, "Class '" + positional[2] + "' has no virtual method table in unit '" +
+                                             positional[1] + "' of package '" + packageFile + "'");
     Result<ClassAnatomy> anatomy = reader.read(*ref);
     if (!anatomy)
         throw Error(anatomy.failure());
 
-    DependencySearch search;
-    search.extraFolders = arguments.values("--path");
-    search.prefix = context.prefix;
-    const PackageLocator locator(std::string(extractFilePath(package->fullPath())), package->platform(), search);
-    ClassFamily family(
-        reader, [&locator](const std::string& file) { return locator.locate(QString::fromStdString(file)); }, version);
-    const AncestorChain chain = family.ancestorsOf(*anatomy);
+    const AncestorChain chain = classes.family().ancestorsOf(*anatomy);
 
     if (arguments.has("--json")) {
         printJson(*anatomy, chain);

@@ -108,11 +108,7 @@ int runClasses(const std::vector<std::string>& args, const CommandContext&)
 {
     const Arguments arguments(args, {{"--json"}, {}});
     const bool json = arguments.has("--json");
-    const std::vector<std::string>& positional = arguments.positional();
-    if (positional.empty())
-        throw UsageError{"no file given"};
-    if (positional.size() > 3)
-        throw UsageError{"too many arguments"};
+    const std::vector<std::string>& positional = arguments.expect({"file"}, 3);
 
     // Loaded as the window loads it; the contained units come from the
     // package information table, in table order.
@@ -134,7 +130,8 @@ int runClasses(const std::vector<std::string>& args, const CommandContext&)
             unitNames.push_back(&u.name);
         const std::string* unit = findName(unitNames, argumentBytes(positional[1], encoding));
         if (!unit)
-            throw Error("Unit '" + positional[1] + "' is not contained in package '" + packageName + "'");
+            throw Error(ErrorKind::NotFound,
+                        "Unit '" + positional[1] + "' is not contained in package '" + packageName + "'");
         const NameListing classes = index.listClasses(*unit, nullptr);
         if (positional.size() == 2) {
             printNames(classes, json);
@@ -144,8 +141,9 @@ int runClasses(const std::vector<std::string>& args, const CommandContext&)
                 classNames.push_back(&c.name);
             const std::string* cls = findName(classNames, argumentBytes(positional[2], encoding));
             if (!cls)
-                throw Error("Class '" + positional[2] + "' is not contained in unit '" +
-                            nameBytesText(*unit, encoding).toStdString() + "' of package '" + packageName + "'");
+                throw Error(ErrorKind::NotFound, "Class '" + positional[2] + "' is not contained in unit '" +
+                                                     nameBytesText(*unit, encoding).toStdString() + "' of package '" +
+                                                     packageName + "'");
             printMembers(index.listMembers(*unit, *cls, nullptr), encoding, json);
         }
     }

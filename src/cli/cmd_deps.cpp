@@ -57,6 +57,7 @@ void printJson(std::ostream& out, const DependencyReport& report)
         }
         case Kind::Unreadable:
         case Kind::NotAPackage:
+        case Kind::UnreadableImports:
             out << ", \"package\": " << jsonString(report.packages[pr.packages.front()].name)
                 << ", \"message\": " << jsonString(failureText(pr.failure, "\r\n"));
             break;

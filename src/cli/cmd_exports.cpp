@@ -181,13 +181,10 @@ int runExports(const std::vector<std::string>& args, const CommandContext&)
     const Arguments arguments(args, {{"--json", "--demangle"}, {}});
     const bool json = arguments.has("--json");
     const bool demangled = arguments.has("--demangle");
-    const std::vector<std::string>& files = arguments.positional();
-    if (files.size() != 1)
-        throw UsageError{files.empty() ? "no file given" : "too many arguments"};
 
     // Loaded as the window loads it: the package information table must be
     // readable before the export directory is read.
-    const auto package = loadPackage(files[0]);
+    const auto package = loadPackage(arguments.onlyFile());
     const PackageImage& module = package->module();
     const NameEncoding encoding = package->nameEncoding();
 

@@ -70,7 +70,7 @@ int runFind(const std::vector<std::string>& args, const CommandContext& context)
         folder = positional.front();
         struct stat st {};
         if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            throw Error(formatMessage("Folder not found: %s", {folder}));
+            throw Error(ErrorKind::NotFound, formatMessage("Folder not found: %s", {folder}));
     }
 
     QStringList sharedPackages;

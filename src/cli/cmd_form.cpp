@@ -9,6 +9,7 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/Json.h"
+#include "cli/ResourceListing.h"
 #include "package/ExportText.h"
 #include "package/LoadedPackage.h"
 #include "resources/FormStream.h"
@@ -50,21 +51,13 @@ const ResourceEntry* findForm(const std::vector<ResourceEntry>& resources, const
 int runForm(const std::vector<std::string>& args, const CommandContext&)
 {
     const Arguments arguments(args, {{}, {{"-o", "a file name"}}});
-    const std::vector<std::string>& positional = arguments.positional();
-    if (positional.empty() || positional[0].empty())
-        throw UsageError{"no file given"};
-    if (positional.size() < 2)
-        throw UsageError{"no form name given"};
-    if (positional.size() > 2)
-        throw UsageError{"too many arguments"};
+    const std::vector<std::string>& positional = arguments.expect({"file", "form name"}, 2);
     const auto package = loadPackage(positional[0]);
-    const auto resources = readResources(package->module().image());
-    if (!resources)
-        throw Error(resources.failure());
-    const ResourceEntry* form = findForm(*resources, positional[1]);
+    const std::vector<ResourceEntry> resources = resourcesOf(*package);
+    const ResourceEntry* form = findForm(resources, positional[1]);
     if (!form)
-        throw Error("No form named '" + oneLineName(positional[1]) + "' in package '" +
-                    std::string(extractFileName(package->fullPath())) + "'");
+        throw Error(ErrorKind::NotFound, "No form named '" + oneLineName(positional[1]) + "' in package '" +
+                                             std::string(extractFileName(package->fullPath())) + "'");
     const auto text = formTextOf(*form->data);
     if (!text)
         throw Error(Failure(text.failure()).inFile(package->fullPath()));

@@ -1,13 +1,10 @@
 // quillon-cli resources: every resource of a package, in the directory's
 // order (type, name, language), with its size and whether it holds a form.
 
-#include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/Json.h"
-#include "package/LoadedPackage.h"
-#include "resources/ResourceDirectory.h"
+#include "cli/ResourceListing.h"
 #include "util/AsciiText.h"
-#include "util/Error.h"
 
 #include <cstdio>
 #include <string>
@@ -24,18 +21,14 @@ std::string jsonKey(const ResourceKey& key)
 
 int runResources(const std::vector<std::string>& args, const CommandContext&)
 {
-    const Arguments arguments(args, {{"--json"}, {}});
-    const bool json = arguments.has("--json");
-    const auto package = loadPackage(arguments.onlyFile());
-    const auto resources = readResources(package->module().image());
-    if (!resources)
-        throw Error(resources.failure());
+    const ResourceListing listing(args);
+    const bool json = listing.json;
 
     std::string out;
     if (json)
         out += '[';
     size_t k = 0;
-    for (const ResourceEntry& e : *resources) {
+    for (const ResourceEntry& e : listing.resources) {
         const bool form = e.data && isFormData(*e.data);
         if (json) {
             const std::string_view typeName = e.type.isNamed() ? std::string_view() : resourceTypeName(e.type.id);

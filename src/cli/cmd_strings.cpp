@@ -1,11 +1,9 @@
 // quillon-cli strings: the string tables of a package (its resourcestring
 // texts among them): id, language and text of every non-empty string.
 
-#include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/Json.h"
-#include "package/LoadedPackage.h"
-#include "resources/ResourceDirectory.h"
+#include "cli/ResourceListing.h"
 #include "resources/StringTable.h"
 #include "util/AsciiText.h"
 #include "util/Error.h"
@@ -20,13 +18,9 @@ namespace {
 
 int runStrings(const std::vector<std::string>& args, const CommandContext&)
 {
-    const Arguments arguments(args, {{"--json"}, {}});
-    const bool json = arguments.has("--json");
-    const auto package = loadPackage(arguments.onlyFile());
-    const auto resources = readResources(package->module().image());
-    if (!resources)
-        throw Error(resources.failure());
-    const auto strings = readStringTables(*resources);
+    const ResourceListing listing(args);
+    const bool json = listing.json;
+    const auto strings = readStringTables(listing.resources);
     if (!strings)
         throw Error(strings.failure());
 

@@ -42,16 +42,25 @@ struct DependencyPackage {
 };
 
 struct DependencyProblem {
-    enum class Kind : uint8_t { Missing, Unreadable, NotAPackage, DuplicateUnit, Cycle, MixedCompilers, MissingExport };
+    enum class Kind : uint8_t {
+        Missing,
+        Unreadable,
+        NotAPackage,
+        DuplicateUnit,
+        Cycle,
+        MixedCompilers,
+        MissingExport,
+        UnreadableImports, // a found package whose import directory cannot be read: its imports are unchecked
+    };
     Kind kind = Kind::Missing;
-    // Missing, Unreadable, NotAPackage: the one package. DuplicateUnit: the
+    // Missing, Unreadable, NotAPackage, UnreadableImports: the one package. DuplicateUnit: the
     // packages that contain the unit. Cycle: the packages in order, each
     // requiring the next and the last the first. MixedCompilers: every
     // package whose compiler is known. MissingExport: the importing package,
     // then the required package that does not export the import.
     std::vector<size_t> packages;
     std::string unit; // DuplicateUnit: the unit as its first holder spells it
-    Failure failure;  // Unreadable, NotAPackage: why the reader refused the package
+    Failure failure;  // Unreadable, NotAPackage, UnreadableImports: why the reader refused
     // MissingExport: the import by name (UTF-8, with the declaration of a
     // mangled name; empty for other names), or by ordinal.
     std::string name;

@@ -84,7 +84,10 @@ private:
             m_imports.resize(index + 1);
             m_exports.resize(index + 1);
         }
-        m_imports[index] = requiredImportsOf(package, p.required);
+        if (auto imports = requiredImportsOf(package, p.required))
+            m_imports[index] = std::move(*imports);
+        else
+            m_unreadableImports.emplace_back(index, std::move(imports.failure()));
         m_exports[index] = ExportSet(package.module());
     }
 
@@ -209,6 +212,8 @@ private:
             else if (p.status == DependencyStatus::NotAPackage)
                 out.push_back(problemOf(Kind::NotAPackage, {i}, {}, p.failure));
         }
+        for (auto& [i, failure] : m_unreadableImports)
+            out.push_back(problemOf(Kind::UnreadableImports, {i}, {}, std::move(failure)));
         findMissingExports();
 
         // Duplicate units. Every package carries its own SysInit, and a weak
@@ -303,6 +308,8 @@ private:
     // Per package index, what the load check needs (empty for packages not
     // read).
     std::vector<PackageImports> m_imports;
+    // The packages whose import directory could not be read, in reading order.
+    std::vector<std::pair<size_t, Failure>> m_unreadableImports;
     std::vector<ExportSet> m_exports;
 };
 

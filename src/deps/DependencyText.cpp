@@ -35,6 +35,8 @@ const char* dependencyProblemText(DependencyProblem::Kind kind)
         return "mixed compilers";
     case Kind::MissingExport:
         return "missing export";
+    case Kind::UnreadableImports:
+        return "unreadable imports";
     }
     return "";
 }
@@ -60,7 +62,8 @@ std::string dependencyProblemLine(const DependencyReport& report, const Dependen
             line += ", required by " + names(report.packages[problem.packages.front()].requiredBy, ", ");
         break;
     case Kind::Unreadable:
-    case Kind::NotAPackage: {
+    case Kind::NotAPackage:
+    case Kind::UnreadableImports: {
         line += firstName() + ": " + shown(failureText(problem.failure, " "));
         break;
     }

@@ -16,15 +16,15 @@ size_t PackageImports::count() const
     return n;
 }
 
-PackageImports requiredImportsOf(const LoadedPackage& package, const std::vector<std::string>& requiredNames)
+Result<PackageImports> requiredImportsOf(const LoadedPackage& package, const std::vector<std::string>& requiredNames)
 {
     PackageImports out;
     out.encoding = package.nameEncoding();
     if (requiredNames.empty())
         return out;
-    const auto directory = package.module().image().importDirectory();
+    auto directory = package.module().image().importDirectory();
     if (!directory)
-        return out;
+        return std::move(directory.failure());
     // The folded file name of each required name; the first of two names
     // of one file wins, as the walk gives both the same package.
     std::unordered_map<std::string, size_t> byFile;

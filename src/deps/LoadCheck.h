@@ -36,14 +36,14 @@ struct RequiredImports {
 // directory order. requiredNames are the required names as text (UTF-8), in
 // the package's list order; an imported module matches one when its name
 // is the name's file name (deps/PackageLocator.h), ignoring letter case.
-// A package whose import directory cannot be read is checked as importing
-// nothing: the reader's other steps have found it whole.
+// Fails with the reader's failure when the package requires packages and
+// its import directory cannot be read: what it imports is then unknown.
 struct PackageImports {
     NameEncoding encoding = NameEncoding::Ansi; // how its names are stored
     std::vector<RequiredImports> modules;
     size_t count() const;
 };
-PackageImports requiredImportsOf(const LoadedPackage& package, const std::vector<std::string>& requiredNames);
+Result<PackageImports> requiredImportsOf(const LoadedPackage& package, const std::vector<std::string>& requiredNames);
 
 // The names and ordinals a package exports. An ordinal counts as exported
 // when its address table slot is not zero, as the loader requires.

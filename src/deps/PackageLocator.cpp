@@ -63,6 +63,16 @@ PackageLocator::PackageLocator(const std::string& rootFolder, Platform platform,
     }
 }
 
+PackageLocator PackageLocator::forPackage(const LoadedPackage& package, const DependencySearch& search)
+{
+    return PackageLocator(std::string(extractFilePath(package.fullPath())), package.platform(), search);
+}
+
+std::function<std::optional<std::string>(const std::string&)> PackageLocator::finder() const
+{
+    return [this](const std::string& fileName) { return locate(QString::fromStdString(fileName)); };
+}
+
 std::optional<std::string> PackageLocator::locate(const QString& fileName) const
 {
     for (const std::string& folder : m_places) {

@@ -17,6 +17,7 @@
 #include "package/LoadedPackage.h"
 #include "platform/WinePrefix.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,11 +41,16 @@ public:
     // The places for a set whose root lies in rootFolder: each folder once,
     // in the order above, absolute and lexically clean.
     PackageLocator(const std::string& rootFolder, Platform platform, const DependencySearch& search);
+    // The places for a set whose root is package: its folder and platform.
+    static PackageLocator forPackage(const LoadedPackage& package, const DependencySearch& search);
 
     const std::vector<std::string>& places() const { return m_places; }
     // The path of the file named fileName (ignoring letter case) in the
     // first place that holds one.
     std::optional<std::string> locate(const QString& fileName) const;
+    // locate() over a file name's bytes, as a function that readers of
+    // other packages take (the locator must outlive it).
+    std::function<std::optional<std::string>(const std::string& fileName)> finder() const;
 
 private:
     std::vector<std::string> m_places;

@@ -35,7 +35,6 @@ void ListingPass::run()
         return;
     }
     m_classes.clearLists();
-    m_classes.setPackage(package);
     m_exports.fill(package, m_session.baseAddress64(), m_dialog->ExpFuncMeter);
     m_classes.fill(*m_exports.names(), containedUnitsOf(*package), package->nameEncoding(),
                    readsMangledNames(*package));

@@ -3,7 +3,6 @@
 #include "gui/Dialogs.h"
 #include "gui/FileNameLookup.h"
 #include "gui/Guarded.h"
-#include "gui/KeyCode.h"
 #include "gui/ListingPass.h"
 #include "gui/PackageSession.h"
 #include "gui/PathEdit.h"
@@ -17,6 +16,7 @@
 #include "gui/pages/ExportPage.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/ResourcesPage.h"
+#include "gui/pages/ShownPage.h"
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
 #include "util/AsciiText.h"
@@ -30,15 +30,11 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLayout>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMimeData>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include <unistd.h>
 
 #include <utility>
 
@@ -58,7 +54,6 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs, const WinePrefix& prefi
     setFont(f);
 
     makePages(prefix);
-    m_recent = new RecentPackages(m_generalInfo->FileNameEdit, this);
     wirePages();
 
     // The window opens small, as the IDE's own tool windows are: 451 x 354,
@@ -75,7 +70,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs, const WinePrefix& prefi
     // package's box keeps its own drop: a file dropped there is its text.
     setAcceptDrops(true);
     for (QWidget* w : findChildren<QWidget*>())
-        if (w->acceptDrops() && w != m_system->DefPackFilenameEdit && !m_system->DefPackFilenameEdit->isAncestorOf(w))
+        if (w->acceptDrops() && !m_system->keepsOwnDrop(w))
             w->installEventFilter(this);
 
     // The System page reads the IDE's settings (and tells SmartFind the
@@ -103,10 +98,9 @@ void MainWindow::makePages(const WinePrefix& prefix)
     Dialogs& dialogs = *m_dialogs;
     m_generalInfo = new GeneralInfoPage(*m_session, dialogs, prefix, nullptr);
     m_pages->addTab(m_generalInfo, QStringLiteral("General Info"));
-    m_export = new ExportPage(dialogs, nullptr);
+    m_export = new ExportPage(*m_session, dialogs, nullptr);
     m_pages->addTab(m_export, QStringLiteral("Export"));
-    m_classes = new ClassesPage(dialogs, nullptr);
-    m_classes->setSearch({{}, prefix});
+    m_classes = new ClassesPage(*m_session, dialogs, prefix, nullptr);
     m_pages->addTab(m_classes, QStringLiteral("Classes"));
     m_find = new SmartFindPage(*m_session, dialogs, prefix, nullptr);
     m_pages->addTab(m_find, QStringLiteral("SmartFind"));
@@ -134,18 +128,8 @@ void MainWindow::wirePages()
 {
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { guarded(this, *m_dialogs, [this] { showPage(); }); });
 
-    // A load drops what the Export and Classes pages show of the package
-    // before the package goes.
-    connect(m_session, &PackageSession::cleared, this, [this] {
-        m_classes->reset();
-        m_export->clear();
-        setWindowTitle(QStringLiteral("Quillon"));
-    });
+    connect(m_session, &PackageSession::cleared, this, [this] { setWindowTitle(QStringLiteral("Quillon")); });
     connect(m_session, &PackageSession::loaded, this, &MainWindow::showLoadedPackage);
-    // Enter in the file name box while the recent packages' list is up
-    // reaches the box past the page's own key handling: it loads the same.
-    connect(m_generalInfo->FileNameEdit, &QLineEdit::returnPressed, this,
-            [this] { guarded(this, *m_dialogs, [this] { m_generalInfo->handleFileNameKey(EnterKey); }); });
 
     connect(m_generalInfo, &GeneralInfoPage::loadRequested, this, &MainWindow::loadRequested);
     connect(m_find, &SmartFindPage::loadRequested, this, &MainWindow::loadRequested);
@@ -156,6 +140,11 @@ void MainWindow::wirePages()
     connect(m_dependencies, &DependenciesPage::searchRequested, this, &MainWindow::searchRequested);
 
     connect(m_generalInfo, &GeneralInfoPage::listingRequested, this, &MainWindow::runListingPass);
+    connect(m_export, &ExportPage::listingRequested, this, &MainWindow::runListingPass);
+    connect(m_classes, &ClassesPage::listingRequested, this, &MainWindow::runListingPass);
+    // A class's ancestors are also looked for in the Dependencies page's
+    // extra folders.
+    connect(m_dependencies, &DependenciesPage::searchFoldersChanged, m_classes, &ClassesPage::setExtraFolders);
     connect(m_system, &SystemPage::sharedPackagesRead, m_find, &SmartFindPage::setSharedPackages);
     connect(m_about, &AboutPage::backRequested, this, [this] { setActivePage(m_generalInfo); });
     // An export of the loaded package picked on the Compare page is shown
@@ -166,6 +155,11 @@ void MainWindow::wirePages()
             m_export->selectExport(name);
         });
     });
+}
+
+RecentPackages& MainWindow::recentPackages() const
+{
+    return m_generalInfo->recentPackages();
 }
 
 void MainWindow::showFailure(const QString& message)
@@ -219,17 +213,10 @@ void MainWindow::openFile(const QString& fileName)
     if (fileName.endsWith(QStringLiteral(".dcp"), Qt::CaseInsensitive)) {
         // Made absolute now, so that the proposal names this file
         // wherever the dialog starts.
-        std::string bytes = fileNameBytes(fileName);
-        if (!bytes.empty() && bytes.front() != '/') {
-            std::string folder(4096, '\0');
-            if (::getcwd(folder.data(), folder.size()))
-                bytes = std::string(folder.c_str()) + '/' + bytes;
-        }
-        m_generalInfo->proposeDcp(bytes);
+        m_generalInfo->proposeDcp(absoluteFileName(fileNameBytes(fileName)));
         return;
     }
-    m_generalInfo->FileNameEdit->setText(fileName);
-    guarded(this, *m_dialogs, [this] { m_generalInfo->handleFileNameKey(EnterKey); });
+    guarded(this, *m_dialogs, [&] { m_generalInfo->openFileName(fileName); });
 }
 
 void MainWindow::openAtStart(const QString& fileName)
@@ -329,15 +316,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::showLoadedPackage()
 {
     // The name as the General Info page shows it, on one line.
-    std::string bytes = m_session->fileName();
+    const std::string& bytes = m_session->fileName();
     setWindowTitle(QStringLiteral("Quillon \u2014 ") + readableFileName(oneLineName(extractFileName(bytes))));
     // Remembered by its absolute name, wherever the next run starts.
-    if (!bytes.empty() && bytes.front() != '/') {
-        std::string folder(4096, '\0');
-        if (::getcwd(folder.data(), folder.size()))
-            bytes = std::string(folder.c_str()) + '/' + bytes;
-    }
-    m_recent->add(fileNameText(bytes));
+    m_generalInfo->recentPackages().add(fileNameText(absoluteFileName(bytes)));
 }
 
 WindowState MainWindow::rememberedState() const
@@ -348,9 +330,8 @@ WindowState MainWindow::rememberedState() const
     state.folders = m_rememberingDialogs->folders();
     if (const QString folder = m_find->folder(); !folder.isEmpty())
         state.folders.insert(QStringLiteral("SmartFind"), folder);
-    for (int i = 0; i < m_dependencies->SearchFolderList->count(); ++i)
-        state.searchFolders << m_dependencies->SearchFolderList->item(i)->text();
-    state.recentPackages = m_recent->files();
+    state.searchFolders = m_dependencies->searchFolders();
+    state.recentPackages = m_generalInfo->recentPackages().files();
     return state;
 }
 
@@ -362,10 +343,8 @@ void MainWindow::restoreRememberedState(const WindowState& state)
     QMap<QString, QString> folders = state.folders;
     m_find->showFolder(folders.take(QStringLiteral("SmartFind")));
     m_rememberingDialogs->setFolders(folders);
-    m_dependencies->SearchFolderList->clear();
-    for (const QString& folder : state.searchFolders)
-        m_dependencies->SearchFolderList->addItem(folder);
-    m_recent->setFiles(state.recentPackages);
+    m_dependencies->setSearchFolders(state.searchFolders);
+    m_generalInfo->recentPackages().setFiles(state.recentPackages);
     if (!m_sizesKept)
         m_pendingGeometry = state.geometry;
     else if (!state.geometry.isEmpty())
@@ -384,21 +363,8 @@ Status MainWindow::useSettings(const SettingsFile& file)
 
 void MainWindow::showPage()
 {
-    const QWidget* page = m_pages->currentWidget();
-    if ((page == m_export || page == m_classes) && m_session->listingPending() && m_session->package())
-        runListingPass();
-    // A class's ancestors are also looked for in the Dependencies page's
-    // extra folders.
-    if (page == m_classes) {
-        DependencySearch search = m_classes->search();
-        search.extraFolders.clear();
-        for (int i = 0; i < m_dependencies->SearchFolderList->count(); ++i)
-            search.extraFolders.push_back(fileNameBytes(m_dependencies->SearchFolderList->item(i)->text()));
-        m_classes->setSearch(std::move(search));
-    }
-    // The dependency check runs when its page comes to the front after a load.
-    if (page == m_dependencies)
-        m_dependencies->pageShown();
+    if (auto* page = dynamic_cast<ShownPage*>(m_pages->currentWidget()))
+        page->pageShown();
 }
 
 void MainWindow::loadRequested(const QString& fileName)
@@ -422,7 +388,7 @@ void MainWindow::loadPackageFile(const QString& fileName)
         return;
     m_session->load(*bytes);
     if (m_session->failedStep())
-        throw Error(m_session->failureMessage());
+        throw Error(m_session->failure());
 }
 
 void MainWindow::runListingPass()

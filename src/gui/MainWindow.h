@@ -1,15 +1,22 @@
 #pragma once
-// Quillon's one main window: a page control with seven pages, each a class
-// of its own (gui/pages/). The window makes the package session and the
-// pages and wires them: the pages read the session, and ask through their
-// signals for what only the window can do (load a file on General Info,
-// prepare a SmartFind search, bring a page to the front, run the listing
-// pass that fills the Export and Classes pages).
+// Quillon's one main window: a page control with nine pages (General Info,
+// Export, Classes, SmartFind, System, Dependencies, Resources, Compare,
+// About), each a class of its own (gui/pages/). The window makes the
+// package session and the pages and wires them: the pages follow the
+// session through its signals, and ask through their own for what only
+// the window can do (load a file on General Info, prepare a SmartFind
+// search, bring a page to the front, run the listing pass that fills the
+// Export and Classes pages). The window uses the pages' functions and
+// signals only, never their controls; a page that acts when it comes to
+// the front is a ShownPage (gui/pages/ShownPage.h).
 //
-// Who owns what: the session owns the loaded package; the window owns the
-// pages, the dialogs and the listing pass (ListingPass, with its progress
-// dialog); the Dependencies page owns its check and its own progress
-// dialog; SmartFind owns its search.
+// Who owns what: the session owns the loaded package and the table of long
+// work; the window owns the pages, the dialogs and the listing pass
+// (ListingPass, with its progress dialog); General Info owns the recent
+// packages' list; the Dependencies page owns its check, its own progress
+// dialog and the graph's run of dot; SmartFind owns its search; the
+// Resources page the resources it read; the Compare page the other build
+// it read.
 //
 // What the window remembers between runs (gui/WindowState.h) is read and
 // written here: its size, place and maximised state, the page shown last,
@@ -70,15 +77,16 @@ public:
 
     // The one load path: a name that names no file (a folder does not
     // count) changes nothing; else the file is loaded into the session,
-    // whose pages show each step it read. Throws the failing step's message.
+    // whose pages show each step it read. Throws the failing step's
+    // Failure whole (kind, text, file, offset).
     void loadPackageFile(const QString& fileName);
     // The listing pass (ListingPass.h) for the loaded package.
     void runListingPass();
 
     // A file handed over from outside the window (the command line, a
     // drop), on the General Info page: a compiled package (.dcp) is what
-    // the next "Extract from DCP" proposes; any other file loads as its
-    // name typed into the file name box and Enter do.
+    // the next "Extract from DCP" proposes; any other file loads there as
+    // a typed name does (GeneralInfoPage::openFileName).
     void openFile(const QString& fileName);
     // The command line's file: the General Info page at once, the file
     // itself once the window is shown, so that an error box has its window.
@@ -96,7 +104,7 @@ public:
     // for the caller to report.
     Status useSettings(const SettingsFile& file);
     // The packages loaded last, offered in General Info's file name box.
-    RecentPackages& recentPackages() const { return *m_recent; }
+    RecentPackages& recentPackages() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -140,7 +148,6 @@ private:
     ComparePage* m_compare = nullptr;
     AboutPage* m_about = nullptr;
     ListingPass* m_listing = nullptr;
-    RecentPackages* m_recent = nullptr;
     bool m_sizesKept = false;
     // A remembered geometry, applied when the window is first shown.
     QByteArray m_pendingGeometry;

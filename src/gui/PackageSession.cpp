@@ -7,7 +7,7 @@ PackageSession::PackageSession(QObject* parent) : QObject(parent) {}
 void PackageSession::clear()
 {
     m_failedStep.reset();
-    m_failureMessage.clear();
+    m_failure = {};
     m_listingPending = true;
     // The pages let go of their rows first: some point into the package.
     emit cleared();
@@ -45,7 +45,7 @@ bool PackageSession::load(const std::string& fileName)
 {
     emit loading();
     // Work about the package that is going stops; a folder search goes on.
-    for (const Work kind : {Work::Listing, Work::DependencyCheck})
+    for (const Work kind : {Work::Listing, Work::DependencyCheck, Work::Graph})
         if (const auto& stop = m_work[static_cast<size_t>(kind)])
             stop();
     clear();
@@ -53,12 +53,12 @@ bool PackageSession::load(const std::string& fileName)
     LoadedPackage::Attempt attempt = LoadedPackage::attempt(m_fileName);
     m_package = attempt.package ? attempt.package : attempt.partial;
     m_failedStep = attempt.failedStep;
-    m_failureMessage = failureText(attempt.failure);
+    m_failure = attempt.failure;
     if (!m_failedStep) {
         m_baseAddress = m_package->baseAddress64();
         emit loaded(m_package);
     } else {
-        emit loadFailed(*m_failedStep, QString::fromStdString(m_failureMessage), m_package);
+        emit loadFailed(*m_failedStep, QString::fromStdString(failureText(m_failure)), m_package);
     }
     return m_package != nullptr;
 }

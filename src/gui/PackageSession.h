@@ -10,15 +10,23 @@
 // read: the session then holds that partial snapshot, and loadFailed says
 // which step failed, so that each page shows exactly as much as before.
 //
-// Long work runs on the interface thread and lets pending events be handled
-// as it goes, so the user may act meanwhile. What may happen then is decided
-// here, in one place: each piece of work registers while it runs (beginWork),
-// with the way to ask it to stop.
+// Long or blocking work runs on the interface thread; most of it lets
+// pending events be handled as it goes, so the user may act meanwhile. What
+// may happen then is decided here, in one place: each piece of work
+// registers while it runs (beginWork), with the way to ask it to stop (none
+// where there is nothing to stop).
 //
-//   while ...          | a load            | the same work again | closing
-//   listing pass       | stops it          | refused             | stops it
-//   dependency check   | stops it          | refused             | stops it
-//   folder search      | goes on           | refused             | stops it
+//   while ...          | a load                | the same work again | closing
+//   listing pass       | it shows nothing (1)  | refused             | -
+//   dependency check   | stops it              | refused             | stops it
+//   folder search      | goes on               | refused             | stops it
+//   comparison (2)     | -                     | refused             | -
+//   graph picture      | stops it (dot killed) | refused             | stops it
+//
+// (1) The pass lets events through once, before it fills the pages, and
+//     has nothing to stop: a load then leaves both pages as they are.
+// (2) The read of the other build lets no events through, so nothing can
+//     come while it runs; it registers so that the table lists all work.
 //
 // Work about the package never shows a result for a package that is no
 // longer loaded: it compares the snapshot it started with to package()
@@ -47,9 +55,10 @@ public:
     const std::shared_ptr<const LoadedPackage>& package() const { return m_package; }
     // The name of the last load attempt, as loaded (the file's bytes).
     const std::string& fileName() const { return m_fileName; }
-    // The step at which the last load failed, if it did, and its message.
+    // The step at which the last load failed, if it did, and its failure
+    // (kind, text, file and offset).
     const std::optional<LoadedPackage::Step>& failedStep() const { return m_failedStep; }
-    const std::string& failureMessage() const { return m_failureMessage; }
+    const Failure& failure() const { return m_failure; }
 
     // Where the module counts as loaded, as the last load that read its
     // export directory left it; a later failed load keeps it. baseAddress
@@ -70,7 +79,7 @@ public:
     void clear();
 
     // Long work that lets events through (see the table above).
-    enum class Work : uint8_t { Listing, DependencyCheck, FolderSearch };
+    enum class Work : uint8_t { Listing, DependencyCheck, FolderSearch, Comparison, Graph, Count };
     // Registers work of kind as running, with stop to ask it to stop; false
     // (and nothing registered) when work of that kind runs already.
     [[nodiscard]] bool beginWork(Work kind, std::function<void()> stop);
@@ -97,11 +106,11 @@ private:
     std::shared_ptr<const LoadedPackage> m_package;
     std::string m_fileName;
     std::optional<LoadedPackage::Step> m_failedStep;
-    std::string m_failureMessage;
+    Failure m_failure;
     uint64_t m_baseAddress = 0;
     bool m_listingPending = true;
     // The stop request of each kind of work that runs; empty when it does not.
-    std::array<std::function<void()>, 3> m_work;
+    std::array<std::function<void()>, static_cast<size_t>(Work::Count)> m_work;
 };
 
 // Registers work with the session for as long as it lives.

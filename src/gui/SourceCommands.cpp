@@ -1,6 +1,6 @@
 #include "gui/SourceCommands.h"
 
-#include "platform/TextEditor.h"
+#include "platform/DesktopLauncher.h"
 #include "util/Error.h"
 #include "util/FileNameText.h"
 #include "util/PathText.h"
@@ -81,7 +81,7 @@ std::string overwriteQuestion(const std::string& fileName)
 
 bool openDpkInEditor(const std::string& fileName)
 {
-    return openInTextEditor(fileName);
+    return openWithDesktop(fileName);
 }
 
 std::optional<std::string> DpkCommands::ask(const DpkDialogSettings& dialog, const std::string& proposal)

@@ -1,9 +1,8 @@
 #pragma once
 // The three package source commands of the General Info page without their
 // widgets: the settings and proposals of the file dialogs, the texts asked,
-// the folder the dialogs and "View" start from, and opening a source file in
-// the text editor. The
-// window supplies the dialogs through DpkCommandHost and shows what the
+// the folder the dialogs and "View" start from, and opening a source file with
+// the desktop's application for it. The window supplies the dialogs through DpkCommandHost and shows what the
 // commands throw in its error box; the texts and the writing of a file are
 // the package source writer's (dpk/DpkWriter.h).
 
@@ -57,8 +56,8 @@ std::string locateQuestion(const std::string& viewFileName);
 // What a save dialog with overwritePrompt asks before replacing a file.
 std::string overwriteQuestion(const std::string& fileName);
 
-// Opens a package source in the user's text editor; false when no editor
-// could be started (nothing is shown).
+// Opens a package source with the desktop's default application for it
+// (the user's editor); false when none could be started (nothing is shown).
 bool openDpkInEditor(const std::string& fileName);
 
 // The window's side of the commands.

@@ -93,6 +93,16 @@ Failure fileFailure(ErrorKind kind, const QString& text, const QString& path)
     return Failure(kind, text.toStdString()).inFile(pathText(path));
 }
 
+// The texts that both the read and the write give.
+QString laterVersionText(const QString& path)
+{
+    return QStringLiteral("The settings file '%1' is from a later version of Quillon").arg(path);
+}
+QString cannotWriteText(const QString& path)
+{
+    return QStringLiteral("Cannot write the settings file '%1'").arg(path);
+}
+
 } // namespace
 
 QString SettingsFile::defaultPath()
@@ -114,9 +124,7 @@ Result<WindowState> SettingsFile::read() const
         return fileFailure(ErrorKind::Malformed, QStringLiteral("The settings file '%1' is damaged").arg(m_path),
                            m_path);
     if (versionOf(settings) > kVersion)
-        return fileFailure(ErrorKind::Unsupported,
-                           QStringLiteral("The settings file '%1' is from a later version of Quillon").arg(m_path),
-                           m_path);
+        return fileFailure(ErrorKind::Unsupported, laterVersionText(m_path), m_path);
 
     WindowState state;
     if (const QVariant geometry = settings.value(kGeometryKey); geometry.typeId() == QMetaType::QByteArray)
@@ -138,13 +146,10 @@ Status SettingsFile::write(const WindowState& state) const
     {
         const QSettings existing(m_path, QSettings::IniFormat);
         if (existing.status() == QSettings::NoError && versionOf(existing) > kVersion)
-            return fileFailure(ErrorKind::Unsupported,
-                               QStringLiteral("The settings file '%1' is from a later version of Quillon").arg(m_path),
-                               m_path);
+            return fileFailure(ErrorKind::Unsupported, laterVersionText(m_path), m_path);
         // A damaged file is replaced as a whole rather than merged with.
         if (existing.status() == QSettings::FormatError && !QFile::remove(m_path))
-            return fileFailure(ErrorKind::FileAccess, QStringLiteral("Cannot write the settings file '%1'").arg(m_path),
-                               m_path);
+            return fileFailure(ErrorKind::FileAccess, cannotWriteText(m_path), m_path);
     }
     QSettings settings(m_path, QSettings::IniFormat);
     settings.clear();
@@ -161,8 +166,7 @@ Status SettingsFile::write(const WindowState& state) const
     writePaths(settings, kRecentArray, state.recentPackages.mid(0, kRecentPackageCount));
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        return fileFailure(ErrorKind::FileAccess, QStringLiteral("Cannot write the settings file '%1'").arg(m_path),
-                           m_path);
+        return fileFailure(ErrorKind::FileAccess, cannotWriteText(m_path), m_path);
     return {};
 }
 

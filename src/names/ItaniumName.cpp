@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -21,11 +22,11 @@ namespace quillon::mangled {
 // arguments, substitutions and local names are not read: such names do
 // not split (demangle() still renders them).
 
-bool itaniumSplit(std::string_view s, MangledName& out)
+std::optional<MangledName> itaniumSplit(std::string_view s)
 {
-    out = {};
+    MangledName out;
     if (!s.starts_with("_Z"))
-        return false;
+        return std::nullopt;
     size_t pos = 2;
     const auto peek = [&](size_t k = 0) { return pos + k < s.size() ? s[pos + k] : '\0'; };
     MangledKind kind = MangledKind::Routine;
@@ -38,7 +39,7 @@ bool itaniumSplit(std::string_view s, MangledName& out)
         else if (peek(1) == 'S')
             kind = MangledKind::Other;
         else
-            return false;
+            return std::nullopt;
         memberless = true;
         pos += 2;
     }
@@ -87,21 +88,21 @@ bool itaniumSplit(std::string_view s, MangledName& out)
             ++pos;
         while (pos < s.size() && peek() != 'E')
             if (!component())
-                return false;
+                return std::nullopt;
         if (peek() != 'E' || count == 0)
-            return false;
+            return std::nullopt;
         ++pos;
     } else {
         if (peek() == 'S' && peek(1) == 't')
             pos += 2;
         if (!component())
-            return false;
+            return std::nullopt;
     }
 
     out.scheme = MangledScheme::Itanium;
     if (memberless) {
         if (count > MangledName::MaxSegments || memberKind != MangledKind::None)
-            return false;
+            return std::nullopt;
         out.kind = kind;
     } else {
         out.member = parts[count - 1];
@@ -112,12 +113,12 @@ bool itaniumSplit(std::string_view s, MangledName& out)
         else
             out.kind = out.signature.empty() ? MangledKind::Data : MangledKind::Routine;
         if ((memberKind == MangledKind::Constructor || memberKind == MangledKind::Destructor) && count == 0)
-            return false;
+            return std::nullopt;
     }
     for (size_t k = 0; k < count; ++k)
         out.segmentArray[k] = parts[k];
     out.segmentCount = static_cast<uint8_t>(count);
-    return true;
+    return out;
 }
 
 namespace {

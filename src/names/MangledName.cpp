@@ -499,8 +499,7 @@ MangledName splitMangledName(std::string_view exportName)
         if (!reader.read(out, memberStart))
             out = {};
     } else if (exportName.starts_with("_Z")) {
-        if (!mangled::itaniumSplit(exportName, out))
-            out = {};
+        out = mangled::itaniumSplit(exportName).value_or(MangledName{});
     }
     return out;
 }

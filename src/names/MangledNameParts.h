@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,9 +56,9 @@ constexpr std::string_view conventionKeyword(CallingConvention convention)
     return {};
 }
 
-// Splits a "_Z" name into owner segments and member; false when the nested
-// name does not read.
-bool itaniumSplit(std::string_view s, MangledName& out);
+// Splits a "_Z" name into owner segments and member; nullopt when the
+// nested name does not read.
+std::optional<MangledName> itaniumSplit(std::string_view s);
 
 // Appends the declaration of a "_Z" name as the C++ run-time renders it;
 // false when it does not render. With memberStart, also gives where its

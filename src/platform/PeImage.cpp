@@ -20,6 +20,15 @@ constexpr uint32_t kMaxDirectories = 16;
 // entries could otherwise promise far more imports than its bytes.
 constexpr uint64_t kMaxImports = uint64_t(1) << 20;
 
+constexpr const char* kTruncatedOptionalHeader = "The file is not a Win32 image (truncated optional header)";
+constexpr const char* kDamagedResources = "The resource directory is damaged";
+
+// The start of a message about one imported module's table.
+std::string importTableOf(std::string_view module)
+{
+    return "The import table of " + oneLineName(module);
+}
+
 } // namespace
 
 Result<PeImage> PeImage::parse(ByteView file)
@@ -57,13 +66,13 @@ Result<PeImage> PeImage::parseHeaders(const ByteSource& file)
     const uint64_t oh = fh + 20;
     const auto magic = file.bytes(oh, 2);
     if (!magic)
-        return Failure(ErrorKind::Malformed, "The file is not a Win32 image (truncated optional header)");
+        return Failure(ErrorKind::Malformed, kTruncatedOptionalHeader);
     uint64_t dirOff = 0;
     uint32_t nDirsField = 0;
     if (magic->readAt<uint16_t>(0) == 0x10B) {
         const auto opt = optSize < 96 ? std::nullopt : file.bytes(oh, 96);
         if (!opt)
-            return Failure(ErrorKind::Malformed, "The file is not a Win32 image (truncated optional header)");
+            return Failure(ErrorKind::Malformed, kTruncatedOptionalHeader);
         img.m_imageBase = opt->readAt<uint32_t>(28);
         img.m_sizeOfHeaders = opt->readAt<uint32_t>(60);
         nDirsField = opt->readAt<uint32_t>(92);
@@ -72,7 +81,7 @@ Result<PeImage> PeImage::parseHeaders(const ByteSource& file)
         img.m_pe32Plus = true;
         const auto opt = optSize < 112 ? std::nullopt : file.bytes(oh, 112);
         if (!opt)
-            return Failure(ErrorKind::Malformed, "The file is not a Win32 image (truncated optional header)");
+            return Failure(ErrorKind::Malformed, kTruncatedOptionalHeader);
         img.m_imageBase = opt->readAt<uint64_t>(24);
         img.m_sizeOfHeaders = opt->readAt<uint32_t>(60);
         nDirsField = opt->readAt<uint32_t>(108);
@@ -252,14 +261,12 @@ Result<std::vector<PeImportedModule>> PeImage::importDirectory() const
         const uint32_t thunksRva = lookup != 0 ? lookup : addressTable;
         const auto thunks = rvaView(thunksRva);
         if (!thunks)
-            return Failure(ErrorKind::Malformed,
-                           "The import table of " + oneLineName(module.name) + " lies outside the file")
+            return Failure(ErrorKind::Malformed, importTableOf(module.name) + " lies outside the file")
                 .atOffset(thunksRva);
         for (uint64_t i = 0;; ++i) {
             const uint64_t off = i * width;
             if (!thunks->has(off, width))
-                return Failure(ErrorKind::Malformed,
-                               "The import table of " + oneLineName(module.name) + " has no terminating entry")
+                return Failure(ErrorKind::Malformed, importTableOf(module.name) + " has no terminating entry")
                     .atOffset(thunksRva);
             const uint64_t thunk = m_pe32Plus ? thunks->readAt<uint64_t>(off) : uint64_t(thunks->readAt<uint32_t>(off));
             if (thunk == 0)
@@ -367,7 +374,7 @@ Result<ByteView> PeImage::findResource(const ByteSource& file, uint32_t typeId, 
 
     std::vector<Entry> level;
     if (!entries(0, level))
-        return Failure(ErrorKind::Malformed, "The resource directory is damaged");
+        return Failure(ErrorKind::Malformed, kDamagedResources);
     std::optional<uint32_t> typeDir;
     for (const Entry& e : level)
         if (!(e.id & 0x80000000) && e.id == typeId && (e.child & 0x80000000)) {
@@ -377,7 +384,7 @@ Result<ByteView> PeImage::findResource(const ByteSource& file, uint32_t typeId, 
     if (!typeDir)
         return Failure(ErrorKind::NotFound, "No resource of type " + std::to_string(typeId));
     if (!entries(*typeDir, level))
-        return Failure(ErrorKind::Malformed, "The resource directory is damaged");
+        return Failure(ErrorKind::Malformed, kDamagedResources);
     std::optional<uint32_t> nameDir;
     for (const Entry& e : level) {
         if (!(e.id & 0x80000000) || !(e.child & 0x80000000))
@@ -393,10 +400,10 @@ Result<ByteView> PeImage::findResource(const ByteSource& file, uint32_t typeId, 
         return Failure(ErrorKind::NotFound, "The resource " + std::string(name) + " has no language entry");
     const Entry& lang = level.front();
     if (lang.child & 0x80000000)
-        return Failure(ErrorKind::Malformed, "The resource directory is damaged");
+        return Failure(ErrorKind::Malformed, kDamagedResources);
     const auto data = rsrc(lang.child, 16);
     if (!data)
-        return Failure(ErrorKind::Malformed, "The resource directory is damaged");
+        return Failure(ErrorKind::Malformed, kDamagedResources);
     const uint32_t dataRva = data->readAt<uint32_t>(0);
     const uint32_t dataSize = data->readAt<uint32_t>(4);
     if (dataSize == 0)

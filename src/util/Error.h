@@ -14,8 +14,8 @@ namespace quillon {
 
 class Error : public std::runtime_error {
 public:
-    explicit Error(const std::string& message) : std::runtime_error(message), m_failure(ErrorKind::Malformed, message)
-    {}
+    // A failure made where it is thrown: its kind and the user's text.
+    Error(ErrorKind kind, const std::string& message) : std::runtime_error(message), m_failure(kind, message) {}
     // what() is the failure's text with its cause on a line of its own.
     explicit Error(Failure failure) : std::runtime_error(failureText(failure)), m_failure(std::move(failure)) {}
     const Failure& failure() const { return m_failure; }

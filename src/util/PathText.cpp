@@ -1,5 +1,7 @@
 #include "util/PathText.h"
 
+#include <unistd.h>
+
 namespace quillon {
 
 static size_t lastDelimiter(std::string_view path)
@@ -52,6 +54,16 @@ QString pathName(const QString& path)
 QString pathLocation(const QString& path)
 {
     return path.left(path.size() - pathName(path).size());
+}
+
+std::string absoluteFileName(std::string bytes)
+{
+    if (bytes.empty() || bytes.front() == '/')
+        return bytes;
+    std::string folder(4096, '\0');
+    if (!::getcwd(folder.data(), folder.size()))
+        return bytes;
+    return std::string(folder.c_str()) + '/' + bytes;
 }
 
 } // namespace quillon

@@ -37,4 +37,9 @@ std::string baseFileName(std::string_view path);
 QString pathName(const QString& path);
 QString pathLocation(const QString& path);
 
+// A local file name (its bytes) made absolute against the current folder,
+// so that it names the same file wherever the program goes later; as given
+// when empty, already absolute, or when the current folder cannot be read.
+std::string absoluteFileName(std::string bytes);
+
 } // namespace quillon

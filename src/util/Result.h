@@ -25,6 +25,7 @@ enum class ErrorKind : uint8_t {
     Unsupported,  // a form of file this program does not read
     InvalidValue, // a value given to a store cannot be taken
     Busy,         // another program holds what would be changed
+    External,     // a program this one runs could not be started or failed
 };
 
 struct Failure {

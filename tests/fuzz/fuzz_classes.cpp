@@ -8,8 +8,8 @@
 #include "MemoryFile.h"
 
 #include "classes/AncestorChain.h"
-#include "classes/ClassAnatomy.h"
 #include "classes/ClassDeclaration.h"
+#include "classes/ClassReader.h"
 #include "package/PackageImage.h"
 #include "platform/PeImage.h"
 

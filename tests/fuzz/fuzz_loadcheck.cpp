@@ -38,7 +38,8 @@ QUILLON_FUZZ_TARGET(fuzz_loadcheck)
     std::vector<std::string> required;
     for (const std::string& r : p.requiredPackages())
         required.push_back(p.nameText(r).toStdString());
-    const PackageImports imports = requiredImportsOf(p, required);
+    const auto read = requiredImportsOf(p, required);
+    const PackageImports imports = read ? *read : PackageImports{};
     const ExportSet exports(p.module());
     for (uint32_t i = 0; i < p.module().exportCount(); ++i)
         FUZZ_CHECK(exports.hasName(p.module().exportName(i)));

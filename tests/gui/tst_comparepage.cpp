@@ -9,6 +9,7 @@
 #include "support/PackageBuilds.h"
 #include "support/ScriptedDialogs.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -179,6 +180,28 @@ private slots:
         for (const QList<QVariant>& args : spy)
             got << args.at(0).toString();
         QCOMPARE(got, requested);
+    }
+
+    // Swapping the roles compares again with the build the comparison read:
+    // the file is not read again (here it is gone meanwhile), nothing fails.
+    void swapKeepsTheBuildRead()
+    {
+        QTemporaryDir dir;
+        const QString other = dir.filePath("Comp70.bpl");
+        QVERIFY(QFile::copy(m_new, other));
+        QVERIFY(m_session->load(m_old.toStdString()));
+        named<QLineEdit>(w(), "OtherFileEdit")->setText(other);
+        click("CompareBtn");
+        QCOMPARE(list("RemovedList")->topLevelItemCount(), 1);
+        QVERIFY(QFile::remove(other));
+        click("SwapBtn");
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
+        QCOMPARE(rows(list("AddedList")), QStringList{"@Compunit@Helper$qqrv | __fastcall Compunit::Helper()"});
+        QCOMPARE(list("RemovedList")->topLevelItemCount(), 2);
+        // Compare itself reads the file anew: now it is gone.
+        click("CompareBtn");
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY(m_page->comparison() == nullptr);
     }
 
     // A file that is no package: one error line, nothing listed.

@@ -7,6 +7,7 @@
 
 #include "gui/Dialogs.h"
 #include "gui/MainWindow.h"
+#include "gui/PackageSession.h"
 #include "gui/ProgressDialog.h"
 #include "gui/pages/DependenciesPage.h"
 #include "gui/pages/GeneralInfoPage.h"
@@ -18,6 +19,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -505,6 +507,53 @@ private slots:
         const QPixmap picture = named<QLabel>(w(), "GraphPicture")->pixmap();
         QVERIFY(!picture.isNull());
         QVERIFY(picture.width() > 100 && picture.height() > 100);
+    }
+
+    // A dot that never finishes: the window goes on handling events while
+    // it runs, and a load (or closing the window) stops it at once; nothing
+    // is shown and nothing reported.
+    void graphRunStops_data()
+    {
+        QTest::addColumn<bool>("byClosing");
+        QTest::newRow("a load") << false;
+        QTest::newRow("closing") << true;
+    }
+    void graphRunStops()
+    {
+        QFETCH(bool, byClosing);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        QFile dot(bin.filePath("dot"));
+        QVERIFY(dot.open(QIODevice::WriteOnly));
+        dot.write("#!/bin/sh\nexec sleep 60\n");
+        dot.close();
+        QVERIFY(dot.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        {
+            const QByteArray path = qgetenv("PATH");
+            qputenv("PATH", bin.path().toUtf8() + ":" + path);
+            const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+            m_form = std::make_unique<MainWindow>(m_dialogs);
+        }
+        load(kFamily + "/DepApp70.bpl");
+        showDependencies();
+        QVERIFY(graphBtn()->isEnabled());
+
+        bool handled = false;
+        QTimer::singleShot(300, m_form.get(), [&] {
+            handled = true;
+            if (byClosing)
+                m_form->close();
+            else
+                m_form->loadPackageFile(kFamily + "/DepCore70.bpl");
+        });
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(graphBtn(), Qt::LeftButton);
+        QVERIFY(handled);
+        QVERIFY2(clock.elapsed() < 20000, "dot was not stopped");
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+        QVERIFY(!w()->findChild<QDialog*>("GraphDialog"));
+        QVERIFY(!m_form->session().isWorking(PackageSession::Work::Graph));
     }
 };
 

@@ -4,7 +4,7 @@
 
 #include "dpk/DpkWriter.h"
 #include "gui/SourceCommands.h"
-#include "platform/TextEditor.h"
+#include "platform/DesktopLauncher.h"
 #include "support/TestFiles.h"
 #include "util/Error.h"
 #include "util/SafeFile.h"
@@ -463,12 +463,12 @@ void TestDpkCommands::editorThatCannotStart()
 void TestDpkCommands::otherProgramsGetOneArgument()
 {
     StarterLog starts;
-    QVERIFY(openWithProgram("wordpad", "/tmp/My File; rm -rf x.dpk", "/tmp"));
-    QVERIFY(openWithProgram("Notepad.EXE", "rel name.dpk", "/srv"));
-    QVERIFY(openWithProgram("true", "", ""));
+    QVERIFY(startProgram("wordpad", "/tmp/My File; rm -rf x.dpk", "/tmp"));
+    QVERIFY(openWithDesktop("rel name.dpk", "/srv"));
+    QVERIFY(startProgram("true", "", ""));
     QCOMPARE(starts.calls, (QStringList{"wordpad|/tmp/My File; rm -rf x.dpk", "xdg-open|/srv/rel name.dpk", "true"}));
     // Nothing to open: nothing is started.
-    QVERIFY(!openInTextEditor(""));
+    QVERIFY(!openWithDesktop(""));
     QCOMPARE(starts.calls.size(), 3);
 }
 

@@ -4,7 +4,7 @@
 
 #include "dpk/DpkWriter.h"
 #include "gui/SourceCommands.h"
-#include "platform/TextEditor.h"
+#include "platform/DesktopLauncher.h"
 #include "support/TestFiles.h"
 #include "util/Error.h"
 #include "util/SafeFile.h"

@@ -9,7 +9,7 @@
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
-#include "platform/TextEditor.h"
+#include "platform/DesktopLauncher.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "support/WindowPages.h"

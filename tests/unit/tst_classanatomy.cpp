@@ -5,7 +5,7 @@
 // fields, interfaces and extended property visibility; damaged VMTs and
 // type information fail for that class with the RVA of the damage.
 
-#include "classes/ClassAnatomy.h"
+#include "classes/ClassReader.h"
 #include "support/ClassImageBuilder.h"
 
 #include <QTemporaryDir>

@@ -178,8 +178,9 @@ void TestLoadCheck::exportedOrdinals()
     QVERIFY(!exports.hasName("finalize"));
 }
 
-// An import directory that leaves the file: the package is checked as
-// importing nothing, the rest of the check goes on.
+// An import directory that leaves the file: a problem of its own with the
+// reader's reason (not a package that imports nothing); the rest of the
+// check goes on.
 void TestLoadCheck::damagedImportDirectory()
 {
     QTemporaryDir dir;
@@ -191,7 +192,11 @@ void TestLoadCheck::damagedImportDirectory()
     const auto report = resolveDependencies(folder + "/LoadApp70.bpl", {});
     QVERIFY(report.ok());
     QCOMPARE(report->packages.size(), size_t(2));
-    QCOMPARE(problemRows(*report), QStringList{});
+    QCOMPARE(problemRows(*report), QStringList{"unreadable imports: LoadApp70"});
+    const Failure& failure = report->problems[0].failure;
+    QCOMPARE(failure.kind, ErrorKind::Malformed);
+    QVERIFY2(failure.what.find("import directory") != std::string::npos, failure.what.c_str());
+    QCOMPARE(failure.offset, std::optional<uint64_t>(0x7FFFFFF0));
 }
 
 // The text groups the missing exports per importer and package and shows

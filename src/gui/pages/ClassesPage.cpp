@@ -2,9 +2,10 @@
 
 #include "gui/pages/ClassesPage.h"
 
-#include "classes/AncestorChain.h"
 #include "classes/ClassDeclaration.h"
+#include "classes/PackageClasses.h"
 #include "gui/Guarded.h"
+#include "gui/PackageSession.h"
 #include "gui/PanelStatusBar.h"
 #include "gui/ProgressMeter.h"
 #include "gui/SortedListBox.h"
@@ -24,7 +25,8 @@
 
 namespace quillon::gui {
 
-ClassesPage::ClassesPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(dialogs)
+ClassesPage::ClassesPage(PackageSession& session, Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent)
+    : QWidget(parent), m_session(session), m_dialogs(dialogs), m_search{{}, prefix}
 {
     QWidget* p = this;
     QGridLayout* lay = pageGrid(p, "ClassesTabSheet", {4, 4, 4, 2}, 4, 1);
@@ -67,12 +69,27 @@ ClassesPage::ClassesPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m
     onSignal(this, m_dialogs, ClassUnitListBox, &ListBox::entryClicked, [this] { showUnitClasses(); });
     onSignal(this, m_dialogs, ClassDefListBox, &ListBox::entryClicked, [this] { showClassMembers(); });
     onSignal(this, m_dialogs, ClassMemberListBox, &ListBox::entryClicked, [this] { showMember(); });
+
+    // The lists and the class data point into the package: they go before
+    // it does. The package a load leaves (whole or partial) is the one
+    // whose classes are read.
+    connect(&m_session, &PackageSession::cleared, this, &ClassesPage::reset);
+    connect(&m_session, &PackageSession::loaded, this, [this] { setPackage(m_session.package()); });
+    connect(&m_session, &PackageSession::loadFailed, this, [this] { setPackage(m_session.package()); });
+}
+
+void ClassesPage::pageShown()
+{
+    if (m_session.listingPending() && m_session.package())
+        emit listingRequested();
 }
 
 struct ClassesPage::ClassData {
-    std::unique_ptr<ClassReader> reader;
-    std::unique_ptr<PackageLocator> locator;
-    std::unique_ptr<ClassFamily> family;
+    ClassData(const LoadedPackage& package, const DependencySearch& search)
+        : locator(PackageLocator::forPackage(package, search)), classes(package, locator.finder())
+    {}
+    PackageLocator locator;
+    PackageClasses classes; // finds through locator
 };
 
 ClassesPage::~ClassesPage() = default;
@@ -88,6 +105,9 @@ void fillNames(SortedListBox* box, const NameListing& listing)
     for (const NameItem& item : listing.items)
         box->add(item.text, QByteArray(item.name.data(), static_cast<qsizetype>(item.name.size())));
 }
+
+// The member panel while no class is chosen.
+const QString kNoMembersPanel = QStringLiteral("Member Functions: -");
 
 std::string bytesOf(SortedListBox* box, int row)
 {
@@ -113,23 +133,19 @@ void ClassesPage::setSearch(DependencySearch search)
     m_search = std::move(search);
 }
 
+void ClassesPage::setExtraFolders(const std::vector<std::string>& folders)
+{
+    DependencySearch search = m_search;
+    search.extraFolders = folders;
+    setSearch(std::move(search));
+}
+
 ClassesPage::ClassData* ClassesPage::classData()
 {
     if (!m_package || !m_package->hasExportDirectory())
         return nullptr;
-    if (!m_classData) {
-        auto made = std::make_unique<ClassData>();
-        const std::optional<CompilerVersion>& compiler = m_package->compiler();
-        const std::optional<int> version = compiler ? std::optional<int>(compiler->number) : std::nullopt;
-        made->reader = std::make_unique<ClassReader>(m_package->module(), version);
-        made->locator = std::make_unique<PackageLocator>(std::string(extractFilePath(m_package->fullPath())),
-                                                         m_package->platform(), m_search);
-        const PackageLocator* locator = made->locator.get();
-        made->family = std::make_unique<ClassFamily>(
-            *made->reader, [locator](const std::string& file) { return locator->locate(QString::fromStdString(file)); },
-            version);
-        m_classData = std::move(made);
-    }
+    if (!m_classData)
+        m_classData = std::make_unique<ClassData>(*m_package, m_search);
     return m_classData.get();
 }
 
@@ -162,7 +178,7 @@ void ClassesPage::fill(const ExportNameTable& names, const std::vector<Contained
     fillNames(ClassUnitListBox, pure);
     ClassStatusBar->setPanelText(0, pure.panelText);
     ClassStatusBar->setPanelText(1, QStringLiteral("Classes: -"));
-    ClassStatusBar->setPanelText(2, QStringLiteral("Member Functions: -"));
+    ClassStatusBar->setPanelText(2, kNoMembersPanel);
 }
 
 void ClassesPage::showUnitClasses()
@@ -180,7 +196,7 @@ void ClassesPage::showUnitClasses()
     fillNames(ClassDefListBox, classes);
     ClassStatusBar->setPanelText(1, classes.panelText);
     addVmtClasses(unit);
-    ClassStatusBar->setPanelText(2, QStringLiteral("Member Functions: -"));
+    ClassStatusBar->setPanelText(2, kNoMembersPanel);
 }
 
 void ClassesPage::showClassMembers()
@@ -221,7 +237,7 @@ std::pair<std::string, std::string> vmtNameOf(const std::string& unit, const std
 void ClassesPage::addVmtClasses(const std::string& unit)
 {
     ClassData* classes = classData();
-    if (!classes || classes->reader->format().selfPtrDistance == 0)
+    if (!classes || classes->classes.reader().format().selfPtrDistance == 0)
         return;
     std::vector<std::string> listed;
     listed.reserve(static_cast<size_t>(ClassDefListBox->count()));
@@ -229,14 +245,14 @@ void ClassesPage::addVmtClasses(const std::string& unit)
         listed.push_back(bytesOf(ClassDefListBox, i));
     const NameEncoding encoding = m_package->nameEncoding();
     const QSignalBlocker block(ClassDefListBox);
-    for (const ClassRef& c : classes->reader->classes()) {
+    for (const ClassRef& c : classes->classes.reader().classes()) {
         if (!sameAsciiIgnoringCase(c.unit, unit))
             continue;
         bool known = false;
         for (const std::string& name : listed)
             known = known || vmtNameOf(unit, name).second == c.name;
         // Only a VMT that reads is taken for a class.
-        if (known || !classes->reader->read(c))
+        if (known || !classes->classes.reader().read(c))
             continue;
         listed.push_back(c.name);
         ClassDefListBox->add(nameBytesText(c.name, encoding),
@@ -249,16 +265,16 @@ void ClassesPage::showClassDeclaration(const std::string& unit, const std::strin
 {
     ClassData* classes = classData();
     // A package none of whose VMTs reads has nothing to show.
-    if (!classes || classes->reader->format().selfPtrDistance == 0)
+    if (!classes || classes->classes.reader().format().selfPtrDistance == 0)
         return;
     const auto [vmtUnit, vmtName] = vmtNameOf(unit, cls);
-    const ClassRef* ref = classes->reader->find(vmtUnit, vmtName);
+    const ClassRef* ref = classes->classes.reader().find(vmtUnit, vmtName);
     if (!ref)
         return;
-    const Result<ClassAnatomy> anatomy = classes->reader->read(*ref);
+    const Result<ClassAnatomy> anatomy = classes->classes.reader().read(*ref);
     QStringList lines{QString()}; // a block starts with an empty line
     if (anatomy) {
-        const AncestorChain chain = classes->family->ancestorsOf(*anatomy);
+        const AncestorChain chain = classes->classes.family().ancestorsOf(*anatomy);
         for (const std::string& line :
              classDeclarationLines(*anatomy, chain, std::string(extractFileName(m_package->fullPath()))))
             lines << QString::fromStdString(line);

@@ -1,8 +1,13 @@
 #pragma once
 // The Classes page: the loaded package's pure units, the classes of the
 // chosen unit, the member functions of the chosen class and their details.
+// The listing pass fills its lists (gui/ListingPass.h); it asks for the
+// pass when it comes to the front before the pass has run. It follows the
+// session: a package dropped empties it, a package loaded is the one whose
+// classes it reads.
 
 #include "deps/PackageLocator.h"
+#include "gui/pages/ShownPage.h"
 #include "package/ExportNames.h"
 
 #include <QWidget>
@@ -22,13 +27,19 @@ namespace quillon::gui {
 class SortedListBox;
 class ProgressMeter;
 class Dialogs;
+class PackageSession;
 class PanelStatusBar;
 
-class ClassesPage : public QWidget {
+class ClassesPage : public QWidget, public ShownPage {
     Q_OBJECT
 public:
-    ClassesPage(Dialogs& dialogs, QWidget* parent);
+    // prefix: whose system folder and IDE folders are searched for the
+    // packages that hold a class's ancestors.
+    ClassesPage(PackageSession& session, Dialogs& dialogs, const WinePrefix& prefix, QWidget* parent);
     ~ClassesPage() override;
+
+    // Asks for the listing pass when it has not run for the loaded package.
+    void pageShown() override;
 
     // A reset: the memo and the three lists emptied, the name index gone.
     void reset();
@@ -48,6 +59,8 @@ public:
     // read so far.
     void setSearch(DependencySearch search);
     const DependencySearch& search() const { return m_search; }
+    // The search's extra folders (the Dependencies page's), the rest kept.
+    void setExtraFolders(const std::vector<std::string>& folders);
 
     void showUnitClasses();
     void showClassMembers();
@@ -60,6 +73,10 @@ public:
     PanelStatusBar* ClassStatusBar = nullptr;
     ProgressMeter* ClassesOpMeter = nullptr;
 
+signals:
+    // The listing pass is to run for the loaded package.
+    void listingRequested();
+
 private:
     struct ClassData;
     // The class data of the package, read at the first class listing.
@@ -68,6 +85,7 @@ private:
     void showClassDeclaration(const std::string& unit, const std::string& cls);
     void appendMemoBlock(const QString& text);
 
+    PackageSession& m_session;
     Dialogs& m_dialogs;
     DependencySearch m_search;
     std::shared_ptr<const LoadedPackage> m_package;

@@ -22,10 +22,9 @@ namespace quillon::gui {
 
 namespace {
 
-QString utf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+// The summary line while there is nothing to compare.
+const QString kLoadFirst = QStringLiteral("Load a package, then choose another build of it to compare.");
+const QString kChooseOther = QStringLiteral("Choose another build of the package to compare.");
 
 QTreeWidget* exportList(QWidget* parent, const char* objectName, const QString& first, const QString& second)
 {
@@ -137,7 +136,7 @@ ComparePage::ComparePage(PackageSession& session, Dialogs& dialogs, QWidget* par
     }
 
     showRoles();
-    clearResult(QStringLiteral("Load a package, then choose another build of it to compare."));
+    clearResult(kLoadFirst);
 
     onSignal(this, m_dialogs, OtherFileBtn, &QPushButton::clicked, [this] { chooseOtherFile(); });
     onSignal(this, m_dialogs, CompareBtn, &QPushButton::clicked, [this] { compare(); });
@@ -148,11 +147,11 @@ ComparePage::ComparePage(PackageSession& session, Dialogs& dialogs, QWidget* par
     // Another package loaded (or none): what was compared is gone.
     connect(&m_session, &PackageSession::cleared, this, [this] {
         showRoles();
-        clearResult(QStringLiteral("Load a package, then choose another build of it to compare."));
+        clearResult(kLoadFirst);
     });
     connect(&m_session, &PackageSession::loaded, this, [this] {
         showRoles();
-        clearResult(QStringLiteral("Choose another build of the package to compare."));
+        clearResult(kChooseOther);
     });
     connect(&m_session, &PackageSession::loadFailed, this, [this] {
         showRoles();
@@ -203,28 +202,41 @@ void ComparePage::swapRoles()
     m_loadedIsOld = !m_loadedIsOld;
     showRoles();
     if (m_comparison)
-        compare();
+        compareWithOther();
 }
 
 void ComparePage::compare()
 {
     const std::shared_ptr<const LoadedPackage> loaded = m_session.package();
     if (!loaded || !loaded->hasExportDirectory()) {
-        clearResult(QStringLiteral("Load a package, then choose another build of it to compare."));
-        throw Error("No package is loaded to compare.");
+        clearResult(kLoadFirst);
+        throw Error(ErrorKind::NotFound, "No package is loaded to compare.");
     }
     const QString text = OtherFileEdit->text().trimmed();
     if (text.isEmpty()) {
-        clearResult(QStringLiteral("Choose another build of the package to compare."));
-        throw Error("No other package is given to compare with.");
+        clearResult(kChooseOther);
+        throw Error(ErrorKind::InvalidValue, "No other package is given to compare with.");
     }
+    const WorkScope work(m_session, PackageSession::Work::Comparison, nullptr);
+    if (!work.started())
+        return;
+    m_other.reset();
     auto other = LoadedPackage::create(fileNameBytes(text));
     if (!other) {
         clearResult(QStringLiteral("The other package cannot be read."));
-        throw Error(other.failure());
+        throw Error(std::move(other.failure()));
     }
-    const LoadedPackage& oldPackage = m_loadedIsOld ? *loaded : **other;
-    const LoadedPackage& newPackage = m_loadedIsOld ? **other : *loaded;
+    m_other = std::move(*other);
+    compareWithOther();
+}
+
+void ComparePage::compareWithOther()
+{
+    const std::shared_ptr<const LoadedPackage> loaded = m_session.package();
+    if (!loaded || !m_other)
+        return;
+    const LoadedPackage& oldPackage = m_loadedIsOld ? *loaded : *m_other;
+    const LoadedPackage& newPackage = m_loadedIsOld ? *m_other : *loaded;
     m_comparison = comparePackages(oldPackage, newPackage);
     showComparison();
 }

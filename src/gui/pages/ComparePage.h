@@ -40,14 +40,15 @@ public:
     ComparePage(PackageSession& session, Dialogs& dialogs, QWidget* parent);
     ~ComparePage() override;
 
-    // Compares the loaded package with the file in the file box; a file
-    // that cannot be read as a package fails with the reader's message and
-    // empties the lists.
+    // Reads the file in the file box as the other build and compares the
+    // loaded package with it; a file that cannot be read as a package fails
+    // with the reader's failure (shown once, in the error box) and empties
+    // the lists.
     void compare();
     // Asks for the other package's file ("...") and compares.
     void chooseOtherFile();
     // The loaded package becomes NEW (or OLD again) and the comparison is
-    // made anew.
+    // made anew, with the other build as it was read for the last one.
     void swapRoles();
     // The export of the current row of one of the lists, when it is the
     // loaded package's, is asked to be shown (exportRequested).
@@ -80,11 +81,15 @@ signals:
 private:
     void clearResult(const QString& summary);
     void showRoles();
+    // Compares the loaded package with m_other in the current roles.
+    void compareWithOther();
     void showComparison();
 
     PackageSession& m_session;
     Dialogs& m_dialogs;
     bool m_loadedIsOld = true;
+    // The other build as the last comparison read it.
+    std::shared_ptr<const LoadedPackage> m_other;
     std::optional<PackageComparison> m_comparison;
 };
 

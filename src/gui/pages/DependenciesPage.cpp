@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,6 +32,7 @@
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -51,11 +53,6 @@ constexpr size_t kMissingExportRows = 100;
 QString lacksExportsText(size_t count)
 {
     return QStringLiteral("lacks %1 export%2").arg(count).arg(count == 1 ? "" : "s");
-}
-
-QString utf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // A failure and its cause on one line.
@@ -184,6 +181,22 @@ std::vector<std::string> DependenciesPage::extraFolders() const
     for (int i = 0; i < SearchFolderList->count(); ++i)
         out.push_back(fileNameBytes(SearchFolderList->item(i)->text()));
     return out;
+}
+
+QStringList DependenciesPage::searchFolders() const
+{
+    QStringList out;
+    for (int i = 0; i < SearchFolderList->count(); ++i)
+        out << SearchFolderList->item(i)->text();
+    return out;
+}
+
+void DependenciesPage::setSearchFolders(const QStringList& folders)
+{
+    SearchFolderList->clear();
+    SearchFolderList->addItems(folders);
+    updateButtons();
+    emit searchFoldersChanged(extraFolders());
 }
 
 void DependenciesPage::clearView()
@@ -369,6 +382,7 @@ void DependenciesPage::addFolder()
         return;
     SearchFolderList->addItem(*chosen);
     updateButtons();
+    emit searchFoldersChanged(extraFolders());
     if (m_session.package())
         checkLoadedPackage();
 }
@@ -380,6 +394,7 @@ void DependenciesPage::removeFolder()
         return;
     delete selected.first();
     updateButtons();
+    emit searchFoldersChanged(extraFolders());
     if (m_session.package())
         checkLoadedPackage();
 }
@@ -414,23 +429,60 @@ void DependenciesPage::showGraph()
 {
     if (!m_report || m_dotProgram.isEmpty())
         return;
+    const std::shared_ptr<const LoadedPackage> package = m_session.package();
     const std::string dot = dependencyDot(*m_report);
+    // dot runs while the window goes on handling events; a load, closing
+    // the window, or its taking longer than kDotTimeoutMs stops it.
     QProcess process;
+    QEventLoop wait;
+    bool stopped = false;
+    const auto stop = [&] {
+        stopped = true;
+        process.kill();
+        wait.quit();
+    };
+    const WorkScope work(m_session, PackageSession::Work::Graph, stop);
+    if (!work.started())
+        return;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    bool late = false;
+    connect(&timeout, &QTimer::timeout, &wait, [&] {
+        late = true;
+        process.kill();
+        wait.quit();
+    });
+    connect(&process, &QProcess::finished, &wait, &QEventLoop::quit);
+    connect(&process, &QProcess::errorOccurred, &wait, [&](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            wait.quit();
+    });
     process.start(m_dotProgram, {QStringLiteral("-Tpng")});
-    if (!process.waitForStarted())
-        throw Error("The dot program could not be started: " + process.errorString().toStdString());
-    process.write(dot.data(), static_cast<qint64>(dot.size()));
-    process.closeWriteChannel();
-    if (!process.waitForFinished(kDotTimeoutMs)) {
+    if (process.state() != QProcess::NotRunning) {
+        process.write(dot.data(), static_cast<qint64>(dot.size()));
+        process.closeWriteChannel();
+        timeout.start(kDotTimeoutMs);
+        wait.exec();
+    }
+    timeout.stop();
+    if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished();
-        throw Error("The dot program did not finish the graph in time.");
     }
+    // Stopped, or the package or its report changed meanwhile: nothing to show.
+    if (stopped || m_session.package() != package || !m_report)
+        return;
+    if (process.error() == QProcess::FailedToStart)
+        throw Error(ErrorKind::External,
+                    "The dot program could not be started: " + process.errorString().toStdString());
+    if (late)
+        throw Error(ErrorKind::External, "The dot program did not finish the graph in time.");
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw Error("The dot program failed: " + process.readAllStandardError().trimmed().toStdString());
+        throw Error(ErrorKind::External,
+                    "The dot program failed: " + process.readAllStandardError().trimmed().toStdString());
     QPixmap picture;
     if (!picture.loadFromData(process.readAllStandardOutput(), "PNG"))
-        throw Error("The dot program gave no picture.");
+        throw Error(ErrorKind::External, "The dot program gave no picture.");
 
     if (!GraphDialog) {
         GraphDialog = new QDialog(this);

@@ -8,7 +8,9 @@
 // is brought to the front after a load and shows what it found.
 
 #include "deps/DependencyResolver.h"
+#include "gui/pages/ShownPage.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -27,7 +29,7 @@ class Dialogs;
 class PackageSession;
 class ProgressDialog;
 
-class DependenciesPage : public QWidget {
+class DependenciesPage : public QWidget, public ShownPage {
     Q_OBJECT
 public:
     // The tree's columns.
@@ -43,12 +45,19 @@ public:
 
     // The page came to the front: checks the loaded package unless the page
     // already shows it; empties the page when nothing is loaded.
-    void pageShown();
+    void pageShown() override;
     // Checks the loaded package now, with the folders of the list.
     void checkLoadedPackage();
 
     // The last check's result; null before the first and after a failed one.
     const DependencyReport* report() const { return m_report ? &*m_report : nullptr; }
+
+    // The extra folders searched after the package's own, as the list
+    // shows them; setting them checks nothing.
+    QStringList searchFolders() const;
+    void setSearchFolders(const QStringList& folders);
+    // The same folders as file names.
+    std::vector<std::string> extraFolders() const;
 
     void addFolder();
     void removeFolder();
@@ -82,6 +91,8 @@ signals:
     void loadRequested(const QString& fileName);
     // SmartFind is to be prepared to search for a missing package's file.
     void searchRequested(const QString& fileName);
+    // The extra folders changed (added, removed or set).
+    void searchFoldersChanged(const std::vector<std::string>& folders);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,7 +101,6 @@ private:
     void clearView();
     void showReport();
     void updateButtons();
-    std::vector<std::string> extraFolders() const;
 
     PackageSession& m_session;
     Dialogs& m_dialogs;

@@ -3,6 +3,7 @@
 #include "gui/pages/ExportPage.h"
 
 #include "gui/Guarded.h"
+#include "gui/PackageSession.h"
 #include "gui/PanelStatusBar.h"
 #include "gui/models/ExportListModel.h"
 #include "gui/pages/PageWidgets.h"
@@ -18,7 +19,8 @@
 
 namespace quillon::gui {
 
-ExportPage::ExportPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(dialogs)
+ExportPage::ExportPage(PackageSession& session, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), m_session(session), m_dialogs(dialogs)
 {
     QWidget* p = this;
     QVBoxLayout* lay = pageColumn(p, "ExportTabSheet", {4, 4, 4, 2}, 2);
@@ -59,6 +61,15 @@ ExportPage::ExportPage(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_d
                                                 p),
                              "ExpFuncStatusBar");
     lay->addWidget(ExpFuncStatusBar);
+
+    // The rows point into the package: they go before it does.
+    connect(&m_session, &PackageSession::cleared, this, &ExportPage::clear);
+}
+
+void ExportPage::pageShown()
+{
+    if (m_session.listingPending() && m_session.package())
+        emit listingRequested();
 }
 
 ExportPage::~ExportPage()

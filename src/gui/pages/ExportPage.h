@@ -1,7 +1,11 @@
 #pragma once
 // The Export page: the loaded package's named exports in a table, with the
-// base address, image base and count in its status bar.
+// base address, image base and count in its status bar. The listing pass
+// fills it (gui/ListingPass.h); it asks for the pass when it comes to the
+// front before the pass has run, and empties itself when the session
+// drops the package.
 
+#include "gui/pages/ShownPage.h"
 #include "package/ExportNames.h"
 #include "package/LoadedPackage.h"
 #include "package/MeterProtocol.h"
@@ -16,13 +20,17 @@ namespace quillon::gui {
 
 class ExportListModel;
 class Dialogs;
+class PackageSession;
 class PanelStatusBar;
 
-class ExportPage : public QWidget {
+class ExportPage : public QWidget, public ShownPage {
     Q_OBJECT
 public:
-    ExportPage(Dialogs& dialogs, QWidget* parent);
+    ExportPage(PackageSession& session, Dialogs& dialogs, QWidget* parent);
     ~ExportPage() override;
+
+    // Asks for the listing pass when it has not run for the loaded package.
+    void pageShown() override;
 
     // Empties the list and lets go of the package.
     void clear();
@@ -42,7 +50,12 @@ public:
     QTableView* ExpFuncView = nullptr;
     PanelStatusBar* ExpFuncStatusBar = nullptr;
 
+signals:
+    // The listing pass is to run for the loaded package.
+    void listingRequested();
+
 private:
+    PackageSession& m_session;
     Dialogs& m_dialogs;
     ExportListModel* m_model = nullptr;
     std::shared_ptr<const LoadedPackage> m_package;

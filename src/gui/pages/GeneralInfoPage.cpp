@@ -9,6 +9,7 @@
 #include "gui/KeyCode.h"
 #include "gui/ListBox.h"
 #include "gui/PackageSession.h"
+#include "gui/RecentPackages.h"
 #include "gui/SortedListBox.h"
 #include "gui/pages/PageWidgets.h"
 #include "gui/pages/SmartFindPage.h"
@@ -220,6 +221,11 @@ GeneralInfoPage::GeneralInfoPage(PackageSession& session, Dialogs& dialogs, cons
     onSignal(this, m_dialogs, DPKFromDPLBtn, &QPushButton::clicked, [this] { extractFromPackage(); });
     onSignal(this, m_dialogs, DPKFromDCPBtn, &QPushButton::clicked, [this] { extractFromDcp(); });
 
+    // The recent packages' list on the file name box; Enter while it is up
+    // reaches the box past the page's own key handling: it loads the same.
+    m_recent = new RecentPackages(FileNameEdit, this);
+    onSignal(this, m_dialogs, FileNameEdit, &QLineEdit::returnPressed, [this] { handleFileNameKey(EnterKey); });
+
     // A load's steps, each shown as far as the load got: after a failed
     // step, what the steps before it read.
     connect(&m_session, &PackageSession::cleared, this, &GeneralInfoPage::reset);
@@ -382,6 +388,12 @@ void GeneralInfoPage::chooseAndLoad()
     const auto chosen = m_dialogs.openFile(window(), r);
     if (chosen)
         emit loadRequested(*chosen);
+}
+
+void GeneralInfoPage::openFileName(const QString& fileName)
+{
+    FileNameEdit->setText(fileName);
+    handleFileNameKey(EnterKey);
 }
 
 void GeneralInfoPage::handleFileNameKey(int key)

@@ -25,6 +25,7 @@ namespace quillon::gui {
 class SortedListBox;
 class Dialogs;
 class PackageSession;
+class RecentPackages;
 struct SourceCommands;
 
 // The compiler line: compiler (or "compiler unknown"), platform, and the
@@ -57,6 +58,13 @@ public:
     // groups, the unit flags, the required packages' column, the source
     // buttons), so the contained units' list takes the room.
     void keepFixedSizes();
+
+    // A file handed to the page from outside (the command line, a drop):
+    // its name goes into the file name box and loads as typed there and
+    // Enter do.
+    void openFileName(const QString& fileName);
+    // The packages loaded last, which the file name box offers.
+    RecentPackages& recentPackages() const { return *m_recent; }
 
     void chooseAndLoad();
     void handleFileNameKey(int key);
@@ -130,6 +138,7 @@ private:
     std::string m_fileNameBytes;
     // The package source commands, made at their first use.
     std::shared_ptr<SourceCommands> m_source;
+    RecentPackages* m_recent = nullptr;
 };
 
 } // namespace quillon::gui

@@ -1,6 +1,6 @@
 #pragma once
-// The widget-building shapes that the pages share: a page's own layout, a
-// control made with its object name, a group box with its column, a row or
+// The widget-building shapes that the pages share: the text of a core
+// string, a page's own layout, a control made with its object name, a group box with its column, a row or
 // column of buttons, a report list's set-up, and a control's signal that
 // runs a page handler through the guarded wrapper (gui/Guarded.h). Each
 // helper makes its widgets in the order it is given them, so the focus
@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <string_view>
 
 class QAbstractItemView;
 class QBoxLayout;
@@ -34,6 +35,12 @@ QGridLayout* pageGrid(QWidget* page, const char* objectName, QMargins margins, i
                       int verticalSpacing);
 // Names the page and gives it a column with these margins and spacing.
 QVBoxLayout* pageColumn(QWidget* page, const char* objectName, QMargins margins, int spacing);
+
+// The text of a string the core gives in UTF-8.
+inline QString utf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // A control with its object name.
 template <class W>

@@ -296,4 +296,9 @@ bool SystemPage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool SystemPage::keepsOwnDrop(const QWidget* w) const
+{
+    return w == DefPackFilenameEdit || DefPackFilenameEdit->isAncestorOf(w);
+}
+
 } // namespace quillon::gui

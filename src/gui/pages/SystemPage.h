@@ -37,6 +37,10 @@ public:
     void handleKnownPackageKey(int key);
     // Stores the setting's control's text or check mark.
     void storeSetting(IdeSetting setting);
+    // Whether w (a control of the page or a part of one) takes a dropped
+    // file as its own text: the default package's box does, so a file
+    // dropped there is no file to load.
+    bool keepsOwnDrop(const QWidget* w) const;
 
     QTreeWidget* KnownPackListView = nullptr;
     QPushButton* LoadKnownPackBtn = nullptr;

@@ -1,4 +1,4 @@
-#include "platform/TextEditor.h"
+#include "platform/DesktopLauncher.h"
 
 #include <QDir>
 #include <QProcess>
@@ -18,12 +18,6 @@ ProcessStarter& starter()
     return s;
 }
 
-bool isTextEditor(const std::string& program)
-{
-    const QString p = QString::fromUtf8(program).toLower();
-    return p == u"notepad.exe" || p == u"notepad";
-}
-
 } // namespace
 
 ProcessStarter setProcessStarter(ProcessStarter s)
@@ -33,28 +27,26 @@ ProcessStarter setProcessStarter(ProcessStarter s)
     return previous;
 }
 
-bool openWithProgram(const std::string& program, const std::string& parameters, const std::string& folder)
+bool startProgram(const std::string& program, const std::string& argument, const std::string& folder)
+{
+    const QString arg = QString::fromUtf8(argument);
+    const QStringList args = arg.isEmpty() ? QStringList() : QStringList{arg};
+    return starter()(QString::fromUtf8(program), args, QString::fromUtf8(folder));
+}
+
+bool openWithDesktop(const std::string& path, const std::string& folder)
 {
     const QString dir = QString::fromUtf8(folder);
-    const QString param = QString::fromUtf8(parameters);
-    if (!isTextEditor(program)) {
-        const QStringList args = param.isEmpty() ? QStringList() : QStringList{param};
-        return starter()(QString::fromUtf8(program), args, dir);
-    }
-    if (param.isEmpty())
+    const QString name = QString::fromUtf8(path);
+    if (name.isEmpty())
         return false;
-    // The opener may hand the file to an editor that runs elsewhere (a
+    // The opener may hand the file to an application that runs elsewhere (a
     // running instance, a service), so it gets an absolute name; that also
     // keeps a name starting with "-" from reading as an option.
-    const QString file = QDir(dir.isEmpty() ? QDir::currentPath() : dir).absoluteFilePath(param);
+    const QString file = QDir(dir.isEmpty() ? QDir::currentPath() : dir).absoluteFilePath(name);
     if (starter()(QStringLiteral("xdg-open"), {file}, dir))
         return true;
     return starter()(QStringLiteral("gio"), {QStringLiteral("open"), file}, dir);
-}
-
-bool openInTextEditor(const std::string& path)
-{
-    return openWithProgram("notepad.exe", path, {});
 }
 
 } // namespace quillon
