@@ -146,7 +146,7 @@ private slots:
 
     void unitConditionReadsOnlyPackageInformation()
     {
-        // A table whose export directory is gone still answers the unit
+        // A package whose export directory is gone still answers the unit
         // condition; the class condition, which needs it, finds no package.
         QTemporaryDir dir;
         PeFile f = buildPackage({"Cut", {}, {"@Cutunit@TCut@"}, {}, {{"Cut", 0x01}, {"CutUnit", 0x00}}});
@@ -160,6 +160,15 @@ private slots:
         QCOMPARE(matchesText(byUnit->matches), std::string("unit CutUnit"));
         const std::vector<ContentCondition> cls{{ContentKind::Class, "TCut"}};
         QVERIFY(!checkPackageContent(file, cls));
+
+        // And the other way round: a module without package information
+        // answers the symbol condition from its exports, not the unit one.
+        const std::string noInfo = QUILLON_FIXTURES_DIR "/NoInfo.dpl";
+        const std::vector<ContentCondition> symbol{{ContentKind::Symbol, "finalize"}};
+        const auto bySymbol = checkPackageContent(noInfo, symbol);
+        QVERIFY(bySymbol);
+        QCOMPARE(matchesText(bySymbol->matches), std::string("symbol Finalize"));
+        QCOMPARE(checkPackageContent(noInfo, unit).kind(), ErrorKind::NotAPackage);
     }
 
     void optionErrors_data()
