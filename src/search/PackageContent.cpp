@@ -60,18 +60,7 @@ std::string lowered(std::string_view s)
     return out;
 }
 
-// Dotted text compared whole with segments joined by dots, ignoring case.
-bool sameDottedName(std::span<const std::string_view> segments, std::string_view dotted)
-{
-    std::string joined;
-    for (std::string_view s : segments) {
-        if (!joined.empty())
-            joined += '.';
-        joined += s;
-    }
-    return sameUnitText(joined, dotted);
-}
-
+// The segments joined by dots: "System.Classes.TStringList".
 std::string joinedName(std::span<const std::string_view> segments)
 {
     std::string joined;
@@ -125,7 +114,7 @@ bool classMatches(const DeclaredClass& declared, std::string_view wanted)
         return false;
     if (wanted.find('.') == std::string_view::npos)
         return sameUnitText(declared.segments().back(), wanted);
-    return sameDottedName(declared.segments(), wanted);
+    return sameUnitText(joinedName(declared.segments()), wanted);
 }
 
 void addOnce(std::vector<ContentMatch>& out, std::unordered_set<std::string>& seen, ContentKind kind, std::string text)

@@ -1,8 +1,8 @@
 // The SmartFind page driven through its widgets: enabling rules, the file
 // type box, searches over generated folder trees (order, rows, stop, Auto
-// Clear, the system folder), the content condition under the mask, loading a
-// found package, sorting, and the "Find Required" hand-over from the General
-// Info page.
+// Clear, the system folder), the content condition row, loading a found
+// package, sorting, and the "Find Required" hand-over from the General Info
+// page.
 
 #include "gui/Dialogs.h"
 #include "gui/MainWindow.h"
@@ -360,7 +360,7 @@ private slots:
         QCOMPARE(statusText(), QStringLiteral("Files: 6"));
     }
 
-    // The row under the mask: a condition kind and its text keep only the
+    // The "Contains:" row: a condition kind and its text keep only the
     // packages that meet it, with a "Matched" column, and count the files
     // that are no package; "(none)" brings the plain search back.
     void contentConditionRow()
@@ -591,6 +591,8 @@ private slots:
         QCOMPARE(maskEdit()->text(), QStringLiteral("*.PCE"));
         QTest::mouseClick(systemCheck(), Qt::LeftButton);
         QVERIFY(!tree()->isEnabled());
+        QTest::keyClick(conditionCombo(), Qt::Key_Down);
+        QVERIFY(conditionEdit()->isEnabled());
         m_form->setActivePage(pageOf<GeneralInfoPage>(*m_form));
 
         auto* required = named<QListWidget>(w(), "RequireListBox");
@@ -603,6 +605,8 @@ private slots:
         // straight to the package's name.
         QCOMPARE(maskChanges.count(), 1);
         QCOMPARE(maskEdit()->text(), QStringLiteral("vcl30.DPL"));
+        QCOMPARE(conditionCombo()->currentIndex(), 0);
+        QVERIFY(!conditionEdit()->isEnabled());
         // Unchecking ran the check box's handler: the tree is back, and
         // with no folder chosen the start button is off.
         QVERIFY(!systemCheck()->isChecked());

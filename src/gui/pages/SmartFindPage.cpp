@@ -18,7 +18,7 @@
 // report keeps pace with the search and still fills visibly. Clicks are
 // still answered after every file.
 //
-// With a content condition (the row under the mask) each file found is
+// With a content condition (the "Contains:" row) each file found is
 // read as a package before its row is made (search/PackageContent.h): only
 // the packages that meet it are listed, with what matched in the report's
 // "Matched" column, and files that are no package are counted in the status
@@ -139,9 +139,9 @@ SmartFindPage::SmartFindPage(PackageSession& session, Dialogs& dialogs, const Wi
     FindPackClearReportBtn = pushButton(p, "FindPackClearReportBtn", QStringLiteral("Clear Report"));
     addButtons(buttons, {FindPackStartStopBTN, FindPackLoadPackageBtn, FindPackClearReportBtn});
     opts->addLayout(buttons, 3, 0, 1, 2);
-    // The content condition: a row of its own under the mask's block, where the
+    // The content condition: a row of its own below the buttons, where the
     // folder tree beside it leaves room, so that the controls above keep
-    // their places.
+    // their places and sizes.
     opts->addWidget(new QLabel(QStringLiteral("Contains:"), p), 4, 0);
     auto* condition = new QHBoxLayout;
     condition->setSpacing(2);
@@ -270,6 +270,9 @@ void SmartFindPage::prepareSearchFor(const QString& packageName)
         PackSearchFilterCombo->setCurrentIndex(0);
     }
     FindPackSYSTEMOnlyCheck->setChecked(false);
+    // A content condition left from an earlier search would hide the
+    // package looked for.
+    PackSearchConditionCombo->setCurrentIndex(0);
     // Delphi 3 names a required package without extension (vcl30); later
     // versions name its file (rtl70.bpl), which is searched as it is.
     const bool fileName = packageName.endsWith(QStringLiteral(".bpl"), Qt::CaseInsensitive) ||

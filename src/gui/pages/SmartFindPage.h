@@ -40,7 +40,7 @@ public:
     ~SmartFindPage() override;
 
     // "Find Required": the package library type, the whole disk, the mask
-    // NAME.DPL; the search is not started.
+    // NAME.DPL, no content condition; the search is not started.
     void prepareSearchFor(const QString& packageName);
     // Called once the page is laid out at the window's opening size: the
     // search options keep their size at the top right, the folder tree and
@@ -77,7 +77,7 @@ public:
     QFileSystemModel* FindPackageShellModel = nullptr;
     QLineEdit* PackSearchMaskEdit = nullptr;
     QComboBox* PackSearchFilterCombo = nullptr;
-    // The content condition under the mask: its kind ("(none)", "Unit",
+    // The content condition ("Contains:"): its kind ("(none)", "Unit",
     // "Class", "Symbol") and its text.
     QComboBox* PackSearchConditionCombo = nullptr;
     QLineEdit* PackSearchConditionEdit = nullptr;
