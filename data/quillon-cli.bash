@@ -34,6 +34,9 @@ _quillon_cli()
             _filedir dfm
             return
             ;;
+        find,--unit | find,--class | find,--symbol)
+            return
+            ;;
     esac
 
     local options
@@ -45,7 +48,7 @@ _quillon_cli()
         deps) options="--json --dot --path" ;;
         diff) options="--json" ;;
         dpk) options="-o --name" ;;
-        find) options="--json --system" ;;
+        find) options="--json --system --unit --class --symbol --duplicate-units" ;;
         resources | strings) options="--json" ;;
         form) options="-o" ;;
         *) return ;;
@@ -61,7 +64,7 @@ _quillon_cli()
     local i system=""
     for ((i = 2; i < cword; i++)); do
         case ${words[i]} in
-            --path | -o | --name) ((i++)) ;;
+            --path | -o | --name | --unit | --class | --symbol) ((i++)) ;;
             --system) system=1 ;;
             -?*) ;;
             *) given+=("${words[i]}") ;;
@@ -95,6 +98,7 @@ _quillon_cli()
             ;;
         find)
             # FOLDER, then MASK (not completed); with --system only MASK.
+            # (--duplicate-units takes the same, MASK optional.)
             ((${#given[@]} == 0)) && [[ -z $system ]] && _filedir -d
             ;;
     esac

@@ -1,7 +1,8 @@
 // The SmartFind page driven through its widgets: enabling rules, the file
 // type box, searches over generated folder trees (order, rows, stop, Auto
-// Clear, the system folder), loading a found package, sorting, and the
-// "Find Required" hand-over from the General Info page.
+// Clear, the system folder), the content condition row, loading a found
+// package, sorting, and the "Find Required" hand-over from the General Info
+// page.
 
 #include "gui/Dialogs.h"
 #include "gui/MainWindow.h"
@@ -14,6 +15,7 @@
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
 #include "search/FolderSearch.h"
+#include "support/ContentTree.h"
 #include "support/PeBuilder.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempPrefix.h"
@@ -113,6 +115,8 @@ private:
     QCheckBox* autoClear() const { return named<QCheckBox>(w(), "AutoClearReportCheck"); }
     QLineEdit* maskEdit() const { return named<QLineEdit>(w(), "PackSearchMaskEdit"); }
     QComboBox* typeCombo() const { return named<QComboBox>(w(), "PackSearchFilterCombo"); }
+    QComboBox* conditionCombo() const { return named<QComboBox>(w(), "PackSearchConditionCombo"); }
+    QLineEdit* conditionEdit() const { return named<QLineEdit>(w(), "PackSearchConditionEdit"); }
     QString statusText() const { return named<PanelStatusBar>(w(), "SmartFindStatusBar")->panelText(0); }
     QString activePage() const { return named<QTabWidget>(w(), "MainPageControl")->currentWidget()->objectName(); }
 
@@ -356,6 +360,60 @@ private slots:
         QCOMPARE(statusText(), QStringLiteral("Files: 6"));
     }
 
+    // The "Contains:" row: a condition kind and its text keep only the
+    // packages that meet it, with a "Matched" column, and count the files
+    // that are no package; "(none)" brings the plain search back.
+    void contentConditionRow()
+    {
+        QTemporaryDir dir;
+        writeContentTree(dir.path().toStdString());
+        QAbstractItemModelTester tester(report()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto matchedByName = [&] {
+            QStringList out;
+            for (int i = 0; i < reportRows(); ++i)
+                out << reportRow(i).text(0) + ": " + reportRow(i).text(FindReportModel::MatchedColumn);
+            out.sort();
+            return out;
+        };
+
+        QCOMPARE(conditionCombo()->currentText(), QStringLiteral("(none)"));
+        QVERIFY(!conditionEdit()->isEnabled());
+        QTest::keyClick(conditionCombo(), Qt::Key_Down);
+        QCOMPARE(conditionCombo()->currentText(), QStringLiteral("Unit"));
+        QVERIFY(conditionEdit()->isEnabled());
+        QTest::keyClicks(conditionEdit(), "classes");
+        maskEdit()->setText("*");
+        searchFolder(dir.path());
+        QCOMPARE(report()->model()->columnCount(), int(FindReportModel::ColumnCount));
+        QCOMPARE(report()->model()->headerData(FindReportModel::MatchedColumn, Qt::Horizontal).toString(),
+                 QStringLiteral("Matched"));
+        QVERIFY(!report()->isColumnHidden(FindReportModel::MatchedColumn));
+        QCOMPARE(matchedByName(), (QStringList{"Alpha70.bpl: unit Classes", "Gamma.dpl: unit CLASSES"}));
+        QCOMPARE(statusText(), QStringLiteral("Files: 2 (2 not a package)"));
+
+        // Enter in the text box starts the search too.
+        QTest::keyClick(conditionCombo(), Qt::Key_Down);
+        QCOMPARE(conditionCombo()->currentText(), QStringLiteral("Class"));
+        conditionEdit()->setText("System.Classes.TStringList");
+        QTest::keyClick(conditionEdit(), Qt::Key_Return);
+        QCOMPARE(matchedByName(), (QStringList{"Beta160.bpl: class System.Classes.TStringList"}));
+
+        QTest::keyClick(conditionCombo(), Qt::Key_Down);
+        conditionEdit()->setText("TBetaForm::Show");
+        clickStart();
+        QCOMPARE(matchedByName(), (QStringList{"Beta160.bpl: symbol @Beta@Forms@TBetaForm@Show$qqrv"}));
+
+        // Back to "(none)": every file, and no "Matched" column.
+        conditionCombo()->setCurrentIndex(0);
+        QVERIFY(!conditionEdit()->isEnabled());
+        clickStart();
+        QCOMPARE(reportRows(), 5);
+        QCOMPARE(report()->model()->columnCount(), int(FindReportModel::MatchedColumn));
+        QCOMPARE(statusText(), QStringLiteral("Files: 5"));
+        QCOMPARE(startBtn()->text(), QStringLiteral("Start!"));
+        QVERIFY(m_dialogs->errors.isEmpty());
+    }
+
     void enterWithoutFolderIsEmptySearch()
     {
         QTemporaryDir dir;
@@ -533,6 +591,8 @@ private slots:
         QCOMPARE(maskEdit()->text(), QStringLiteral("*.PCE"));
         QTest::mouseClick(systemCheck(), Qt::LeftButton);
         QVERIFY(!tree()->isEnabled());
+        QTest::keyClick(conditionCombo(), Qt::Key_Down);
+        QVERIFY(conditionEdit()->isEnabled());
         m_form->setActivePage(pageOf<GeneralInfoPage>(*m_form));
 
         auto* required = named<QListWidget>(w(), "RequireListBox");
@@ -545,6 +605,8 @@ private slots:
         // straight to the package's name.
         QCOMPARE(maskChanges.count(), 1);
         QCOMPARE(maskEdit()->text(), QStringLiteral("vcl30.DPL"));
+        QCOMPARE(conditionCombo()->currentIndex(), 0);
+        QVERIFY(!conditionEdit()->isEnabled());
         // Unchecking ran the check box's handler: the tree is back, and
         // with no folder chosen the start button is off.
         QVERIFY(!systemCheck()->isChecked());

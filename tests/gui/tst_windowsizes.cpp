@@ -133,6 +133,7 @@ private slots:
         row("FindTabSheet", "PackSearchMaskEdit", R::TopRight);
         row("FindTabSheet", "AutoClearReportCheck", R::TopRight);
         row("FindTabSheet", "FindPackClearReportBtn", R::TopRight);
+        row("FindTabSheet", "PackSearchConditionEdit", R::TopRight);
         // The page's one status panel is its last, which takes the width.
         row("FindTabSheet", "SmartFindStatusBar/panel0", R::GrowsWide);
 

@@ -6,10 +6,13 @@ namespace quillon::gui {
 
 namespace {
 
-const QString& cellOf(const FileRowTexts& t, int column)
+const QString& cellOf(const FindReportRow& row, int column)
 {
     static const QString none;
+    const FileRowTexts& t = row.texts;
     switch (column) {
+    case FindReportModel::MatchedColumn:
+        return row.matched;
     case FindReportModel::NameColumn:
         return t.name;
     case FindReportModel::LocationColumn:
@@ -42,7 +45,7 @@ const QString& cellOf(const FileRowTexts& t, int column)
 // The widths the report starts with; TotLinks keeps the view's default.
 const ListColumn kColumns[FindReportModel::ColumnCount] = {
     {"Name", 120},    {"Location", 140}, {"Size", 60, true},  {"Type", 55},    {"Shared", 46},
-    {"Modified", 80}, {"Created", 80},   {"Last Access", 80}, {"TotLinks", 0},
+    {"Modified", 80}, {"Created", 80},   {"Last Access", 80}, {"TotLinks", 0}, {"Matched", 200},
 };
 
 } // namespace
@@ -71,11 +74,33 @@ void FindReportModel::appendRows(std::vector<FindReportRow> rows)
     endInsertRows();
 }
 
+void FindReportModel::setMatchedColumnShown(bool shown)
+{
+    if (shown == m_matchedShown)
+        return;
+    if (shown)
+        beginInsertColumns(QModelIndex(), MatchedColumn, MatchedColumn);
+    else
+        beginRemoveColumns(QModelIndex(), MatchedColumn, MatchedColumn);
+    m_matchedShown = shown;
+    if (shown)
+        endInsertColumns();
+    else
+        endRemoveColumns();
+}
+
 QString FindReportModel::cellText(int row, int column) const
 {
-    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+    if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 || column >= columnCount())
         return {};
-    return cellOf(m_rows[static_cast<size_t>(row)].texts, column);
+    return cellOf(m_rows[static_cast<size_t>(row)], column);
+}
+
+int FindReportModel::columnCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_matchedShown ? ColumnCount : MatchedColumn;
 }
 
 int FindReportModel::rowCount(const QModelIndex& parent) const
@@ -90,7 +115,7 @@ std::vector<uint32_t> FindReportModel::sortedOrder(int column)
     texts.reserve(n);
     std::vector<uint32_t> order(n);
     for (size_t r = 0; r < n; ++r) {
-        texts.push_back(cellOf(m_rows[r].texts, column));
+        texts.push_back(cellOf(m_rows[r], column));
         order[r] = static_cast<uint32_t>(r);
     }
     sortRowsByTexts(order, ListViewColumn(std::move(texts)));

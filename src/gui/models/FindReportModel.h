@@ -7,7 +7,9 @@
 //
 // Columns: Name, Location, Size (right-aligned), Type, Shared, Modified,
 // Created, Last Access, TotLinks; the fact columns are empty for a file
-// whose facts could not be read.
+// whose facts could not be read. A search with a content condition adds
+// "Matched" after them: what each package found holds that the condition
+// asked for.
 //
 // Sorting is the list models' shared one (RowOrderModel.h).
 
@@ -25,6 +27,9 @@ struct FindReportRow {
     // The file's own bytes, which the texts may not give back; loading the
     // package takes these.
     std::string path;
+    // What the search's content condition found in it ("unit Classes");
+    // empty for a search without one.
+    QString matched;
 };
 
 class FindReportModel : public RowOrderModel {
@@ -40,6 +45,7 @@ public:
         CreatedColumn,
         LastAccessColumn,
         LinksColumn,
+        MatchedColumn, // only while shown (setMatchedColumnShown)
         ColumnCount
     };
 
@@ -49,6 +55,9 @@ public:
     void clear();
     // Appends the rows at the end, in their order, as one insertion.
     void appendRows(std::vector<FindReportRow> rows);
+    // Adds or removes the "Matched" column (removed at first).
+    void setMatchedColumnShown(bool shown);
+    bool matchedColumnShown() const { return m_matchedShown; }
 
     // The row shown at a position, in the current order.
     const FindReportRow& row(int row) const { return m_rows[static_cast<size_t>(row)]; }
@@ -56,6 +65,7 @@ public:
     QString cellText(int row, int column) const override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
 
 protected:
     std::vector<uint32_t> sortedOrder(int column) override;
@@ -63,6 +73,7 @@ protected:
 
 private:
     std::vector<FindReportRow> m_rows;
+    bool m_matchedShown = false;
 };
 
 } // namespace quillon::gui

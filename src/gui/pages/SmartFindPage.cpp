@@ -17,6 +17,13 @@
 // new text of the status panel lays out the page again; in batches the
 // report keeps pace with the search and still fills visibly. Clicks are
 // still answered after every file.
+//
+// With a content condition (the "Contains:" row) each file found is
+// read as a package before its row is made (search/PackageContent.h): only
+// the packages that meet it are listed, with what matched in the report's
+// "Matched" column, and files that are no package are counted in the status
+// panel. The check happens between the same message runs as the rows, so
+// the window answers after every file as before.
 
 #include "gui/pages/SmartFindPage.h"
 
@@ -132,6 +139,23 @@ SmartFindPage::SmartFindPage(PackageSession& session, Dialogs& dialogs, const Wi
     FindPackClearReportBtn = pushButton(p, "FindPackClearReportBtn", QStringLiteral("Clear Report"));
     addButtons(buttons, {FindPackStartStopBTN, FindPackLoadPackageBtn, FindPackClearReportBtn});
     opts->addLayout(buttons, 3, 0, 1, 2);
+    // The content condition: a row of its own below the buttons, where the
+    // folder tree beside it leaves room, so that the controls above keep
+    // their places and sizes.
+    opts->addWidget(new QLabel(QStringLiteral("Contains:"), p), 4, 0);
+    auto* condition = new QHBoxLayout;
+    condition->setSpacing(2);
+    PackSearchConditionCombo = named(new QComboBox(p), "PackSearchConditionCombo");
+    PackSearchConditionCombo->addItem(QStringLiteral("(none)"));
+    PackSearchConditionCombo->addItem(QStringLiteral("Unit"), int(ContentKind::Unit));
+    PackSearchConditionCombo->addItem(QStringLiteral("Class"), int(ContentKind::Class));
+    PackSearchConditionCombo->addItem(QStringLiteral("Symbol"), int(ContentKind::Symbol));
+    PackSearchConditionEdit = named(new QLineEdit(p), "PackSearchConditionEdit");
+    PackSearchConditionEdit->setEnabled(false);
+    PackSearchConditionEdit->installEventFilter(this);
+    condition->addWidget(PackSearchConditionCombo);
+    condition->addWidget(PackSearchConditionEdit, 1);
+    opts->addLayout(condition, 4, 1);
     lay->addLayout(opts, 0, 1);
     lay->setColumnStretch(0, 1);
     lay->setColumnStretch(1, 1);
@@ -165,6 +189,8 @@ SmartFindPage::SmartFindPage(PackageSession& session, Dialogs& dialogs, const Wi
 
     // The user's choice of a file type; choosing one from code raises nothing.
     onSignal(this, m_dialogs, PackSearchFilterCombo, &QComboBox::activated, [this] { chooseFileType(); });
+    onSignal(this, m_dialogs, PackSearchConditionCombo, &QComboBox::currentIndexChanged,
+             [this] { chooseConditionKind(); });
     onSignal(this, m_dialogs, FindPackStartStopBTN, &QPushButton::clicked, [this] { startOrStopSearch(); });
     onSignal(this, m_dialogs, FindPackClearReportBtn, &QPushButton::clicked, [this] { clearReport(); });
     // Both check boxes run the same handler, also when set from code.
@@ -185,9 +211,10 @@ SmartFindPage::~SmartFindPage() = default;
 
 void SmartFindPage::keepFixedSizes()
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{PackSearchMaskEdit, PackSearchFilterCombo, AutoClearReportCheck,
-                                                      FindPackSYSTEMOnlyCheck, FindPackStartStopBTN,
-                                                      FindPackLoadPackageBtn, FindPackClearReportBtn})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{PackSearchMaskEdit, PackSearchConditionCombo, PackSearchConditionEdit,
+                                         PackSearchFilterCombo, AutoClearReportCheck, FindPackSYSTEMOnlyCheck,
+                                         FindPackStartStopBTN, FindPackLoadPackageBtn, FindPackClearReportBtn})
         w->setFixedWidth(w->width());
     auto* grid = static_cast<QGridLayout*>(layout());
     grid->setColumnStretch(1, 0);
@@ -201,7 +228,7 @@ bool SmartFindPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int code = keyCode(static_cast<QKeyEvent*>(event));
-        if (watched == PackSearchMaskEdit) {
+        if (watched == PackSearchMaskEdit || watched == PackSearchConditionEdit) {
             guarded(this, m_dialogs, [&] { handleMaskKey(code); });
             return code == 13;
         }
@@ -218,11 +245,15 @@ bool SmartFindPage::eventFilter(QObject* watched, QEvent* event)
 void SmartFindPage::showPendingRows()
 {
     m_shownClock.start();
-    if (m_pendingRows.empty())
+    if (m_pendingRows.empty() && m_skipped == m_skippedShown)
         return;
+    m_skippedShown = m_skipped;
     FindPackageListModel->appendRows(std::move(m_pendingRows));
     m_pendingRows.clear();
-    SmartFindStatusBar->setPanelText(0, QStringLiteral("Files: ") + QString::number(FindPackageListModel->rowCount()));
+    QString status = QStringLiteral("Files: ") + QString::number(FindPackageListModel->rowCount());
+    if (m_skipped > 0)
+        status += QStringLiteral(" (%1 not a package)").arg(m_skipped);
+    SmartFindStatusBar->setPanelText(0, status);
 }
 
 int SmartFindPage::selectedReportRow() const
@@ -239,6 +270,9 @@ void SmartFindPage::prepareSearchFor(const QString& packageName)
         PackSearchFilterCombo->setCurrentIndex(0);
     }
     FindPackSYSTEMOnlyCheck->setChecked(false);
+    // A content condition left from an earlier search would hide the
+    // package looked for.
+    PackSearchConditionCombo->setCurrentIndex(0);
     // Delphi 3 names a required package without extension (vcl30); later
     // versions name its file (rtl70.bpl), which is searched as it is.
     const bool fileName = packageName.endsWith(QStringLiteral(".bpl"), Qt::CaseInsensitive) ||
@@ -272,6 +306,20 @@ void SmartFindPage::chooseFileType()
     PackSearchMaskEdit->setText(QString::fromStdString(base + extension));
 }
 
+void SmartFindPage::chooseConditionKind()
+{
+    PackSearchConditionEdit->setEnabled(PackSearchConditionCombo->currentData().isValid());
+}
+
+std::vector<ContentCondition> SmartFindPage::contentConditions() const
+{
+    const QVariant kind = PackSearchConditionCombo->currentData();
+    const QString text = PackSearchConditionEdit->text().trimmed();
+    if (!kind.isValid() || text.isEmpty())
+        return {};
+    return {{static_cast<ContentKind>(kind.toInt()), text.toStdString()}};
+}
+
 void SmartFindPage::handleMaskKey(int key)
 {
     // Also when the start button is disabled.
@@ -296,6 +344,15 @@ void SmartFindPage::startOrStopSearch()
         startFolder = QFile::encodeName(selectedFolderPath(FindPackageShellTree, FindPackageShellModel)).toStdString();
     const std::string mask = QFile::encodeName(PackSearchMaskEdit->text()).toStdString();
     m_shared = SharedFileList(m_sharedPackages, &prefix);
+    m_conditions = contentConditions();
+    m_skipped = 0;
+    m_skippedShown = 0;
+    // The column stays while rows of a search with a condition are listed.
+    if (!m_conditions.empty() || FindPackageListModel->rowCount() == 0)
+        FindPackageListModel->setMatchedColumnShown(!m_conditions.empty());
+    if (!m_conditions.empty())
+        FindPackageListView->setColumnWidth(FindReportModel::MatchedColumn,
+                                            FindPackageListModel->columnWidth(FindReportModel::MatchedColumn));
 
     QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     FindPackStartStopBTN->setText(QStringLiteral("Stop!"));
@@ -379,7 +436,20 @@ void SmartFindPage::addFoundFile(const QString& fileName)
         m_shared = SharedFileList(m_sharedPackages, &m_prefix);
     }
     const std::string path = fileNameBytes(fileName);
-    FindReportRow row{findRowTexts(path, m_shared), path};
+    QString matched;
+    if (m_running && !m_conditions.empty()) {
+        const auto verdict = checkPackageContent(path, m_conditions);
+        if (!verdict || !verdict->meetsAll) {
+            if (!verdict)
+                ++m_skipped;
+            if (!m_shownClock.isValid() || m_shownClock.elapsed() >= kShowRowsInterval)
+                showPendingRows();
+            QCoreApplication::processEvents();
+            return;
+        }
+        matched = QString::fromStdString(matchesText(verdict->matches));
+    }
+    FindReportRow row{findRowTexts(path, m_shared), path, matched};
     if (holdsForeignBytes(fileName)) {
         // The row texts put U+FFFD where the name has bytes outside UTF-8:
         // the name and folder are shown readably instead.

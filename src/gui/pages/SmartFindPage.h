@@ -6,6 +6,7 @@
 
 #include "gui/models/FindReportModel.h"
 #include "search/FindReport.h"
+#include "search/PackageContent.h"
 
 #include "platform/WinePrefix.h"
 #include <QElapsedTimer>
@@ -39,7 +40,7 @@ public:
     ~SmartFindPage() override;
 
     // "Find Required": the package library type, the whole disk, the mask
-    // NAME.DPL; the search is not started.
+    // NAME.DPL, no content condition; the search is not started.
     void prepareSearchFor(const QString& packageName);
     // Called once the page is laid out at the window's opening size: the
     // search options keep their size at the top right, the folder tree and
@@ -54,6 +55,12 @@ public:
     void setSharedPackages(const QStringList& files);
 
     void chooseFileType();
+    // The content condition's kind was chosen: its text box is enabled for
+    // every kind but "(none)".
+    void chooseConditionKind();
+    // The condition the row asks for at the next start; none when its kind
+    // is "(none)" or its text is empty.
+    std::vector<ContentCondition> contentConditions() const;
     void handleMaskKey(int key);
     void startOrStopSearch();
     void clearReport();
@@ -70,6 +77,10 @@ public:
     QFileSystemModel* FindPackageShellModel = nullptr;
     QLineEdit* PackSearchMaskEdit = nullptr;
     QComboBox* PackSearchFilterCombo = nullptr;
+    // The content condition ("Contains:"): its kind ("(none)", "Unit",
+    // "Class", "Symbol") and its text.
+    QComboBox* PackSearchConditionCombo = nullptr;
+    QLineEdit* PackSearchConditionEdit = nullptr;
     QPushButton* FindPackStartStopBTN = nullptr;
     QPushButton* FindPackLoadPackageBtn = nullptr;
     QPushButton* FindPackClearReportBtn = nullptr;
@@ -93,13 +104,16 @@ private:
 
     PackageSession& m_session;
     Dialogs& m_dialogs;
-    WinePrefix m_prefix;                      // where the system folder and the shared packages are
-    bool m_running = false;                   // set by a start, cleared by the end
-    std::unique_ptr<FolderSearch> m_search;   // FindPackageFile
-    QStringList m_sharedPackages;             // the IDE's, as the System page read them
-    SharedFileList m_shared;                  // SharedPackages in both forms, made at each start
-    std::vector<FindReportRow> m_pendingRows; // made, not yet in the list
-    QElapsedTimer m_shownClock;               // since rows were last added to the list
+    WinePrefix m_prefix;                        // where the system folder and the shared packages are
+    bool m_running = false;                     // set by a start, cleared by the end
+    std::unique_ptr<FolderSearch> m_search;     // FindPackageFile
+    QStringList m_sharedPackages;               // the IDE's, as the System page read them
+    SharedFileList m_shared;                    // SharedPackages in both forms, made at each start
+    std::vector<ContentCondition> m_conditions; // of the running search, taken at its start
+    size_t m_skipped = 0;                       // files of the search that were no package
+    size_t m_skippedShown = 0;                  // the count the status panel shows
+    std::vector<FindReportRow> m_pendingRows;   // made, not yet in the list
+    QElapsedTimer m_shownClock;                 // since rows were last added to the list
 };
 
 } // namespace quillon::gui
