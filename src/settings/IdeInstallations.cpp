@@ -284,6 +284,9 @@ std::vector<IdeInstallation> findIdes(const WinePrefix& prefix)
     std::stable_sort(ides.begin(), ides.end(), [](const IdeInstallation& a, const IdeInstallation& b) {
         if (a.isDelphi3() != b.isDelphi3())
             return a.isDelphi3();
+        // Keys of no known version last.
+        if (a.product.isEmpty() != b.product.isEmpty())
+            return b.product.isEmpty();
         const int na = a.packageNumber ? a.packageNumber : a.major * 10;
         const int nb = b.packageNumber ? b.packageNumber : b.major * 10;
         if (na != nb)
