@@ -19,6 +19,7 @@
 //   listing pass       | stops it          | refused             | stops it
 //   dependency check   | stops it          | refused             | stops it
 //   folder search      | goes on           | refused             | stops it
+//   IDE check          | goes on           | refused             | stops it
 //
 // Work about the package never shows a result for a package that is no
 // longer loaded: it compares the snapshot it started with to package()
@@ -70,7 +71,7 @@ public:
     void clear();
 
     // Long work that lets events through (see the table above).
-    enum class Work : uint8_t { Listing, DependencyCheck, FolderSearch };
+    enum class Work : uint8_t { Listing, DependencyCheck, FolderSearch, IdeCheck };
     // Registers work of kind as running, with stop to ask it to stop; false
     // (and nothing registered) when work of that kind runs already.
     [[nodiscard]] bool beginWork(Work kind, std::function<void()> stop);
@@ -101,7 +102,7 @@ private:
     uint64_t m_baseAddress = 0;
     bool m_listingPending = true;
     // The stop request of each kind of work that runs; empty when it does not.
-    std::array<std::function<void()>, 3> m_work;
+    std::array<std::function<void()>, 4> m_work;
 };
 
 // Registers work with the session for as long as it lives.
