@@ -174,6 +174,8 @@ int checkPackages(const WinePrefix& prefix, const std::string& ideText, bool jso
 {
     const IdeInstallation ide = chooseIde(prefix, ideText);
     const IdePackages packages = readIdePackages(prefix, ide);
+    for (const std::string& problem : packages.problems)
+        std::fprintf(stderr, "%s\n", terminalText(problem).c_str());
     const IdeCheckReport report = checkIde(prefix, ide, packages);
     std::string out;
     if (json) {
