@@ -11,8 +11,11 @@
 #include "CoreBenchMain.h"
 #include "PackageFamily.h"
 #include "deps/DependencyResolver.h"
+#include "deps/IdeCheck.h"
 #include "deps/LoadCheck.h"
 #include "package/LoadedPackage.h"
+#include "settings/IdeInstallations.h"
+#include "support/IdeFixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +91,25 @@ void BM_ResolveStaleBuild(benchmark::State& state)
 BENCHMARK(BM_ResolveStaleBuild)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
+
+// The check of one IDE's 120 registered packages (each requiring the IDE's
+// rtl), warm: the files were read once before the timed runs.
+void BM_CheckIde120(benchmark::State& state)
+{
+    quillon::test::TempPrefix p;
+    quillon::test::writeManyIdes(p, 1, 120);
+    const std::vector<quillon::IdeInstallation> ides = quillon::findIdes(p.prefix());
+    const quillon::IdePackages packages = quillon::readIdePackages(p.prefix(), ides.front());
+    size_t problems = quillon::checkIde(p.prefix(), ides.front(), packages).problems.size();
+    for (auto _ : state) {
+        const quillon::IdeCheckReport report = quillon::checkIde(p.prefix(), ides.front(), packages);
+        problems = report.problems.size();
+        benchmark::DoNotOptimize(report.checked);
+    }
+    if (problems != 0 || packages.registrations.size() != 120)
+        state.SkipWithError("the packages are not 120 clean ones");
+}
+BENCHMARK(BM_CheckIde120)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
 {

@@ -5,7 +5,9 @@
 //   BM_SearchLatency: a SmartFind search of 20,000 files in 200 folders
 //     (1,000 of them packages, every row with its file facts and probe);
 //   BM_DependencyLatency: the Dependencies page checking the set of 500
-//     packages of PackageFamily.h after the root was loaded.
+//     packages of PackageFamily.h after the root was loaded;
+//   BM_IdeCheckLatency: the System page's Check of an IDE's 120 registered
+//     packages.
 // The window is driven through its controls' object names only.
 
 #include "GuiBenchMain.h"
@@ -13,9 +15,11 @@
 #include "SearchTree.h"
 #include "gui/Dialogs.h"
 #include "gui/MainWindow.h"
+#include "support/IdeFixture.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QKeyEvent>
@@ -162,6 +166,33 @@ void BM_DependencyLatency(benchmark::State& state)
     report(state, sum / double(state.iterations()), worst);
 }
 BENCHMARK(BM_DependencyLatency)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_IdeCheckLatency(benchmark::State& state)
+{
+    test::TempPrefix prefix;
+    test::writeManyIdes(prefix, 1, 120);
+    setenv("WINEPREFIX", prefix.folder().c_str(), 1);
+    Window window(std::make_shared<gui::ScriptedDialogs>());
+    window.show();
+    auto* tabs = named<QTabWidget>(window, "MainPageControl");
+    tabs->setCurrentWidget(named<QWidget>(window, "SystemTabSheet"));
+    auto* choice = named<QComboBox>(window, "IdeChoiceBox");
+    emit choice->activated(1);
+    auto* check = named<QPushButton>(window, "IdeCheckBtn");
+    check->click(); // the files read once: the runs are warm
+    QCoreApplication::processEvents();
+    GapMeter gaps;
+    double sum = 0, worst = 0;
+    for (auto _ : state) {
+        gaps.start();
+        check->click(); // returns when the check has ended
+        const double gap = gaps.stop();
+        sum += gap;
+        worst = std::max(worst, gap);
+    }
+    report(state, sum / double(state.iterations()), worst);
+}
+BENCHMARK(BM_IdeCheckLatency)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -11,8 +11,10 @@
 //   resident size, reset before the runs, less the size before them.
 
 #include "platform/WinePrefix.h"
+#include "settings/IdeInstallations.h"
 #include "settings/IdeSettings.h"
 #include "settings/IdeSettingsSnapshot.h"
+#include "support/IdeFixture.h"
 #include "support/TempPrefix.h"
 
 #include <benchmark/benchmark.h>
@@ -163,5 +165,36 @@ BENCHMARK(BM_FillHundredMBLine)
     ->ReportAggregatesOnly(true);
 
 } // namespace
+
+// Every IDE of a prefix with 6 IDEs and 300 registered packages found, and
+// every registration listed (the registry read, macros resolved, paths
+// mapped); then the same with each registration's file facts (found,
+// compiler, usage), as quillon-cli ide packages shows them.
+void BM_FindIdesAndList300(benchmark::State& state)
+{
+    TempPrefix p(WinePrefix::Arch::Win64);
+    quillon::test::writeManyIdes(p, 6, 50);
+    const bool facts = state.range(0) != 0;
+    size_t registrations = 0;
+    for (auto _ : state) {
+        registrations = 0;
+        for (const IdeInstallation& ide : findIdes(p.prefix())) {
+            const IdePackages packages = readIdePackages(p.prefix(), ide);
+            registrations += packages.registrations.size();
+            if (facts)
+                for (const IdeRegistration& r : packages.registrations)
+                    benchmark::DoNotOptimize(readIdePackageFacts(r));
+        }
+    }
+    if (registrations != 300)
+        state.SkipWithError("the prefix does not hold 300 registrations");
+    state.counters["registrations"] = double(registrations);
+}
+BENCHMARK(BM_FindIdesAndList300)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -3,14 +3,16 @@
 # Completes the commands, each command's options, package files for the
 # commands that read a package (*.dpl, *.bpl; dpk and info also *.dcp), folders for
 # `deps --path`, `class --path` and `find`, and for `classes` and `class` the units and classes of the
-# package named on the line (asked of quillon-cli itself).
+# package named on the line (asked of quillon-cli itself), and for `ide` its
+# actions, the IDEs of the Wine prefix and their registered packages' file
+# names (also asked of quillon-cli).
 
 _quillon_cli()
 {
     local cur prev words cword
     _init_completion || return
 
-    local commands="class classes deps diff dpk exports find form info resources settings strings"
+    local commands="class classes deps diff dpk exports find form ide info resources settings strings"
     if ((cword == 1)); then
         mapfile -t COMPREPLY < <(compgen -W "$commands --help --version" -- "$cur")
         return
@@ -41,7 +43,7 @@ _quillon_cli()
 
     local options
     case $command in
-        info | settings) options="--json" ;;
+        info | settings | ide) options="--json" ;;
         exports) options="--json --demangle" ;;
         classes) options="--json" ;;
         class) options="--json --path" ;;
@@ -94,6 +96,21 @@ _quillon_cli()
                 names=$("$1" classes "$file" "${given[@]:1}" 2>/dev/null) || return
                 local IFS=$'\n'
                 mapfile -t COMPREPLY < <(compgen -W "$names" -- "$cur")
+            fi
+            ;;
+        ide)
+            # ACTION, then IDE, then (for the switches) PACKAGE.
+            local -a found=()
+            local IFS=$'\n'
+            if ((${#given[@]} == 0)); then
+                mapfile -t COMPREPLY < <(compgen -W "packages check disable enable remove" -- "$cur")
+            elif ((${#given[@]} == 1)); then
+                mapfile -t found < <("$1" ide 2>/dev/null | tail -n +2 | grep -v '^ ' | cut -f1)
+                mapfile -t COMPREPLY < <(compgen -W "$(printf '%q\n' "${found[@]}")" -- "$cur")
+            elif ((${#given[@]} == 2)) && [[ ${given[0]} == @(disable|enable|remove) ]]; then
+                local ide=${given[1]//\\\\/\\}
+                mapfile -t found < <("$1" ide packages "$ide" 2>/dev/null | tail -n +3 | cut -f2 | sed 's/.*[\\\/]//')
+                mapfile -t COMPREPLY < <(compgen -W "$(printf '%q\n' "${found[@]}")" -- "$cur")
             fi
             ;;
         find)

@@ -105,6 +105,7 @@ void MainWindow::makePages(const WinePrefix& prefix)
     m_find = new SmartFindPage(*m_session, dialogs, prefix, nullptr);
     m_pages->addTab(m_find, QStringLiteral("SmartFind"));
     m_system = new SystemPage(dialogs, prefix, nullptr);
+    m_system->setSession(m_session);
     m_pages->addTab(m_system, QStringLiteral("System"));
     m_dependencies = new DependenciesPage(*m_session, dialogs, prefix, nullptr);
     m_pages->addTab(m_dependencies, QStringLiteral("Dependencies"));
@@ -134,6 +135,10 @@ void MainWindow::wirePages()
     connect(m_generalInfo, &GeneralInfoPage::loadRequested, this, &MainWindow::loadRequested);
     connect(m_find, &SmartFindPage::loadRequested, this, &MainWindow::loadRequested);
     connect(m_system, &SystemPage::loadRequested, this, &MainWindow::loadRequested);
+    connect(m_system, &SystemPage::dependenciesRequested, this, [this](const QString& fileName) {
+        loadRequested(fileName);
+        setActivePage(m_dependencies);
+    });
     connect(m_dependencies, &DependenciesPage::loadRequested, this, &MainWindow::loadRequested);
 
     connect(m_generalInfo, &GeneralInfoPage::searchRequested, this, &MainWindow::searchRequested);

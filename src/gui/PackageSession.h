@@ -20,6 +20,7 @@
 //   listing pass       | it shows nothing (1)  | refused             | -
 //   dependency check   | stops it              | refused             | stops it
 //   folder search      | goes on               | refused             | stops it
+//   IDE check          | goes on               | refused             | stops it
 //   comparison (2)     | -                     | refused             | -
 //   graph picture      | stops it (dot killed) | refused             | stops it
 //
@@ -79,7 +80,7 @@ public:
     void clear();
 
     // Long work that lets events through (see the table above).
-    enum class Work : uint8_t { Listing, DependencyCheck, FolderSearch, Comparison, Graph, Count };
+    enum class Work : uint8_t { Listing, DependencyCheck, FolderSearch, IdeCheck, Comparison, Graph, Count };
     // Registers work of kind as running, with stop to ask it to stop; false
     // (and nothing registered) when work of that kind runs already.
     [[nodiscard]] bool beginWork(Work kind, std::function<void()> stop);

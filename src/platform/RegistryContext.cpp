@@ -76,7 +76,14 @@ std::optional<RegistryValue> RegistryContext::queryValue(const QString& name) co
     return h ? h->value(filePath(), name) : std::nullopt;
 }
 
-Status RegistryContext::setStringValue(const QString& name, const QString& text)
+QStringList RegistryContext::subkeyNames() const
+{
+    const RegistryHive* h = m_open ? hive() : nullptr;
+    return h ? h->subkeyNames(filePath()) : QStringList();
+}
+
+Status RegistryContext::rewriteKey(
+    const std::function<std::optional<std::string>(const RegistryHive&, const QStringList&)>& edit)
 {
     if (!m_open || m_path.isEmpty())
         return Failure(ErrorKind::NotFound, "No registry key is open");
@@ -88,7 +95,7 @@ Status RegistryContext::setStringValue(const QString& name, const QString& text)
     const QStringList path = filePath();
     Status written =
         RegistryHive::rewrite(hivePath(), m_file.hive, [&](const RegistryHive& base) -> Result<std::string> {
-            auto bytes = base.withStringValue(path, name, text, std::time(nullptr));
+            auto bytes = edit(base, path);
             if (!bytes)
                 return Failure(ErrorKind::NotFound, "The registry key " + path.join(u'\\').toStdString() +
                                                         " is no longer in the registry file");
@@ -100,6 +107,26 @@ Status RegistryContext::setStringValue(const QString& name, const QString& text)
     m_file = {};
     m_loaded = false;
     return {};
+}
+
+Status RegistryContext::setStringValue(const QString& name, const QString& text)
+{
+    return rewriteKey([&](const RegistryHive& base, const QStringList& path) {
+        return base.withStringValue(path, name, text, std::time(nullptr));
+    });
+}
+
+Status RegistryContext::setSubkeyStringValue(const QString& subkey, const QString& name, const QString& text)
+{
+    return rewriteKey([&](const RegistryHive& base, const QStringList& path) {
+        return base.withStringValue(path + subkey.split(u'\\', Qt::SkipEmptyParts), name, text, std::time(nullptr),
+                                    true);
+    });
+}
+
+Status RegistryContext::deleteValue(const QString& name)
+{
+    return rewriteKey([&](const RegistryHive& base, const QStringList& path) { return base.withoutValue(path, name); });
 }
 
 } // namespace quillon

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,9 @@ public:
 
     // Of the current key; empty / nullopt when no key is open.
     QStringList valueNames() const;
+    // The current key's subkeys (RegistryHive::subkeyNames); empty when no
+    // key is open.
+    QStringList subkeyNames() const;
     std::optional<RegistryValue> queryValue(const QString& name) const;
     // Stores text as a REG_SZ value of the current key, creating the value
     // when it is missing. Fails with the reason: no key open, the key is
@@ -50,6 +54,12 @@ public:
     // read, or it could not be replaced (read-only, say). A failed write
     // leaves the file as it was.
     Status setStringValue(const QString& name, const QString& text);
+    // The same for a value of the current key's subkey, which is made when
+    // it does not exist (the one key a writer makes: "Disabled Packages").
+    Status setSubkeyStringValue(const QString& subkey, const QString& name, const QString& text);
+    // Removes the value name from the current key; nothing changes when the
+    // key has no such value. Fails as setStringValue does.
+    Status deleteValue(const QString& name);
 
     // What is wrong with the context's hive file when it exists but could
     // not be read (see HiveFile); empty otherwise. Every key of such a file
@@ -60,6 +70,9 @@ private:
     QStringList filePath() const;
     std::string hivePath() const;
     const RegistryHive* hive() const;
+    // Rewrites the current key's hive file with edit's bytes for the file
+    // as it is once the lock is held (nullopt: the key is gone).
+    Status rewriteKey(const std::function<std::optional<std::string>(const RegistryHive&, const QStringList&)>& edit);
 
     WinePrefix m_prefix;
     RegistryRoot m_root;

@@ -54,8 +54,7 @@ std::optional<RegistryHive> RegistryHive::parse(std::string bytes)
             }
         } else if ((c == '"' || c == '@') && inSection) {
             // Only for its continuation lines, which may look like anything.
-            ValueLine v;
-            readValueLine(s, l, p, v, next);
+            next = readValueLine(s, l, p).next;
         }
         pos = next;
     }
@@ -76,10 +75,11 @@ size_t RegistryHive::scanSection(const Section& sec, std::vector<ValueLine>* val
         const size_t p = skipBlanks(s, l.begin, l.textEnd);
         const char c = p < l.textEnd ? s[p] : '\0';
         if (c == '"' || c == '@') {
-            ValueLine v;
-            if (readValueLine(s, l, p, v, next)) {
+            ValueLineRead read = readValueLine(s, l, p);
+            next = read.next;
+            if (read.line) {
                 if (values)
-                    values->push_back(v);
+                    values->push_back(*read.line);
                 contentNext = next;
             }
         } else if (c == '#') {
@@ -168,6 +168,46 @@ std::optional<RegistryValue> RegistryHive::value(const QStringList& path, const 
     if (it == values.last.cend())
         return std::nullopt;
     return decodeData(m_bytes, values.entries[*it].line);
+}
+
+QStringList RegistryHive::subkeyNames(const QStringList& path) const
+{
+    const QString key = joinKeyPath(path);
+    const KeyMatcher matcher(key);
+    QStringList names;
+    QStringList folded;
+    for (const Section& sec : m_index->sections) {
+        if (!key.isEmpty() && matcher.match(m_bytes, sec) != KeyMatcher::Leads)
+            continue;
+        const QString full = sectionPath(sec);
+        const qsizetype from = key.isEmpty() ? 0 : key.size() + 1;
+        if (from > full.size())
+            continue;
+        qsizetype cut = full.indexOf(u'\\', from);
+        if (cut < 0)
+            cut = full.size();
+        const QString name = full.mid(from, cut - from);
+        if (name.isEmpty())
+            continue;
+        const QString f = name.toCaseFolded();
+        if (!folded.contains(f)) {
+            folded.append(f);
+            names.append(name);
+        }
+    }
+    return names;
+}
+
+int compareRegistryNames(const QString& a, const QString& b)
+{
+    return compareValueNames(a, b);
+}
+
+QStringList inRegistryOrder(QStringList names)
+{
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return compareValueNames(a, b) < 0; });
+    return names;
 }
 
 } // namespace quillon

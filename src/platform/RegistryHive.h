@@ -52,12 +52,22 @@ public:
     // nullopt when the key or the value is absent. Of repeated values the
     // last one counts, as when Wine loads the file.
     std::optional<RegistryValue> value(const QStringList& path, const QString& name) const;
+    // The names of the key's direct subkeys, each once (the spelling of its
+    // first section), in the order of the file. Empty when there are none.
+    QStringList subkeyNames(const QStringList& path) const;
     // The file's bytes with the value name of key path set to the REG_SZ
     // text: the value's line changed, or a line added to the key's section
     // (a section added when the key has none). nullopt when the key does not
     // exist or path is empty. now stamps a section that had to be added.
+    // With createKey, a key that does not exist but whose parent does gets
+    // a section at the end of the file.
     std::optional<std::string> withStringValue(const QStringList& path, const QString& name, const QString& text,
-                                               std::time_t now) const;
+                                               std::time_t now, bool createKey = false) const;
+
+    // The file's bytes without any line of the value name of key path.
+    // nullopt when the key does not exist or path is empty; the bytes
+    // unchanged when the key has no such value.
+    std::optional<std::string> withoutValue(const QStringList& path, const QString& name) const;
 
     const std::string& bytes() const { return m_bytes; }
 
@@ -100,6 +110,14 @@ private:
     std::shared_ptr<std::vector<std::pair<QString, std::shared_ptr<KeyValues>>>> m_decoded;
     bool m_crlf = false;
 };
+
+// The order in which Wine keeps a key's values (and so the order in which
+// a program enumerating them meets them, whatever order the file has):
+// UTF-16 units compared in upper case, then the shorter name first.
+// Negative, zero or positive.
+int compareRegistryNames(const QString& a, const QString& b);
+// names sorted in that order (a stable sort).
+QStringList inRegistryOrder(QStringList names);
 
 // While an object of this class lives, the hive files read on its thread
 // are kept, and a later read of the same path gets the parsed hive again as

@@ -121,7 +121,13 @@ bool keyLeads(const QString& key, const QString& path);
 bool isSimpleKeyPath(std::string_view raw);
 
 // Value lines and their data (RegistryValueData.cpp).
-bool readValueLine(const std::string& s, const Line& l, size_t p, RegistryHive::ValueLine& v, size_t& next);
+// A value line as read: the line, or why Wine's loader skips it (Malformed,
+// at the line's offset); next is the first line after it either way.
+struct ValueLineRead {
+    Result<RegistryHive::ValueLine> line;
+    size_t next = 0;
+};
+ValueLineRead readValueLine(const std::string& s, const Line& l, size_t p);
 std::optional<QString> decodeName(const std::string& s, const RegistryHive::ValueLine& v);
 bool dataWellFormed(const std::string& s, const RegistryHive::ValueLine& v);
 std::optional<RegistryValue> decodeData(const std::string& s, const RegistryHive::ValueLine& v);

@@ -190,11 +190,14 @@ std::optional<RegistryValue> decodeData(const std::string& s, const RegistryHive
 }
 
 // Reads the value line l, whose first non-blank character (at p) is a
-// quote or "@", with the lines its hex data goes on to. False when Wine
-// would skip the line; next is the first line after it either way.
-bool readValueLine(const std::string& s, const Line& l, size_t p, RegistryHive::ValueLine& v, size_t& next)
+// quote or "@", with the lines its hex data goes on to.
+ValueLineRead readValueLine(const std::string& s, const Line& l, size_t p)
 {
-    next = l.end < s.size() ? l.end + 1 : s.size();
+    const size_t next = l.end < s.size() ? l.end + 1 : s.size();
+    auto skipped = [&](const char* why, size_t nextLine) {
+        return ValueLineRead{Failure(ErrorKind::Malformed, why).atOffset(l.begin), nextLine};
+    };
+    RegistryHive::ValueLine v;
     v.begin = l.begin;
     size_t q = kNone;
     if (s[p] == '@') {
@@ -204,27 +207,28 @@ bool readValueLine(const std::string& s, const Line& l, size_t p, RegistryHive::
     } else {
         const size_t close = skipEscaped(s, p + 1, l.textEnd, '"');
         if (close == kNone)
-            return false;
+            return skipped("The value's name has no closing quote", next);
         v.nameBegin = p + 1;
         v.nameEnd = close;
         q = close + 1;
     }
     q = skipBlanks(s, q, l.textEnd);
     if (q >= l.textEnd || s[q] != '=')
-        return false;
+        return skipped("The value's name is not followed by \"=\"", next);
     v.dataBegin = skipBlanks(s, q + 1, l.textEnd);
     v.end = (l.end > l.begin && s[l.end - 1] == '\r') ? l.end - 1 : l.end;
     const auto type = dataTypeAt(s, v.dataBegin, l.textEnd);
     if (!type)
-        return false;
+        return skipped("The value's data is of no known form", next);
     if (type->form != DataForm::Hex)
-        return true;
+        return ValueLineRead{v, next};
     // The lines the hex list went on to are used up, even when the data
     // turns out to be malformed.
     const HexScan h = scanHexData(s, v.dataBegin + type->length, l, nullptr);
     v.end = h.end;
-    next = h.next;
-    return h.ok;
+    if (!h.ok)
+        return skipped("The value's hex data is malformed", h.next);
+    return ValueLineRead{v, h.next};
 }
 
 } // namespace registry

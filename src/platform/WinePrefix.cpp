@@ -13,7 +13,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -228,10 +230,34 @@ std::vector<std::string> WinePrefix::serverFolders() const
     return out;
 }
 
+namespace {
+
+// True when path is a socket that accepts a connection: a server listens on
+// it. A socket left behind by a server that died refuses the connection.
+bool socketListening(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
+        return false;
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool listening = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return listening;
+}
+
+} // namespace
+
 bool WinePrefix::serverRunning() const
 {
     for (const std::string& dir : serverFolders())
-        if (writeLocked(dir + "/lock"))
+        if (writeLocked(dir + "/lock") || socketListening(dir + "/socket"))
             return true;
     return false;
 }

@@ -10,10 +10,11 @@
 //
 // A running wineserver keeps the registry in memory and rewrites the files
 // itself; it holds a write lock (fcntl) on the file "lock" of its server
-// folder, <tmp>/<name>/server-<dev>-<ino>/ on Debian (<name> read from the
-// prefix's file "wineserver", <tmp> being $TMPDIR or /tmp) or
-// /tmp/.wine-<uid>/server-<dev>-<ino>/
-// upstream, <dev> and <ino> being the prefix folder's device and inode
+// folder and listens on the socket "socket" there. The server folder is
+// <tmp>/<name>/server-<dev>-<ino>/ on Debian (<name> read from the prefix's
+// file "wineserver", <tmp> being $TMPDIR or /tmp) or
+// /tmp/.wine-<uid>/server-<dev>-<ino>/ upstream, <dev> and <ino> being the
+// prefix folder's device and inode
 // numbers in lower-case hexadecimal.
 //
 // Nothing is cached: every call looks at the files as they are now.
@@ -47,8 +48,9 @@ public:
     // "#arch=win32", no such line or no file at all a 32-bit one.
     Arch arch() const;
 
-    // True when a wineserver runs for this prefix (its lock file is
-    // write-locked by some process, this one included).
+    // True when a wineserver runs for this prefix: its lock file is
+    // write-locked by some process (this one included), or its socket
+    // accepts a connection.
     bool serverRunning() const;
 
     // Every server folder that a wineserver of this prefix may use (the

@@ -5,16 +5,20 @@
 #include "gui/PathEdit.h"
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/ClassesPage.h"
+#include "gui/pages/DependenciesPage.h"
 #include "gui/pages/ExportPage.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
+#include "support/IdeFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempPrefix.h"
 #include "support/WindowPages.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -210,6 +214,98 @@ private slots:
         QCOMPARE(m_dialogs->errors, QStringList{"'2 ' is not a valid integer value."});
         QCOMPARE(pageOf<SystemPage>(*m_form)->LibPathEdit->text(), QStringLiteral("C:\\Lib"));
         QVERIFY(!pageOf<SystemPage>(*m_form)->POShowDetailsCheck->isChecked());
+    }
+
+    void otherIdesThroughTheChoice()
+    {
+        m_prefix = std::make_unique<TempPrefix>(WinePrefix::Arch::Win64);
+        writeIdeFixture(*m_prefix);
+        start();
+        auto* page = pageOf<SystemPage>(*m_form);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
+        // Delphi 3 first, as the page was; then by version.
+        QCOMPARE(page->IdeChoiceBox->count(), 7);
+        QCOMPARE(page->IdeChoiceBox->itemText(0), QStringLiteral("Delphi 3"));
+        QCOMPARE(page->IdeChoiceBox->itemText(1), QStringLiteral("Delphi 7"));
+        QCOMPARE(page->IdeChoiceBox->itemText(3), QStringLiteral("Delphi 2010 (defaults)"));
+        QVERIFY(page->KnownPackListView->isVisibleTo(page));
+        QVERIFY(!page->IdePackListView->isVisibleTo(page));
+        QCOMPARE(page->KnownPackListView->topLevelItemCount(), 1);
+        // The choice takes no room from the controls below it.
+        m_form->show();
+        m_form->setActivePage(page);
+        auto places = [page] {
+            QList<QRect> out;
+            for (QWidget* w : std::initializer_list<QWidget*>{page->KnownPackListView, page->LoadKnownPackBtn,
+                                                              page->DefPackFilenameEdit, page->POShowDetailsCheck,
+                                                              page->DOCPURegisterCheck, page->LibPathEdit}) {
+                QCoreApplication::processEvents();
+                out << QRect(w->mapTo(page, QPoint(0, 0)), w->size());
+            }
+            return out;
+        };
+        const QList<QRect> withChoice = places();
+        page->IdeChoiceBox->hide();
+        page->layout()->activate();
+        QCOMPARE(places(), withChoice);
+        page->IdeChoiceBox->show();
+
+        emit page->IdeChoiceBox->activated(1);
+        QVERIFY(!page->KnownPackListView->isVisibleTo(page));
+        QVERIFY(!page->LibPathEdit->isVisibleTo(page));
+        QTreeWidget* list = page->IdePackListView;
+        QVERIFY(list->isVisibleTo(page));
+        QCOMPARE(list->topLevelItemCount(), 9);
+        QCOMPARE(rowTexts(list->topLevelItem(0)).mid(0, 4),
+                 (QStringList{"good70.bpl", "Known Packages", "On", "Good"}));
+        QCOMPARE(list->topLevelItem(5)->text(2), QStringLiteral("Off"));
+        QCOMPARE(page->IdeLibraryView->topLevelItemCount(), 2);
+
+        // Load Selected loads the registration's file.
+        list->setCurrentItem(list->topLevelItem(0));
+        QVERIFY(page->LoadKnownPackBtn->isEnabled());
+        QTest::mouseClick(page->LoadKnownPackBtn, Qt::LeftButton);
+        QCOMPARE(pageControlOf(*m_form)->currentWidget(), pageOf<GeneralInfoPage>(*m_form));
+        m_form->setActivePage(page);
+
+        // The check puts each problem under its package; a problem of what
+        // the package requires leads to the Dependencies page.
+        QTest::mouseClick(page->IdeCheckBtn, Qt::LeftButton);
+        int problems = 0;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            problems += list->topLevelItem(i)->childCount();
+        QCOMPARE(problems, 7);
+        QCOMPARE(list->topLevelItem(3)->child(0)->text(0), QStringLiteral("duplicate unit"));
+        QCOMPARE(list->topLevelItem(7)->child(0)->text(0), QStringLiteral("missing export"));
+        list->setCurrentItem(list->topLevelItem(7)->child(0));
+        QTest::mouseClick(page->LoadKnownPackBtn, Qt::LeftButton);
+        QCOMPARE(pageControlOf(*m_form)->currentWidget(), pageOf<DependenciesPage>(*m_form));
+        m_form->setActivePage(page);
+
+        // Disable, enable after the warning, remove after the confirmation.
+        list->setCurrentItem(list->topLevelItem(7));
+        QTest::mouseClick(page->IdeDisableBtn, Qt::LeftButton);
+        QCOMPARE(list->topLevelItem(7)->text(2), QStringLiteral("Off"));
+        QVERIFY(userReg().find("Disabled Packages] ") != std::string::npos);
+        list->setCurrentItem(list->topLevelItem(7));
+        m_dialogs->confirmAnswers = {false, true};
+        QTest::mouseClick(page->IdeEnableBtn, Qt::LeftButton);
+        QCOMPARE(list->topLevelItem(7)->text(2), QStringLiteral("Off"));
+        QVERIFY(m_dialogs->confirmTexts.last().contains("@Classes@TList@Add$qqrpv"));
+        QTest::mouseClick(page->IdeEnableBtn, Qt::LeftButton);
+        QCOMPARE(list->topLevelItem(7)->text(2), QStringLiteral("On"));
+        list->setCurrentItem(list->topLevelItem(8));
+        m_dialogs->confirmAnswers = {true};
+        QTest::mouseClick(page->IdeRemoveBtn, Qt::LeftButton);
+        QCOMPARE(list->topLevelItemCount(), 8);
+        QVERIFY(userReg().find("text.bpl") == std::string::npos);
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
+
+        // Back to Delphi 3: the page as it was.
+        emit page->IdeChoiceBox->activated(0);
+        QVERIFY(page->KnownPackListView->isVisibleTo(page));
+        QVERIFY(page->LibPathEdit->isVisibleTo(page));
+        QVERIFY(!list->isVisibleTo(page));
     }
 };
 

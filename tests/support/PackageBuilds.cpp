@@ -22,12 +22,16 @@ PeFile buildPackage(const BuiltPackage& package, std::u16string_view description
     if (table.contains.empty())
         table.contains = {{package.name, 0x01}, {"SysInit", 0x00}, {package.name + "Main", 0x00}};
     PeBuilder builder;
+    builder.pe32Plus(package.pe32Plus);
     uint32_t ordinal = 1;
     for (const std::string& name : package.exports)
         builder.addExport(name, ordinal++);
-    builder.packageExports().packageInfo(table).description(description).moduleName(package.name + "70.bpl");
+    builder.packageExports()
+        .packageInfo(table)
+        .description(description)
+        .moduleName(package.name + package.suffix + ".bpl");
     if (!package.imports.empty()) {
-        const ImportSection idata = importSection(kImportRva, package.imports, false);
+        const ImportSection idata = importSection(kImportRva, package.imports, package.pe32Plus);
         builder.addSection(".idata", kImportRva, idata.bytes)
             .directoryAt(PeImage::DirImport, kImportRva, idata.directorySize);
     }

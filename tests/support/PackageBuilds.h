@@ -39,7 +39,8 @@
 
 namespace quillon::test {
 
-// A Delphi 7 package named name (file name + "70.bpl") with the given
+// A Delphi 7 package (another compiler's with another suffix) named name
+// (file name + suffix + ".bpl") with the given
 // exports (besides Initialize and Finalize, ordinals from 1 in the order
 // given) and imports, requiring the modules imported from that end in
 // ".bpl".
@@ -49,6 +50,8 @@ struct BuiltPackage {
     std::vector<std::string> exports;
     std::vector<ImportedModule> imports;
     std::vector<PackageUnit> units; // empty: the main unit, SysInit and name + "Main"
+    std::string suffix = "70";      // the library suffix of the module name
+    bool pe32Plus = false;          // a Win64 package
 };
 PeFile buildPackage(const BuiltPackage& package, std::u16string_view description = u"Built package");
 

@@ -37,6 +37,8 @@ private slots:
     void writeAddsValueLines();
     void writeEscapesAsWineDoes();
     void writeKeepsModeAndRefusesMissingKey();
+    void removeAndSubkeyWrites_data();
+    void removeAndSubkeyWrites();
     void runningServerRefusesWrites_data();
     void runningServerRefusesWrites();
     void killedWriteLeavesOldOrNewFile();
@@ -154,6 +156,51 @@ void TestRegistryWrites::writeKeepsModeAndRefusesMissingKey()
 
     // No temporary files are left behind.
     QCOMPARE(QDir(QString::fromStdString(p.folder())).entryList({"user.reg*"}, QDir::Files), QStringList({"user.reg"}));
+}
+
+void TestRegistryWrites::removeAndSubkeyWrites_data()
+{
+    QTest::addColumn<QString>("lineEnd");
+    QTest::newRow("LF") << "\n";
+    QTest::newRow("CR LF") << "\r\n";
+}
+
+void TestRegistryWrites::removeAndSubkeyWrites()
+{
+    // Removing a value takes every line of it (a repeated one, continued
+    // hex lines) and nothing else; a value of a missing subkey makes the
+    // subkey; the subkeys are listed once each, in the file's order.
+    QFETCH(QString, lineEnd);
+    const std::string nl = lineEnd.toStdString();
+    TempPrefix p;
+    const std::string known = "[Software\\\\Ide\\\\Known Packages] 1" + nl;
+    const std::string win64 = nl + "[Software\\\\Ide\\\\Library\\\\Win64] 1" + nl + "\"x\"=\"y\"" + nl + nl +
+                              "[Software\\\\ide\\\\library\\\\Win32] 1" + nl;
+    std::string file = p.header(true);
+    for (size_t at = 0; (at = file.find('\n', at)) != std::string::npos; at += nl.size())
+        file.replace(at, 1, nl);
+    p.writeFile("user.reg", file + nl + known + "\"A\"=\"1\"" + nl + "\"gone\"=hex:01,\\" + nl + "  02" + nl +
+                                "\"B\"=\"2\"" + nl + "\"GONE\"=\"again\"" + nl + win64);
+    RegistryContext c(p.prefix(), RegistryRoot::CurrentUser);
+    QVERIFY(c.openKey("Software\\Ide"));
+    QCOMPARE(c.subkeyNames(), QStringList({"Known Packages", "Library"}));
+    QVERIFY(c.openKey("Library"));
+    QCOMPARE(c.subkeyNames(), QStringList({"Win64", "Win32"}));
+
+    RegistryContext k(p.prefix(), RegistryRoot::CurrentUser);
+    QVERIFY(k.openKey("Software\\Ide\\Known Packages"));
+    QVERIFY(k.deleteValue("Gone"));
+    const std::string expected = file + nl + known + "\"A\"=\"1\"" + nl + "\"B\"=\"2\"" + nl + win64;
+    QCOMPARE(p.readFile("user.reg"), expected);
+    QVERIFY(k.deleteValue("not there"));
+    QCOMPARE(p.readFile("user.reg"), expected);
+
+    RegistryContext ide(p.prefix(), RegistryRoot::CurrentUser);
+    QVERIFY(ide.openKey("Software\\Ide"));
+    QVERIFY(ide.setSubkeyStringValue("Disabled Packages", "C:\\a.bpl", "A"));
+    QVERIFY(p.readFile("user.reg").find("[Software\\\\Ide\\\\Disabled Packages] ") > expected.size() - 2);
+    QVERIFY(ide.openKey("Disabled Packages"));
+    QCOMPARE(ide.queryValue("C:\\A.BPL")->text(), QStringLiteral("A"));
 }
 
 void TestRegistryWrites::runningServerRefusesWrites_data()

@@ -91,7 +91,8 @@ SystemPage::SystemPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* pare
         buttons->addWidget(b);
     }
     buttons->addStretch(1);
-    buttons->addWidget(new QLabel(QStringLiteral("Default Package:"), p));
+    auto* defaultLabel = new QLabel(QStringLiteral("Default Package:"), p);
+    buttons->addWidget(defaultLabel);
     DefPackFilenameEdit = named(new PathEdit(p), "DefPackFilenameEdit");
     DefPackFilenameEdit->setAcceptDrops(true);
     buttons->insertWidget(0, LoadKnownPackBtn);
@@ -126,6 +127,8 @@ SystemPage::SystemPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* pare
     pl->addWidget(LibPathEdit, 3, 0, 1, 2);
     lay->addWidget(paths, 3, 1);
     lay->setColumnStretch(1, 1);
+    m_delphi3Widgets = {KnownPackListView, defaultLabel, DefPackFilenameEdit, po, dbg, paths};
+    buildIdeControls(lay, buttons);
 
     m_optionChecks = {{
         {IdeSetting::WarnOnPackageRebuild, POWarnOnRebuildCheck},
@@ -140,7 +143,8 @@ SystemPage::SystemPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* pare
                    [this](int column) { KnownPackListView->sortItems(column, Qt::AscendingOrder); });
     onSignal(this, m_dialogs, KnownPackListView, &QTreeWidget::currentItemChanged, [this] { selectKnownPackage(); });
     onSignal(this, m_dialogs, KnownPackListView, &QTreeWidget::itemDoubleClicked, [this] { loadKnownPackage(); });
-    onSignal(this, m_dialogs, LoadKnownPackBtn, &QPushButton::clicked, [this] { loadKnownPackage(); });
+    onSignal(this, m_dialogs, LoadKnownPackBtn, &QPushButton::clicked,
+             [this] { showsOtherIde() ? openIdeRow() : loadKnownPackage(); });
     onSignal(this, m_dialogs, AddKnownPackBtn, &QPushButton::clicked, [this] { addKnownPackage(); });
 
     // Every change after the fill is stored at once.
@@ -217,6 +221,7 @@ void SystemPage::fillFromRegistry()
     // The list starts with no row chosen.
     KnownPackListView->setCurrentItem(nullptr);
     LoadKnownPackBtn->setEnabled(false);
+    fillIdeChoice();
     // A registry file that could not be read left the page empty: say why,
     // once; the writes to it are refused with their own message.
     for (const std::string& problem : d.hiveProblems)
