@@ -3,8 +3,8 @@
 //   sparse:     a 1.5 GB file whose first bytes are the worked example
 //               (DemoPkg.dcp) and the rest a hole; the layout names only
 //               the first 600 bytes;
-//   many names: 32 million one-byte required names (64 MB of names), an
-//               empty unit area;
+//   many names: 32 million one-byte required names (64 MB of names), then
+//               one unit, the lead block and the end record;
 //   small:      the worked example alone, for the cost of one call;
 //   later form: a "PKG7" file of 2 million one-byte unit names in 26-byte
 //               records (52 MB), read by its counts;
@@ -153,10 +153,14 @@ struct Files {
         if (::truncate(sparse.c_str(), static_cast<off_t>(SparseSize)) != 0)
             std::perror("truncate");
 
-        // Header: area length 0 at 12, area offset at 16 right after the
-        // names; then "a", zero, 32 million times.
+        // Header: area length at 12, area offset at 16 right after the
+        // names; then "a", zero, 32 million times; one unit record "u"
+        // naming the lead block right after it, the lead block without a
+        // name, and the end record.
         std::string header(32, '\0');
         const uint32_t areaOffset = 32 + 2 * ManyNames;
+        const uint32_t areaLength = 22;
+        std::memcpy(header.data() + 12, &areaLength, 4);
         std::memcpy(header.data() + 16, &areaOffset, 4);
         std::ofstream out(manyNames, std::ios::binary | std::ios::trunc);
         out.write(header.data(), static_cast<std::streamsize>(header.size()));
@@ -165,6 +169,13 @@ struct Files {
             block += std::string("a\0", 2);
         for (uint32_t i = 0; i < ManyNames; i += 1 << 16)
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        std::string tail;
+        appendU32(tail, areaOffset + areaLength);
+        tail += std::string(16, '\0') + std::string("u\0", 2) + std::string(27, '\0');
+        tail += '\0';
+        appendU32(tail, 0xFFFFFFFF);
+        tail += std::string(2, '\0');
+        out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
 
         // "PKG7", no required package, ManyUnits records of 24 zero bytes
         // and the name "a".

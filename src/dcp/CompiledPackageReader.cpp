@@ -93,16 +93,14 @@ Result<DcpContents> readDcpStream(ByteStream& stream)
     }
     if (form == DcpForm::Unknown)
         return Failure(ErrorKind::Unsupported, "signature " + signatureText(out.signature));
-    if (form == DcpForm::First) {
-        readFirstForm(stream, out);
-        return out;
-    }
-    const Status read =
-        form == DcpForm::Extended ? readExtendedForm(stream, out) : readCountedForm(stream, out.version, out);
+    const Status read = form == DcpForm::First      ? readFirstForm(stream, out)
+                        : form == DcpForm::Extended ? readExtendedForm(stream, out)
+                                                    : readCountedForm(stream, out.version, out);
     if (read)
         return out;
     Failure refusal = read.failure();
-    refusal.what = "signature " + signatureText(out.signature) + ": " + refusal.what;
+    if (!out.signature.empty())
+        refusal.what = "signature " + signatureText(out.signature) + ": " + refusal.what;
     return refusal;
 }
 

@@ -27,9 +27,20 @@
 //
 // Every record is read from the position computed from the stored lengths,
 // never from where the previous read stopped, so a name with a zero byte
-// inside does not shift what follows. Nothing in this form is checked: any
-// bytes are read by its layout. When the bytes end before the layout does,
-// the walk stops there and keeps every name it read completely.
+// inside does not shift what follows.
+//
+// This form has no signature, so its layout is all that tells a compiled
+// package from any other file. Before anything is taken from a part, the
+// reader checks what the layout promises of it: the file holds the header;
+// the area lies after the header and inside the file, and is not empty
+// (its last record names the lead block); the required names end by the
+// area offset; every unit record, its name included, ends by the area's
+// end; the lead block lies inside the file; and the file records reach a
+// record with the end marker, whose four marker bytes lie inside the file.
+// A file that breaks one of these, or ends before the layout does, is
+// refused as no compiled package (kind NotAPackage) with the reason and
+// the offset of the part that breaks it. Names themselves are taken as
+// they are: empty and duplicate names are kept, and bytes above 0x7F too.
 //
 // The later forms ("PKG4" to "PKG9") keep the header offsets of the first
 // form and add two counts:
@@ -203,10 +214,6 @@ struct DcpContents {
     DcpNameList tableUnits;
     std::vector<DcpUnitEntry> tableUnitEntries;
     std::vector<uint16_t> containedUnitFlags; // the table's flags of each contained unit, in their order
-    // False when the bytes ended before the layout did (inside the header,
-    // a name, a record, or before the end of the file list): the first
-    // form keeps what it read; the other forms refuse such a file.
-    bool complete = true;
 
     uint32_t imageBase() const;
     uint8_t buildByte() const;
@@ -222,8 +229,10 @@ struct DcpContents {
 // ("signature PKX1"); a layout the reader refuses fails as Malformed, the
 // reason after the signature ("signature PKG7: the name at offset 38 holds
 // the control byte 0x01") and, where the reason names offsets, the first
-// of them in the failure's offset. A first-form file whose bytes end early
-// is not refused: it gives what was read, and complete is false.
+// of them in the failure's offset. A file of the first form that breaks its
+// layout fails as NotAPackage, the reason after the signature when it has
+// one ("PKG3"), at the offset the reason names first ("the unit area at
+// offset 20 begins inside the header").
 Result<DcpContents> readDcpStream(ByteStream& stream);
 
 // The same over bytes in memory.

@@ -1,7 +1,8 @@
 #pragma once
-// The checks and texts that the readers of the counted and extended forms
+// The checks and texts that the readers of the compiled package forms
 // share: whether a range lies inside the bytes, whether a name is text, how
-// numbers appear in a reason, and the failure that refuses a layout.
+// numbers appear in a reason, and the failure that refuses a layout of the
+// counted and extended forms.
 
 #include "dcp/CompiledPackageReader.h"
 #include "util/ByteStream.h"

@@ -1,7 +1,10 @@
 #include "package/CompilerVersion.h"
 
+#include "platform/VersionInfoTree.h"
 #include "util/AsciiText.h"
 #include "util/PathText.h"
+
+#include <algorithm>
 
 namespace quillon {
 
@@ -12,43 +15,53 @@ namespace {
 enum class Stamp : uint8_t { Any, Fixed, Real };
 
 // A product: its number, the name after "Delphi " (and "C++Builder " when a
-// C++Builder of that name was sold), and for a shared number which stamp
-// tells it. The first row of a number is its product when the stamp is not
-// known.
+// C++Builder of that name was sold), for a shared number which stamp tells
+// it, and the major file version its vendor packages state (the number
+// divided by ten, but 11 for Delphi 2007). The first row of a number is its
+// product when the stamp is not known.
 struct Product {
     int number;
     const char* name;
     bool cppBuilder;
     Stamp stamp;
+    int fileMajor;
 };
 
 constexpr Product kProducts[] = {
-    {30, "3", false, Stamp::Any},
-    {40, "4", true, Stamp::Any},
-    {50, "5", true, Stamp::Any},
-    {60, "6", true, Stamp::Any},
-    {70, "7", false, Stamp::Any},
-    {90, "2005", false, Stamp::Any},
-    {100, "2006", true, Stamp::Fixed},
-    {100, "2007", true, Stamp::Real},
-    {120, "2009", true, Stamp::Any},
-    {140, "2010", true, Stamp::Any},
-    {150, "XE", true, Stamp::Any},
-    {160, "XE2", true, Stamp::Any},
-    {170, "XE3", true, Stamp::Any},
-    {180, "XE4", true, Stamp::Any},
-    {190, "XE5", true, Stamp::Any},
-    {200, "XE6", true, Stamp::Any},
-    {210, "XE7", true, Stamp::Any},
-    {220, "XE8", true, Stamp::Any},
-    {230, "10 Seattle", true, Stamp::Any},
-    {240, "10.1 Berlin", true, Stamp::Any},
-    {250, "10.2 Tokyo", true, Stamp::Any},
-    {260, "10.3 Rio", true, Stamp::Any},
-    {270, "10.4 Sydney", true, Stamp::Any},
-    {280, "11 Alexandria", true, Stamp::Any},
-    {290, "12 Athens", true, Stamp::Any},
+    {30, "3", false, Stamp::Any, 3},
+    {40, "4", true, Stamp::Any, 4},
+    {50, "5", true, Stamp::Any, 5},
+    {60, "6", true, Stamp::Any, 6},
+    {70, "7", false, Stamp::Any, 7},
+    {90, "2005", false, Stamp::Any, 9},
+    {100, "2006", true, Stamp::Fixed, 10},
+    {100, "2007", true, Stamp::Real, 11},
+    {120, "2009", true, Stamp::Any, 12},
+    {140, "2010", true, Stamp::Any, 14},
+    {150, "XE", true, Stamp::Any, 15},
+    {160, "XE2", true, Stamp::Any, 16},
+    {170, "XE3", true, Stamp::Any, 17},
+    {180, "XE4", true, Stamp::Any, 18},
+    {190, "XE5", true, Stamp::Any, 19},
+    {200, "XE6", true, Stamp::Any, 20},
+    {210, "XE7", true, Stamp::Any, 21},
+    {220, "XE8", true, Stamp::Any, 22},
+    {230, "10 Seattle", true, Stamp::Any, 23},
+    {240, "10.1 Berlin", true, Stamp::Any, 24},
+    {250, "10.2 Tokyo", true, Stamp::Any, 25},
+    {260, "10.3 Rio", true, Stamp::Any, 26},
+    {270, "10.4 Sydney", true, Stamp::Any, 27},
+    {280, "11 Alexandria", true, Stamp::Any, 28},
+    {290, "12 Athens", true, Stamp::Any, 29},
 };
+
+// The first package version with dotted unit names (System.SysUtils).
+constexpr int FirstDottedNumber = 160;
+
+// The names a compiler vendor's version resource gives as CompanyName
+// ("Borland Software Corporation", "Embarcadero Technologies Inc."), in
+// lower case.
+constexpr std::string_view kVendorNames[] = {"borland", "codegear", "embarcadero"};
 
 // The vendor's own packages (runtime and design-time) that carry the
 // compiler's version number as library suffix, in lower case.
@@ -191,9 +204,9 @@ std::optional<int> trailingNumber(std::string_view s, size_t& digitsAt)
     return v;
 }
 
-} // namespace
-
-std::string compilerText(int number, const ProductMarks& marks)
+// The product of a number that the marks choose; nullptr for a number no
+// product has.
+const Product* productOf(int number, const ProductMarks& marks)
 {
     const bool fixed = marks.peTimeStamp && *marks.peTimeStamp == FixedLinkTimeStamp;
     const bool real = marks.peTimeStamp && !fixed;
@@ -204,7 +217,13 @@ std::string compilerText(int number, const ProductMarks& marks)
         if (!found || (p.stamp == Stamp::Fixed && fixed) || (p.stamp == Stamp::Real && real))
             found = &p;
     }
-    if (marks.cppBuilder) {
+    return found;
+}
+
+// The product's name, or the number's where there is no product.
+std::string productText(const Product* found, int number, bool cppBuilder)
+{
+    if (cppBuilder) {
         if (found && found->cppBuilder)
             return std::string("C++Builder ") + found->name;
         return "C++Builder (package version " + std::to_string(number) + ")";
@@ -212,6 +231,72 @@ std::string compilerText(int number, const ProductMarks& marks)
     if (found)
         return std::string("Delphi ") + found->name;
     return "package version " + std::to_string(number);
+}
+
+// The leading "major.minor" of a version text ("16.0.4504.48759").
+std::optional<std::pair<uint16_t, uint16_t>> majorMinorOf(std::string_view text)
+{
+    size_t i = 0;
+    const auto number = [&]() -> std::optional<uint16_t> {
+        const size_t start = i;
+        uint32_t v = 0;
+        while (i < text.size() && isDigit(text[i]) && v <= 0xFFFF)
+            v = v * 10 + static_cast<uint32_t>(text[i++] - '0');
+        if (i == start || v > 0xFFFF)
+            return std::nullopt;
+        return static_cast<uint16_t>(v);
+    };
+    const std::optional<uint16_t> major = number();
+    if (!major || i >= text.size() || text[i++] != '.')
+        return std::nullopt;
+    const std::optional<uint16_t> minor = number();
+    if (!minor)
+        return std::nullopt;
+    return std::pair{*major, *minor};
+}
+
+bool containsIgnoringCase(std::string_view text, std::string_view lowerWord)
+{
+    return std::search(text.begin(), text.end(), lowerWord.begin(), lowerWord.end(),
+                       [](char a, char b) { return asciiLower(a) == b; }) != text.end();
+}
+
+} // namespace
+
+std::string compilerText(int number, const ProductMarks& marks)
+{
+    return productText(productOf(number, marks), number, marks.cppBuilder);
+}
+
+std::optional<CompilerVersion> compilerOfFileVersion(uint16_t major, uint16_t minor, const ProductMarks& marks)
+{
+    if (minor != 0)
+        return std::nullopt;
+    for (const Product& p : kProducts)
+        if (p.fileMajor == major)
+            return CompilerVersion{p.number, productText(&p, p.number, marks.cppBuilder)};
+    return std::nullopt;
+}
+
+std::optional<std::pair<uint16_t, uint16_t>> vendorFileVersion(const VersionInfo& info)
+{
+    for (const VersionStringTable& table : info.tables) {
+        const std::string* company = table.find("CompanyName");
+        if (!company || std::none_of(std::begin(kVendorNames), std::end(kVendorNames),
+                                     [company](std::string_view v) { return containsIgnoringCase(*company, v); }))
+            continue;
+        if (info.fixed)
+            return std::pair{static_cast<uint16_t>(info.fixed->fileVersionMs >> 16),
+                             static_cast<uint16_t>(info.fixed->fileVersionMs & 0xFFFF)};
+        if (const std::string* text = table.find("FileVersion"))
+            return majorMinorOf(*text);
+    }
+    return std::nullopt;
+}
+
+bool isDottedSystemUnit(std::string_view unitName)
+{
+    return unitName.size() > 7 && startsWithIgnoringCase(unitName, "System.");
 }
 
 std::optional<int> runtimeNumberOf(std::string_view requiredName)
@@ -228,7 +313,7 @@ std::optional<int> runtimeNumberOf(std::string_view requiredName)
 
 std::optional<CompilerVersion> compilerOf(const std::vector<std::string_view>& required,
                                           std::optional<std::string_view> ownName, std::string_view fileName,
-                                          const ProductMarks& marks)
+                                          const ProductMarks& marks, const HeldMarks& heldMarks)
 {
     std::optional<int> best;
     int bestRank = 4;
@@ -246,17 +331,35 @@ std::optional<CompilerVersion> compilerOf(const std::vector<std::string_view>& r
             bestRank = rank;
         }
     }
-    if (!best && required.empty() && ownName && !ownName->empty()) {
+    if (best)
+        return CompilerVersion{*best, compilerText(*best, marks)};
+    if (!required.empty())
+        return std::nullopt;
+
+    // Requires nothing: the file name's suffix, and what the package holds.
+    std::optional<int> named;
+    if (ownName && !ownName->empty()) {
         const std::string base = baseFileName(fileName);
         const std::string_view b(base);
         size_t at = 0;
         const auto number = trailingNumber(b, at);
         if (number && at == ownName->size() && sameAsciiIgnoringCase(b.substr(0, at), *ownName))
-            best = number;
+            named = number;
     }
-    if (!best)
-        return std::nullopt;
-    return CompilerVersion{*best, compilerText(*best, marks)};
+    std::optional<CompilerVersion> held;
+    if (const auto& v = heldMarks.vendorFileVersion)
+        held = compilerOfFileVersion(v->first, v->second, marks);
+    if (!held && heldMarks.dottedUnitNames && !(named && *named >= FirstDottedNumber))
+        held = CompilerVersion{FirstDottedNumber, compilerText(FirstDottedNumber, marks) + " or later"};
+    if (!held) {
+        if (!named)
+            return std::nullopt;
+        return CompilerVersion{*named, compilerText(*named, marks)};
+    }
+    // The file name tells another version than the contents.
+    if (named && *named != held->number)
+        held->text += " (file named like " + compilerText(*named, marks) + ")";
+    return held;
 }
 
 std::optional<CompilerVersion> compilerOfUnitFormat(uint8_t formatByte)

@@ -2,19 +2,26 @@
 // Which compiler version built a package. The package information table
 // does not say; the number does, that the runtime packages carry in their
 // file names (rtl70.bpl, vcl160.bpl; Delphi 3 wrote vcl30 without the
-// extension), and for a package that requires nothing (as the runtime
-// packages themselves) the library suffix of its own file name. Products
-// that share a number are told apart by the package flags' producer bits
-// (Delphi or C++Builder) and, for Delphi 2006 and 2007, by the PE file
-// header's time stamp.
+// extension). A package that requires nothing (the vendor's base package,
+// rtl or vcl30, itself) is named by what it holds: the vendor's version
+// resource states its product's version, and from Delphi XE2 on its units
+// have dotted names (System.SysUtils). Only when it holds nothing that
+// tells, the library suffix of its own file name names it; a file renamed
+// after another version (rtl160.bpl as rtl70.bpl) is named by its contents
+// and the name it carries. Products that share a number are told apart by
+// the package flags' producer bits (Delphi or C++Builder) and, for Delphi
+// 2006 and 2007, by the PE file header's time stamp.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillon {
+
+struct VersionInfo; // platform/VersionInfoTree.h
 
 struct CompilerVersion {
     int number = 0;   // the package version number, e.g. 70, 160
@@ -49,14 +56,44 @@ std::string compilerText(int number, const ProductMarks& marks = {});
 // ".bpl" or ".dpl" left off), e.g. 70 for "vclx70.bpl"; nullopt otherwise.
 std::optional<int> runtimeNumberOf(std::string_view requiredName);
 
+// What a package that requires nothing holds that tells its compiler.
+struct HeldMarks {
+    // The file version that the vendor's version resource states (major,
+    // minor): 7.0 for Delphi 7, 16.0 for XE2, 11.0 for Delphi 2007.
+    std::optional<std::pair<uint16_t, uint16_t>> vendorFileVersion;
+    // A contained unit of the System namespace (System.SysUtils): XE2 or
+    // later.
+    bool dottedUnitNames = false;
+};
+
+// The file version of info when it is the compiler vendor's: a string
+// table's CompanyName names Borland, CodeGear or Embarcadero; the version
+// is the fixed part's, else that table's FileVersion text ("16.0.4504").
+std::optional<std::pair<uint16_t, uint16_t>> vendorFileVersion(const VersionInfo& info);
+
+// Whether a contained unit name belongs to the System namespace of XE2 and
+// later ("System.SysUtils", letter case ignored).
+bool isDottedSystemUnit(std::string_view unitName);
+
+// The product whose vendor packages state the file version major.minor:
+// the package version number times ten (16.0 is 160, Delphi XE2), but 11.0
+// for Delphi 2007 (package version 100); nullopt for a version no product
+// states.
+std::optional<CompilerVersion> compilerOfFileVersion(uint16_t major, uint16_t minor, const ProductMarks& marks = {});
+
 // The compiler of a package: from its required packages (an rtl name before
-// a vcl name, an exact rtlNN or vclNN before the others, then table order);
-// when it requires nothing, from the digits by which its file's base name
-// (fileName without folder and extension) extends its own name; nullopt
-// when neither tells. The marks choose among the products of that number.
+// a vcl name, an exact rtlNN or vclNN before the others, then table order).
+// When it requires nothing, from what it holds: the vendor's file version,
+// else dotted unit names, which tell XE2 or later ("Delphi XE2 or later",
+// number 160, unless the file name tells a later one); else from the digits
+// by which its file's base name (fileName without folder and extension)
+// extends its own name. Where that file name tells another product than
+// the contents, the text says both: "Delphi XE2 (file named like Delphi
+// 7)". nullopt when nothing tells. The marks choose among the products of a
+// number.
 std::optional<CompilerVersion> compilerOf(const std::vector<std::string_view>& required,
                                           std::optional<std::string_view> ownName, std::string_view fileName,
-                                          const ProductMarks& marks = {});
+                                          const ProductMarks& marks = {}, const HeldMarks& held = {});
 
 // Whether packageName (without library suffix and extension, letter case
 // ignored) is one of the compiler vendor's own packages, such as rtl, vcl,

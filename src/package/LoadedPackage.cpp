@@ -1,8 +1,11 @@
 #include "package/LoadedPackage.h"
 
 #include "package/SortedTextList.h"
+#include "platform/VersionInfoTree.h"
 #include "util/Codepage.h"
 #include "util/Error.h"
+
+#include <algorithm>
 
 namespace quillon {
 
@@ -10,6 +13,23 @@ QString LoadedPackage::nameText(std::string_view bytes) const
 {
     return nameBytesText(bytes, m_encoding);
 }
+
+namespace {
+
+// What a package that requires nothing holds that tells its compiler: its
+// version resource and its unit names.
+HeldMarks heldMarksOf(const PackageImage& module, const std::vector<LoadedUnit>& units)
+{
+    HeldMarks held;
+    if (const Result<ByteView> data = module.image().findFirstResource(PeImage::RT_VERSION))
+        if (const Result<VersionInfo> info = readVersionInfo(*data))
+            held.vendorFileVersion = vendorFileVersion(*info);
+    held.dottedUnitNames =
+        std::any_of(units.begin(), units.end(), [](const LoadedUnit& u) { return isDottedSystemUnit(u.name); });
+    return held;
+}
+
+} // namespace
 
 LoadedPackage::Attempt LoadedPackage::attempt(const std::string& path)
 {
@@ -51,7 +71,8 @@ LoadedPackage::Attempt LoadedPackage::attempt(const std::string& path)
     ProductMarks marks;
     marks.cppBuilder = producerOf(module.flags()) == PackageProducer::CppBuilder;
     marks.peTimeStamp = module.image().timeDateStamp();
-    p->m_compiler = compilerOf(requiredViews, p->m_ownName, module.fileName(), marks);
+    p->m_compiler = compilerOf(requiredViews, p->m_ownName, module.fileName(), marks,
+                               required.empty() ? heldMarksOf(module, units) : HeldMarks{});
     // Names are UTF-8 from Delphi 2009 (version 120) on.
     p->m_encoding = p->m_compiler && p->m_compiler->number >= 120 ? NameEncoding::Utf8 : NameEncoding::Ansi;
     // The one place that puts the required packages in the list's

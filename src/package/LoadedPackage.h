@@ -88,8 +88,9 @@ public:
     const std::vector<LoadedUnit>& containedUnits() const { return m_units; }
     // The own-name entry of the table (bytes), absent before Delphi 4.
     const std::optional<std::string>& ownName() const { return m_ownName; }
-    // The compiler version the required packages (or the file's library
-    // suffix) tell; nullopt when nothing tells it.
+    // The compiler version the required packages tell, or for a package
+    // that requires nothing its version resource, unit names and file name
+    // (package/CompilerVersion.h); nullopt when nothing tells it.
     const std::optional<CompilerVersion>& compiler() const { return m_compiler; }
     Platform platform() const { return m_platform; }
 

@@ -325,6 +325,17 @@ Result<ByteView> PeImage::findResource(uint32_t typeId, std::string_view name) c
 Result<ByteView> PeImage::findResource(const ByteSource& file, uint32_t typeId, std::string_view name,
                                        uint64_t maxBytes) const
 {
+    return findResourceNamed(file, typeId, name, maxBytes);
+}
+
+Result<ByteView> PeImage::findFirstResource(uint32_t typeId) const
+{
+    return findResourceNamed(MemorySource(m_file), typeId, std::nullopt, UINT64_MAX);
+}
+
+Result<ByteView> PeImage::findResourceNamed(const ByteSource& file, uint32_t typeId,
+                                            std::optional<std::string_view> name, uint64_t maxBytes) const
+{
     // Resource directory: a three-level tree (type, name, language). Each
     // directory is a 16-byte header with the counts of named and id entries
     // at 12 and 14, then 8-byte entries: name or id (high bit: offset of a
@@ -387,17 +398,24 @@ Result<ByteView> PeImage::findResource(const ByteSource& file, uint32_t typeId, 
         return Failure(ErrorKind::Malformed, kDamagedResources);
     std::optional<uint32_t> nameDir;
     for (const Entry& e : level) {
-        if (!(e.id & 0x80000000) || !(e.child & 0x80000000))
+        if (!(e.child & 0x80000000))
             continue;
-        if (const auto n = entryName(e.id); n && sameAsciiIgnoringCase(*n, name)) {
+        if (!name) {
+            nameDir = e.child & 0x7FFFFFFF;
+            break;
+        }
+        if (!(e.id & 0x80000000))
+            continue;
+        if (const auto n = entryName(e.id); n && sameAsciiIgnoringCase(*n, *name)) {
             nameDir = e.child & 0x7FFFFFFF;
             break;
         }
     }
+    const std::string what = name ? std::string(*name) : "of type " + std::to_string(typeId);
     if (!nameDir)
-        return Failure(ErrorKind::NotFound, "No resource named " + std::string(name));
+        return Failure(ErrorKind::NotFound, "No resource " + (name ? "named " + what : what));
     if (!entries(*nameDir, level) || level.empty())
-        return Failure(ErrorKind::NotFound, "The resource " + std::string(name) + " has no language entry");
+        return Failure(ErrorKind::NotFound, "The resource " + what + " has no language entry");
     const Entry& lang = level.front();
     if (lang.child & 0x80000000)
         return Failure(ErrorKind::Malformed, kDamagedResources);
@@ -413,7 +431,7 @@ Result<ByteView> PeImage::findResource(const ByteSource& file, uint32_t typeId, 
                            ? file.bytes(range->offset, std::min<uint64_t>(dataSize, maxBytes))
                            : std::nullopt;
     if (!bytes)
-        return Failure(ErrorKind::Malformed, "The data of resource " + std::string(name) + " lies outside the file");
+        return Failure(ErrorKind::Malformed, "The data of resource " + what + " lies outside the file");
     return *bytes;
 }
 

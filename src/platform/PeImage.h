@@ -74,6 +74,7 @@ public:
     // the package description as 8-bit text.
     enum : int { DirExport = 0, DirImport = 1, DirResource = 2, DirDescription = 7 };
     static constexpr uint32_t RT_RCDATA = 10;
+    static constexpr uint32_t RT_VERSION = 16;
 
     // Fails with a one-line reason in plain words.
     static Result<PeImage> parse(ByteView file);
@@ -128,8 +129,15 @@ public:
     // read and returned.
     Result<ByteView> findResource(const ByteSource& file, uint32_t typeId, std::string_view name,
                                   uint64_t maxBytes) const;
+    // The data of the first resource of type typeId, named or numbered (a
+    // VERSION resource is number 1), in its first language entry.
+    Result<ByteView> findFirstResource(uint32_t typeId) const;
 
 private:
+    // The resource walk behind the finders; any name when name is nullopt.
+    Result<ByteView> findResourceNamed(const ByteSource& file, uint32_t typeId, std::optional<std::string_view> name,
+                                       uint64_t maxBytes) const;
+
     struct FileRange {
         uint64_t offset;
         uint64_t size;

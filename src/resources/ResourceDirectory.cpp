@@ -1,7 +1,7 @@
 #include "resources/ResourceDirectory.h"
 
-#include "resources/ResourceText.h"
 #include "util/AsciiText.h"
+#include "util/Utf16Text.h"
 
 #include <unordered_set>
 

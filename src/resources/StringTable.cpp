@@ -1,6 +1,6 @@
 #include "resources/StringTable.h"
 
-#include "resources/ResourceText.h"
+#include "util/Utf16Text.h"
 
 namespace quillon {
 

@@ -178,6 +178,20 @@ private slots:
         QCOMPARE(got.mid(7), want);
     }
 
+    // A file that is no compiled package: the message names it and the
+    // reason, and nothing is saved.
+    void extractFromNoCompiledPackageSavesNothing()
+    {
+        const QString dcp = m_dir.filePath("Notes.dcp");
+        writeAll(dcp, "Requires vcl30;\r\n");
+        const QString target = m_dir.filePath("Notes.dpk");
+        m_dialogs->fileAnswers = {dcp, target};
+        QTest::mouseClick(pageOf<GeneralInfoPage>(*m_form)->DPKFromDCPBtn, Qt::LeftButton);
+        QCOMPARE(m_dialogs->errors, QStringList{"Notes.dcp is not a compiled package that Quillon can read (the file "
+                                                "ends inside the header, after 17 bytes)"});
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
     void failedWriteShowsMessageAndKeepsNothing()
     {
         load(kFixtures + "/DemoPkg.dpl");

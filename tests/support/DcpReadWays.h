@@ -110,7 +110,7 @@ readEveryWay(const QByteArray& bytes, const QTemporaryDir& dir, const QString& o
 inline bool sameContents(const DcpContents& a, const DcpContents& b)
 {
     return a.header == b.header && a.requiredPackages == b.requiredPackages && a.containedUnits == b.containedUnits &&
-           a.files == b.files && a.complete == b.complete && a.signature == b.signature && a.version == b.version &&
+           a.files == b.files && a.signature == b.signature && a.version == b.version &&
            a.libraryFileName == b.libraryFileName && a.packageName == b.packageName && a.unitFormat == b.unitFormat &&
            a.unitPlatform == b.unitPlatform && a.tableUnits == b.tableUnits &&
            a.tableUnitEntries == b.tableUnitEntries && a.containedUnitFlags == b.containedUnitFlags;

@@ -99,7 +99,7 @@ void PeFile::writeTo(const std::string& path) const
         throw std::runtime_error("cannot write " + path);
 }
 
-std::vector<uint8_t> packageInfoBytes(const PackageTable& table)
+std::vector<uint8_t> packageInfoBytes(const PackageTable& table, std::string_view ownName)
 {
     std::vector<uint8_t> out;
     Writer w(out);
@@ -116,6 +116,11 @@ std::vector<uint8_t> packageInfoBytes(const PackageTable& table)
         out.push_back(u.flags);
         out.push_back(nameHash(u.name));
         out.insert(out.end(), u.name.begin(), u.name.end());
+        out.push_back(0);
+    }
+    if (!ownName.empty()) {
+        out.push_back(nameHash(std::string(ownName)));
+        out.insert(out.end(), ownName.begin(), ownName.end());
         out.push_back(0);
     }
     return out;

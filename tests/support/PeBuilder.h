@@ -131,7 +131,9 @@ struct PackageTable {
     std::vector<std::string> required;
     std::vector<PackageUnit> contains;
 };
-std::vector<uint8_t> packageInfoBytes(const PackageTable& table);
+// ownName: the own-name entry that Delphi 4 and later write after the
+// units (hash byte, name, zero byte); none when empty, as Delphi 3.
+std::vector<uint8_t> packageInfoBytes(const PackageTable& table, std::string_view ownName = {});
 
 // A description as stored: UTF-16LE, with a terminating NUL unless told
 // otherwise.

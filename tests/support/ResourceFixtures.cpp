@@ -161,8 +161,14 @@ std::vector<uint8_t> resourceSection(uint32_t rva, const std::vector<ResourceIte
 PeFile packageWithResources(const std::vector<ResourceItem>& items, const PackageTable& table,
                             ResourceSectionLayout* layout)
 {
+    return packageWithInfoBytes(items, packageInfoBytes(table), layout);
+}
+
+PeFile packageWithInfoBytes(const std::vector<ResourceItem>& items, std::vector<uint8_t> packageInfo,
+                            ResourceSectionLayout* layout)
+{
     std::vector<ResourceItem> all;
-    all.push_back({ResId::of(RT_RCDATA), ResId::named(u"PACKAGEINFO"), 0, packageInfoBytes(table)});
+    all.push_back({ResId::of(RT_RCDATA), ResId::named(u"PACKAGEINFO"), 0, std::move(packageInfo)});
     all.insert(all.end(), items.begin(), items.end());
     ResourceSectionLayout own;
     const std::vector<uint8_t> section = resourceSection(kResourceSectionRva, all, &own);

@@ -56,6 +56,9 @@ constexpr uint32_t kResourceSectionRva = 0x100000;
 // the items after PACKAGEINFO. layout: of the resource section.
 PeFile packageWithResources(const std::vector<ResourceItem>& items, const PackageTable& table = {},
                             ResourceSectionLayout* layout = nullptr);
+// The same with the PACKAGEINFO resource's bytes as given.
+PeFile packageWithInfoBytes(const std::vector<ResourceItem>& items, std::vector<uint8_t> packageInfo,
+                            ResourceSectionLayout* layout = nullptr);
 // The file offset of a resource section offset in such a package.
 size_t resourceFileOffset(const PeFile& file, uint32_t sectionOffset);
 

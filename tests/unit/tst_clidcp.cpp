@@ -1,15 +1,18 @@
 // quillon-cli on compiled packages: `info` names the compiler, the package,
 // its library file, image base, build rule, required packages and units
 // (implicit ones marked) in text and JSON, for every form; `dpk` writes the
-// source with the package name the file stores; a refused file gives its
-// reason and exit status 1.
+// source with the package name the file stores; a refused file, and a file
+// that is no compiled package at all, gives its reason, exit status 1 and
+// no output.
 
 #include "support/CliRun.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,6 +42,8 @@ private slots:
     void infoJson();
     void dpkTakesTheStoredName();
     void refusedFile();
+    void notACompiledPackage_data();
+    void notACompiledPackage();
 };
 
 void TestCliDcp::infoText_data()
@@ -190,6 +195,52 @@ void TestCliDcp::refusedFile()
         QVERIFY2(r.err.contains("Other.dcp is not a compiled package that Quillon can read (signature PKX0: "),
                  r.err.constData());
     }
+}
+
+void TestCliDcp::notACompiledPackage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("reason");
+
+    QByteArray random(100, '\0');
+    QRandomGenerator bytes(30);
+    for (char& b : random)
+        b = char(bytes.bounded(256));
+    QFile example(dpkFixture("DemoPkg.dcp"));
+    QVERIFY(example.open(QIODevice::ReadOnly));
+    const QByteArray damaged = example.readAll().left(560); // inside the file record at 550
+    QTest::newRow("empty") << QByteArray() << QByteArray("(the file is empty)");
+    QTest::newRow("text") << QByteArray("Requires vcl30;\nContains DemoEdit, DemoReg;\n")
+                          << QByteArray("does not lie inside the file of 44 bytes)");
+    QTest::newRow("100 random bytes") << random << QByteArray("does not lie inside the file of 100 bytes)");
+    QTest::newRow("worked example cut short")
+        << damaged
+        << QByteArray("(the file record at offset 550 runs past the end of the file of 560 bytes, before the end "
+                      "marker FFFFFFFF)");
+}
+
+// A file that is no compiled package fails `info` and `dpk` with its reason;
+// `dpk -o` leaves no file behind.
+void TestCliDcp::notACompiledPackage()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, reason);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("X.dcp");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    const QString out = dir.filePath("X.dpk");
+    for (const QStringList& args : {QStringList{"info", file}, QStringList{"info", "--json", file},
+                                    QStringList{"dpk", file}, QStringList{"dpk", file, "-o", out}}) {
+        const Run r = runCli(args);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.contains("X.dcp is not a compiled package that Quillon can read ("), r.err.constData());
+        QVERIFY2(r.err.contains(reason), r.err.constData());
+    }
+    QVERIFY(!QFileInfo::exists(out));
 }
 
 QTEST_GUILESS_MAIN(TestCliDcp)

@@ -138,7 +138,6 @@ void TestDcpExtended::reads()
     QCOMPARE(c.utf8Names(), format >= 0x14);
     QCOMPARE(c.imageBase(), 0x5A000000u);
     QVERIFY(c.files.empty());
-    QVERIFY(c.complete);
     for (const auto& [way, other] : ways)
         QVERIFY2(sameContents(other, c), way);
 }

@@ -126,7 +126,6 @@ void TestDcpLaterForms::laterForms()
     QCOMPARE(units, contains);
     QCOMPARE(toList(c.files), QStringList());
     QCOMPARE(c.imageBase(), uint32_t(imageBase));
-    QVERIFY(c.complete);
     for (const auto& [way, other] : ways)
         QVERIFY2(sameContents(other, c), way);
 }

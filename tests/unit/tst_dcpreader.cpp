@@ -1,7 +1,8 @@
 // The compiled package reader: the string readers it is built on, the walk
-// of a compiled package by its stored offsets and lengths, and where it stops
-// when the bytes end early. Every layout is read from memory, from a file and
-// through small windows, which must all give the same.
+// of a compiled package by its stored offsets and lengths, and the files it
+// refuses because they break that layout or end before it does. Every
+// layout is read from memory, from a file and through small windows, which
+// must all give the same.
 
 #include "dcp/CompiledPackageReader.h"
 #include "dpk/CompiledPackageFile.h"
@@ -114,8 +115,8 @@ private slots:
     void workedExample();
     void layouts_data();
     void layouts();
-    void earlyEnds_data();
-    void earlyEnds();
+    void refused_data();
+    void refused();
     void fixturesMatchTheirScript();
     void sourceWindows();
     void hugeSparseFile();
@@ -219,7 +220,6 @@ void TestDcpReader::workedExample()
     QCOMPARE(toList(c.files), QStringList{"DemoPkg.res"});
     QCOMPARE(c.imageBase(), 0x00400000u);
     QCOMPARE(c.buildByte(), uint8_t(0));
-    QVERIFY(c.complete);
 }
 
 void TestDcpReader::layouts_data()
@@ -263,17 +263,6 @@ void TestDcpReader::layouts_data()
         << QStringList{QString::fromLatin1("\xC4nderung")} << QStringList{QString::fromLatin1("\xE9t\xE9.res")};
 
     {
-        QByteArray b = standard().bytes;
-        put32(b, 12, 0);
-        QTest::newRow("area length 0: no unit, no lead block, no file")
-            << b << QStringList{"vcl30"} << QStringList() << QStringList();
-        put32(b, 12, uint32_t(-85));
-        QTest::newRow("area length negative") << b << QStringList{"vcl30"} << QStringList() << QStringList();
-        put32(b, 12, 0x7FFFFFFF);
-        QTest::newRow("area end wraps to a negative sum")
-            << b << QStringList{"vcl30"} << QStringList() << QStringList();
-    }
-    {
         // The first records' lead block offsets point nowhere; only the last
         // one's counts.
         DcpLayout l = standard();
@@ -303,12 +292,12 @@ void TestDcpReader::layouts_data()
             << m << QStringList() << QStringList{"DemoEdit"} << QStringList();
     }
     {
-        // A required name that runs over the area offset ends the list there.
-        QByteArray b = layOut({"vcl30", "vclx30"}, {"DemoEdit"}, {}).bytes;
-        put32(b, 16, 36); // inside "vcl30"
-        put32(b, 12, 0);
-        QTest::newRow("required name across the area offset")
-            << b << QStringList{"vcl30"} << QStringList() << QStringList();
+        // The end record's two unused bytes may be missing; its marker may
+        // not.
+        const DcpLayout l = standard();
+        QTest::newRow("end record without its two unused bytes")
+            << l.bytes.left(l.bytes.size() - 2) << QStringList{"vcl30"} << units
+            << QStringList{"DemoPkg.res", "Extra.res"};
     }
 }
 
@@ -324,81 +313,107 @@ void TestDcpReader::layouts()
     QCOMPARE(toList(c.requiredPackages), required);
     QCOMPARE(toList(c.containedUnits), contains);
     QCOMPARE(toList(c.files), files);
-    QVERIFY(c.complete);
     for (const auto& [way, other] : ways)
         QVERIFY2(sameContents(other, c), way);
 }
 
-void TestDcpReader::earlyEnds_data()
+void TestDcpReader::refused_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("required");
-    QTest::addColumn<QStringList>("contains");
-    QTest::addColumn<QStringList>("files");
-    QTest::addColumn<bool>("complete");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<qulonglong>("offset");
 
+    // Each rule of the layout broken in the standard package (202 bytes;
+    // see standard()).
     const DcpLayout l = standard();
-    const QStringList req{"vcl30"};
-    const QStringList units{"DemoEdit", "DemoReg"};
-    const QStringList both{"DemoPkg.res", "Extra.res"};
-    struct Cut {
+    const auto changed = [&l](int off, uint32_t value) {
+        QByteArray b = l.bytes;
+        put32(b, off, value);
+        return b;
+    };
+    const auto endsInside = [](int record, int size) {
+        return QString("the file record at offset %1 runs past the end of the file of %2 bytes, before the end "
+                       "marker FFFFFFFF")
+            .arg(record)
+            .arg(size);
+    };
+    struct Row {
         const char* name;
-        int size;
-        QStringList required, contains, files;
-        bool complete;
+        QByteArray bytes;
+        QString reason;
+        qulonglong offset;
     };
-    const Cut cuts[] = {
-        {"empty file (found by fuzzing: no buffer at all)", 0, {}, {}, {}, false},
-        {"inside the header", 20, {}, {}, {}, false},
-        {"header only, names missing", 32, {}, {}, {}, false},
-        {"inside a required name: not kept", 35, {}, {}, {}, false},
-        {"inside a unit record's fixed bytes", 50, req, {}, {}, false},
-        {"inside a unit name: not kept", 62, req, {}, {}, false},
-        {"before the lead block", 123, req, units, {}, false},
-        {"inside the lead block's name", 150, req, units, {}, false},
-        {"inside a file name: not kept", 170, req, units, {}, false},
-        {"after a file record, no end record", 179, req, units, {"DemoPkg.res"}, false},
-        {"inside the end marker", 197, req, units, both, false},
-        {"end record without its two unused bytes", 200, req, units, both, true},
+    const Row rows[] = {
+        {"empty file", QByteArray(), "the file is empty", 0},
+        {"cut inside the header", l.bytes.left(20), "the file ends inside the header, after 20 bytes", 20},
+        {"header only: the area lies past the end", l.bytes.left(32),
+         "the unit area of 85 bytes at offset 38 does not lie inside the file of 32 bytes", 38},
+        {"area offset inside the header", changed(16, 20), "the unit area at offset 20 begins inside the header", 20},
+        {"area offset negative", changed(16, uint32_t(-8)),
+         "the unit area of 85 bytes at offset 4294967288 does not lie inside the file of 202 bytes", 4294967288},
+        {"area length negative", changed(12, uint32_t(-85)),
+         "the unit area of 4294967211 bytes at offset 38 does not lie inside the file of 202 bytes", 38},
+        {"area longer than the file", changed(12, 165),
+         "the unit area of 165 bytes at offset 38 does not lie inside the file of 202 bytes", 38},
+        {"area empty: no record names the lead block", changed(12, 0),
+         "the unit area at offset 38 is empty, so no unit record names the lead block", 38},
+        {"required name across the area offset", changed(16, 36),
+         "the required package name at offset 32 runs past the unit area at offset 36", 32},
+        {"unit record's fixed bytes past the area's end", changed(12, 67),
+         "the unit record at offset 95 runs past the unit area's end at offset 105", 95},
+        {"unit name past the area's end", changed(12, 80),
+         "the unit name at offset 115 runs past the unit area's end at offset 118", 115},
+        {"lead block offset past the end", changed(l.lastUnitRecord, 0xFFFFFFF0),
+         "the lead block at offset 4294967280 runs past the end of the file of 202 bytes", 4294967280},
+        {"lead block name longer than the file",
+         [&l] {
+             QByteArray b = l.bytes;
+             b[l.leadBlock + 20] = char(200);
+             return b;
+         }(),
+         "the lead block at offset 123 runs past the end of the file of 202 bytes", 123},
+        {"cut inside the lead block", l.bytes.left(150),
+         "the lead block at offset 123 runs past the end of the file of 150 bytes", 123},
+        {"cut inside a file name", l.bytes.left(170), endsInside(161, 170), 161},
+        {"cut after a file record", l.bytes.left(179), endsInside(179, 179), 179},
+        {"cut inside the end marker", l.bytes.left(197), endsInside(195, 197), 195},
+        {"no end marker before the end", changed(196, 0), endsInside(202, 202), 202},
+        {"text", QByteArray("This is a text file, not a compiled package.\n"),
+         "the unit area of 1713403000 bytes at offset 744844393 does not lie inside the file of 45 bytes", 744844393},
     };
-    for (const Cut& c : cuts)
-        QTest::newRow(c.name) << l.bytes.left(c.size) << c.required << c.contains << c.files << c.complete;
+    for (const Row& r : rows)
+        QTest::newRow(r.name) << r.bytes << r.reason << r.offset;
 
-    QByteArray b = l.bytes;
-    put32(b, l.lastUnitRecord, 0xFFFFFFF0);
-    QTest::newRow("lead block offset past the end") << b << req << units << QStringList() << false;
-    b = l.bytes;
-    put32(b, l.lastUnitRecord, 0x80000000);
-    QTest::newRow("lead block offset negative as signed") << b << req << units << QStringList() << false;
-    b = l.bytes.left(32) + QByteArray("vcl30\0\0abc", 10);
-    put32(b, 16, 0x7FFFFFFF);
-    QTest::newRow("area offset past the end: names read to the end")
-        << b << QStringList{"vcl30", ""} << QStringList() << QStringList() << false;
-    b = l.bytes;
-    put32(b, 16, uint32_t(-8));
-    put32(b, 12, 100);
-    QTest::newRow("area offset negative") << b << QStringList() << QStringList() << QStringList() << false;
-    b = l.bytes;
-    b[l.leadBlock + 20] = char(200);
-    QTest::newRow("lead block name longer than the file") << b << req << units << QStringList() << false;
+    QByteArray pkg3 = changed(12, 0);
+    pkg3.replace(0, 4, "PKG3");
+    QTest::newRow("signature PKG3: the reason after it")
+        << pkg3 << "signature PKG3: the unit area at offset 38 is empty, so no unit record names the lead block"
+        << qulonglong(38);
 }
 
-void TestDcpReader::earlyEnds()
+// A file that breaks the layout is no compiled package: the read keeps
+// nothing and gives the reason and the offset; read from a file, the
+// message names the file.
+void TestDcpReader::refused()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(QStringList, required);
-    QFETCH(QStringList, contains);
-    QFETCH(QStringList, files);
-    QFETCH(bool, complete);
+    QFETCH(QString, reason);
+    QFETCH(qulonglong, offset);
     const auto ways = readEveryWay(bytes, m_tmp);
-    QVERIFY(ways.front().second.ok());
-    const DcpContents& c = *ways.front().second;
-    QCOMPARE(toList(c.requiredPackages), required);
-    QCOMPARE(toList(c.containedUnits), contains);
-    QCOMPARE(toList(c.files), files);
-    QCOMPARE(c.complete, complete);
-    for (const auto& [way, other] : ways)
+    const Result<DcpContents>& c = ways.front().second;
+    QVERIFY(!c.ok());
+    QCOMPARE(QString::fromStdString(c.error()), reason);
+    QCOMPARE(c.kind(), ErrorKind::NotAPackage);
+    QCOMPARE(c.failure().offset, std::optional<uint64_t>(offset));
+    for (const auto& [way, other] : ways) {
+        // A file that claims more bytes than it gives is refused where its
+        // bytes end, or for the size it claims.
+        if (std::string_view(way) == "file shortened after opening" && !other.ok() && other.error() != c.error()) {
+            QCOMPARE(other.kind(), ErrorKind::NotAPackage);
+            continue;
+        }
         QVERIFY2(sameContents(other, c), way);
+    }
 }
 
 // The committed compiled package fixtures are what their script writes.
@@ -460,7 +475,6 @@ void TestDcpReader::hugeSparseFile()
     QCOMPARE(toList(c.containedUnits), (QStringList{"DemoEdit", "DemoReg"}));
     QCOMPARE(toList(c.files), QStringList{"DemoPkg.res"});
     QCOMPARE(c.imageBase(), 0x00400000u);
-    QVERIFY(c.complete);
     if (before < 0)
         QSKIP("the system does not count the bytes a process reads");
     QVERIFY2(read < (int64_t(1) << 20), qPrintable(QString::number(read)));
@@ -469,7 +483,7 @@ void TestDcpReader::hugeSparseFile()
 
 // The file under the reader's stream is shortened after it was opened: a
 // read gives what the file still holds, which ends the bytes there, and
-// the walk keeps what it read before that point.
+// the file is then refused for what it holds.
 void TestDcpReader::fileShortenedWhileRead()
 {
     const std::string path = m_tmp.filePath(QStringLiteral("DemoPkg.dcp")).toStdString();
@@ -489,17 +503,16 @@ void TestDcpReader::fileShortenedWhileRead()
     QVERIFY(past.ok());
     QCOMPARE(*past, size_t(0));
 
-    // Through the stream, as readCompiledPackage reads: the required name
-    // and the first unit record lie before byte 80, the rest does not.
+    // Through the stream, as readCompiledPackage reads: the first read
+    // finds the end at byte 80, inside the unit area.
     ByteStream stream(int64_t(size), [&file](int64_t off, char* into, size_t n) -> size_t {
         const Result<size_t> r = file.readInto(uint64_t(off), into, n);
         return r ? *r : 0;
     });
     const Result<DcpContents> c = readDcpStream(stream);
-    QVERIFY(c.ok());
-    QCOMPARE(toList(c->requiredPackages), QStringList{"vcl30"});
-    QCOMPARE(toList(c->containedUnits), QStringList{"DemoEdit"});
-    QVERIFY(!c->complete);
+    QVERIFY(!c.ok());
+    QCOMPARE(c.kind(), ErrorKind::NotAPackage);
+    QCOMPARE(c.error(), std::string("the unit area of 85 bytes at offset 38 does not lie inside the file of 80 bytes"));
     QFile::remove(QString::fromStdString(path));
 }
 

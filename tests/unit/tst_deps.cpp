@@ -8,6 +8,7 @@
 #include "deps/DependencyResolver.h"
 #include "support/CliRun.h"
 #include "support/PeBuilder.h"
+#include "support/ResourceFixtures.h"
 #include "support/TempPrefix.h"
 #include "util/PathText.h"
 
@@ -114,6 +115,7 @@ private slots:
     void rootNotAPackage_data();
     void rootNotAPackage();
     void unreadableDependency();
+    void renamedRuntimePackage();
     void selfAndRepeatedRequirements();
     void cancel();
     void dotStrings_data();
@@ -269,6 +271,31 @@ void TestDeps::unreadableDependency()
              (QStringList{"DepCore70 found DepCore70.bpl Delphi 7", "rtl70.bpl unreadable RTL70.BPL"}));
     QCOMPARE(problemRows(*report), QStringList{"unreadable: rtl70.bpl"});
     QVERIFY(report->problems[0].failure.what.find("Can't load package") != std::string::npos);
+}
+
+// The XE2 runtime package copied under Delphi 7's name beside a Delphi 7
+// package: its version resource names it, with the name it carries, and
+// the set mixes compilers; `info` says the same.
+void TestDeps::renamedRuntimePackage()
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    copyFile(family("DepCore70.bpl"), folder + "/DepCore70.bpl");
+    VersionPlan plan;
+    plan.fileMs = 0x00100000; // 16.0
+    plan.tables = {{"040904E4", {{u"CompanyName", u"Embarcadero Technologies"}, {u"FileVersion", u"16.0.4504.48759"}}}};
+    const PackageTable rtl{0x4C000005, {}, {{"rtl", 0x01}, {"System", 0}, {"SysInit", 0}, {"System.SysUtils", 0}}};
+    packageWithInfoBytes({{ResId::of(16), ResId::of(1), 0x0409, versionResource(plan)}}, packageInfoBytes(rtl, "rtl"))
+        .writeTo(folder + "/rtl70.bpl");
+    const auto report = resolveDependencies(folder + "/DepCore70.bpl", {});
+    QVERIFY(report.ok());
+    QCOMPARE(packageRows(*report), (QStringList{"DepCore70 found DepCore70.bpl Delphi 7",
+                                                "rtl70.bpl found rtl70.bpl Delphi XE2 (file named like Delphi 7)"}));
+    QCOMPARE(problemRows(*report), QStringList{"mixed compilers: DepCore70, rtl70.bpl"});
+
+    const CliRun info = runCli({"info", QString::fromStdString(folder + "/rtl70.bpl")}, dir.path());
+    QCOMPARE(info.exitCode, 0);
+    QVERIFY2(info.out.contains("Compiler:    Delphi XE2 (file named like Delphi 7)\n"), info.out.constData());
 }
 
 // A package that requires itself, and one package required under three

@@ -4,6 +4,7 @@
 #include "dpk/DpkWriter.h"
 #include "package/LoadedPackage.h"
 #include "support/PeBuilder.h"
+#include "support/ResourceFixtures.h"
 #include "util/Error.h"
 
 #include <QTemporaryDir>
@@ -266,6 +267,77 @@ private slots:
         const auto c = compilerOf(views, ownName.isNull() ? std::nullopt : std::optional<std::string_view>(own),
                                   file.toStdString());
         QCOMPARE(c ? c->number : 0, number);
+    }
+
+    // A package that requires nothing (the vendor's rtl) is named by what
+    // it holds: the vendor's version resource, else dotted unit names; the
+    // file name only when neither tells, and beside the contents where it
+    // tells another version.
+    void requiresNothing_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("required");
+        QTest::addColumn<QString>("company"); // null: no version resource
+        QTest::addColumn<uint>("fileVersionMs");
+        QTest::addColumn<bool>("dotted"); // System.SysUtils, else SysUtils
+        QTest::addColumn<int>("number");  // 0: unknown
+        QTest::addColumn<QString>("compiler");
+        const QString embarcadero = "Embarcadero Technologies";
+        const QString none;
+        const QStringList nothing;
+        QTest::newRow("XE2 copied as rtl70") << "rtl70.bpl" << nothing << embarcadero << 0x00100000u << true << 160
+                                             << "Delphi XE2 (file named like Delphi 7)";
+        QTest::newRow("XE2 under its own name")
+            << "rtl160.bpl" << nothing << embarcadero << 0x00100000u << true << 160 << "Delphi XE2";
+        QTest::newRow("Delphi 7 by Borland")
+            << "rtl70.bpl" << nothing << "Borland Software Corporation" << 0x00070000u << false << 70 << "Delphi 7";
+        QTest::newRow("2007 states 11.0")
+            << "rtl100.bpl" << nothing << "CodeGear" << 0x000B0000u << false << 100 << "Delphi 2007";
+        QTest::newRow("XE4, no number in the file name")
+            << "rtl.bpl" << nothing << embarcadero << 0x00120000u << true << 180 << "Delphi XE4";
+        QTest::newRow("dotted units, named like Delphi 7")
+            << "rtl70.bpl" << nothing << none << 0u << true << 160 << "Delphi XE2 or later (file named like Delphi 7)";
+        QTest::newRow("dotted units, named like a later version")
+            << "rtl180.bpl" << nothing << none << 0u << true << 180 << "Delphi XE4";
+        QTest::newRow("another company's resource: the file name")
+            << "rtl70.bpl" << nothing << "Acme Components" << 0x00100000u << false << 70 << "Delphi 7";
+        QTest::newRow("a version no product states: the file name")
+            << "rtl70.bpl" << nothing << embarcadero << 0x000D0000u << false << 70 << "Delphi 7";
+        QTest::newRow("nothing tells") << "rtl.bpl" << nothing << none << 0u << false << 0 << "";
+        QTest::newRow("a package that requires one is named by it")
+            << "App70.bpl" << QStringList{"rtl70.bpl"} << embarcadero << 0x00100000u << true << 70 << "Delphi 7";
+    }
+    void requiresNothing()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, required);
+        QFETCH(QString, company);
+        QFETCH(uint, fileVersionMs);
+        QFETCH(bool, dotted);
+        QFETCH(int, number);
+        QFETCH(QString, compiler);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string path = (dir.path() + "/" + file).toStdString();
+        std::vector<ResourceItem> items;
+        if (!company.isNull()) {
+            VersionPlan plan;
+            plan.fileMs = fileVersionMs;
+            plan.tables = {{"040904E4", {{u"CompanyName", company.toStdU16String()}, {u"FileVersion", u"x"}}}};
+            items.push_back({ResId::of(16), ResId::of(1), 0x0409, versionResource(plan)});
+        }
+        const PackageTable table{
+            0x4C000005,
+            stdStrings(required),
+            {{"rtl", 0x01}, {"System", 0}, {"SysInit", 0}, {dotted ? "System.SysUtils" : "SysUtils", 0}}};
+        packageWithInfoBytes(items, packageInfoBytes(table, "rtl")).writeTo(path);
+        const auto p = LoadedPackage::create(path);
+        QVERIFY2(p.ok(), p.ok() ? "" : p.error().c_str());
+        QCOMPARE((*p)->compiler().has_value(), number != 0);
+        if ((*p)->compiler()) {
+            QCOMPARE((*p)->compiler()->number, number);
+            QCOMPARE(QString::fromStdString((*p)->compiler()->text), compiler);
+        }
     }
 
     // The product of a number, told apart by the producer bits and the

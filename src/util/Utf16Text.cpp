@@ -1,4 +1,4 @@
-#include "resources/ResourceText.h"
+#include "util/Utf16Text.h"
 
 namespace quillon {
 
