@@ -171,6 +171,10 @@ public:
         readHeader();
         while (ok()) {
             const uint64_t at = m_pos;
+            if (at >= m_bytes.size()) {
+                fail(at, "the unit ends before its end tag $61");
+                break;
+            }
             const uint8_t t = readTag();
             if (!ok())
                 break;
@@ -199,6 +203,8 @@ private:
 
     void failShort(uint64_t at)
     {
+        if (m_recordTag == 0)
+            return fail(at, "the unit ends inside its header");
         fail(at, "the unit ends inside the record with tag $" + hexText(m_recordTag, 2) + " at offset " +
                      std::to_string(m_recordAt));
     }
@@ -446,14 +452,12 @@ private:
         m_recordAt = 0;
         m_pos = 4;
         m_out.size = u32();
-        m_out.dosTime = u32();
-        if (!ok())
-            return;
-        if (m_out.size != m_bytes.size()) {
+        if (ok() && m_out.size != m_bytes.size()) {
             fail(4, "the unit's size field says " + std::to_string(m_out.size) + " bytes, the image has " +
                         std::to_string(m_bytes.size()));
             return;
         }
+        m_out.dosTime = u32();
         if (from(F::D3))
             u32(); // the compiler build stamp
         u8();
@@ -488,7 +492,7 @@ private:
     void list(ListKind kind, int depth)
     {
         if (depth >= DcuMaxNesting) {
-            fail(m_pos, "lists nested more than " + std::to_string(DcuMaxNesting) + " deep");
+            fail(m_recordAt, "lists nested more than " + std::to_string(DcuMaxNesting) + " deep");
             return;
         }
         while (ok()) {
