@@ -1,14 +1,18 @@
-// quillon-cli unit: what a compiled unit (.dcu) tells of itself: its
+// quillon-cli unit: what a compiled unit (.dcu, or one inside a compiled
+// package .dcp, named ignoring case) tells of itself: its
 // compiler and platform, sources, uses lists and the declarations of its
 // interface. Exit 0 when it reads whole, 2 when in part, 1 when the file is
 // not a compiled unit this program reads.
 
 #include "cli/Arguments.h"
 #include "cli/Command.h"
+#include "cli/PackageImages.h"
 #include "cli/UnitOutput.h"
 #include "platform/WholeFile.h"
+#include "units/DcuImage.h"
 #include "units/DcuReader.h"
 #include "util/Error.h"
+#include "util/LocaleText.h"
 #include "util/PathText.h"
 
 #include <cstdio>
@@ -26,10 +30,28 @@ int printUnit(const DcuUnit& unit, bool json)
     return unitExitCode(unit);
 }
 
+// The unit named name (ignoring case) of the compiled package at path.
+int runPackageUnit(const std::string& path, const std::string& name, bool json)
+{
+    const PackageImages package = readPackageImages(path);
+    for (const DcpContents::UnitImage& image : package.contents.unitImages) {
+        if (!sameTextIgnoringCase(QString::fromStdString(image.name), QString::fromStdString(name)))
+            continue;
+        Result<DcuUnit> unit = readDcuImage(package.bytes(), image.offset);
+        if (!unit)
+            throw Error(std::move(unit.failure()).inFile(path));
+        return printUnit(*unit, json);
+    }
+    throw Error(
+        Failure(ErrorKind::NotFound, std::string(extractFileName(path)) + " holds no unit named " + name).inFile(path));
+}
+
 int runUnit(const std::vector<std::string>& args, const CommandContext&)
 {
     const Arguments arguments(args, {{"--json"}, {}});
     const bool json = arguments.has("--json");
+    if (arguments.positional().size() == 2)
+        return runPackageUnit(arguments.positional()[0], arguments.positional()[1], json);
     const std::string& file = arguments.onlyFile();
     auto whole = WholeFile::open(file);
     if (!whole)
@@ -44,7 +66,7 @@ int runUnit(const std::vector<std::string>& args, const CommandContext&)
     return printUnit(*unit, json);
 }
 
-const CommandRegistrar reg({"unit", "unit [--json] FILE.dcu",
+const CommandRegistrar reg({"unit", "unit [--json] FILE.dcu | unit [--json] FILE.dcp UNIT",
                             "a compiled unit: compiler, platform, sources, uses and the interface's declarations",
                             runUnit});
 

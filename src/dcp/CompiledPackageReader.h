@@ -203,6 +203,17 @@ struct DcpContents {
     DcpNameList tableUnits;
     std::vector<DcpUnitEntry> tableUnitEntries;
     std::vector<uint16_t> containedUnitFlags; // the table's flags of each contained unit, in their order
+    // The counted and extended forms: every unit record's name and the
+    // offset of its compiled unit (.dcu image), from the record's first
+    // field, in file order; in "PKX0" the package's own module among them,
+    // named with its leading dot. The image's own size field gives its
+    // length (units/DcuImage.h).
+    struct UnitImage {
+        std::string name;
+        uint32_t offset = 0;
+        bool operator==(const UnitImage&) const = default;
+    };
+    std::vector<UnitImage> unitImages;
     // False when the bytes ended before the layout did (inside the header,
     // a name, a record, or before the end of the file list): the first
     // form keeps what it read; the other forms refuse such a file.

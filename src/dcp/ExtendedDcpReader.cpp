@@ -340,6 +340,7 @@ Status readExtendedForm(ByteStream& stream, DcpContents& out)
             out.tableUnitEntries.push_back({e.flags, true});
         }
         targets.push_back(e.target);
+        out.unitImages.push_back({std::string(e.name), e.target});
         return !why;
     });
     if (why)

@@ -179,6 +179,13 @@ public:
             if (!ok())
                 break;
             if (t == tag::End) {
+                // The end tag is the unit's last byte: its size field
+                // says where it ends.
+                if (m_pos < m_bytes.size()) {
+                    fail(m_pos, std::to_string(m_bytes.size() - m_pos) + " bytes follow the end tag $61 at offset " +
+                                    std::to_string(at));
+                    break;
+                }
                 m_out.complete = true;
                 break;
             }

@@ -443,4 +443,47 @@ std::string DcuBuilder::finish()
     return out;
 }
 
+std::string extendedDcp(uint32_t magic, const std::string& package,
+                        const std::vector<std::pair<std::string, std::string>>& units)
+{
+    DcuBuilder module(magic);
+    module.header(0x383E6EA0, package).source(package + ".dpk");
+    module.uses(true, "System").uses(true, "SysInit");
+    for (const auto& [name, bytes] : units)
+        module.uses(true, name);
+    module.end();
+    std::vector<std::pair<std::string, std::string>> images = units;
+    images.emplace_back("." + package, module.finish());
+
+    const size_t record = module.from(DcuFormat::XE) ? 60 : 48;
+    const std::string names = package + ".bpl" + std::string(1, '\0') + "rtl" + std::string(1, '\0');
+    const size_t tableOffset = 32 + names.size();
+    size_t tableLength = 0;
+    for (const auto& [name, bytes] : images)
+        tableLength += record + name.size() + 2;
+    const auto u32 = [](std::string& out, size_t v) {
+        const auto w = static_cast<uint32_t>(v);
+        char b[4];
+        std::memcpy(b, &w, 4);
+        out.append(b, 4);
+    };
+    std::string out("PKX0", 4);
+    for (const size_t v :
+         {size_t{1}, images.size(), tableLength, tableOffset, size_t{0x50000000}, size_t{0}, package.size() + 4})
+        u32(out, v);
+    out += names;
+    size_t at = tableOffset + tableLength;
+    for (const auto& [name, bytes] : images) {
+        u32(out, at);
+        out.append(record - 8, '\0');
+        u32(out, name.front() == '.' ? 3 : 0);
+        out += name;
+        out.append(2, '\0');
+        at += bytes.size();
+    }
+    for (const auto& [name, bytes] : images)
+        out += bytes;
+    return out;
+}
+
 } // namespace quillon::test

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillon::test {
@@ -109,5 +110,12 @@ private:
     uint32_t m_types = 0;
     uint32_t m_addresses = 0;
 };
+
+// A compiled package of the extended form ("PKX0") that holds the given
+// compiled units (name and bytes) and its own module (named ".package"),
+// whose uses list names them: records of 48 bytes up to Delphi 2010, 60
+// from XE. magic is the compiler's, for the module.
+std::string extendedDcp(uint32_t magic, const std::string& package,
+                        const std::vector<std::pair<std::string, std::string>>& units);
 
 } // namespace quillon::test

@@ -5,6 +5,7 @@
 // that stop the walk where they break with what came before kept, and
 // quillon-cli unit on them.
 
+#include "dcp/CompiledPackageReader.h"
 #include "support/CliRun.h"
 #include "support/DcuBuilder.h"
 #include "units/DcuReader.h"
@@ -37,6 +38,8 @@ private slots:
     void damaged();
     void cli_data();
     void cli();
+    void package_data();
+    void package();
 };
 
 namespace {
@@ -484,6 +487,78 @@ void TestUnits::cli()
         QVERIFY(o["problem"].toObject()["reason"].toString().contains("unknown tag $EE"));
         QVERIFY(text.out.contains("// read in part: at offset"));
     }
+}
+
+void TestUnits::package_data()
+{
+    QTest::addColumn<uint32_t>("magic");
+    QTest::addColumn<bool>("damaged"); // the first unit's size field one too big
+
+    QTest::newRow("Delphi 2009, 48-byte records") << D2009 << false;
+    QTest::newRow("XE2 Win64, 60-byte records") << XE2Win64 << false;
+    QTest::newRow("Delphi 12") << D12 << false;
+    QTest::newRow("Delphi 12, a unit's size field too big") << D12 << true;
+}
+
+void TestUnits::package()
+{
+    QFETCH(uint32_t, magic);
+    QFETCH(bool, damaged);
+
+    std::string first = standardUnit(magic);
+    if (damaged)
+        first[4] = static_cast<char>(first[4] + 1);
+    DcuBuilder second(magic);
+    second.header(0x383E6EA0, "Second").source("Second.pas").uses(false, "System").end();
+    const std::vector<std::pair<std::string, std::string>> units{{"Unit1", first}, {"Second", second.finish()}};
+    const std::string dcp = extendedDcp(magic, "Pkg", units);
+
+    // The images are found from the unit table: each entry's first field.
+    const Result<DcpContents> contents = readDcpBytes(dcp);
+    QVERIFY2(contents.ok(), contents.ok() ? "" : contents.error().c_str());
+    QCOMPARE(contents->unitImages.size(), size_t{3});
+    QCOMPARE(contents->unitImages[0].name, "Unit1");
+    QCOMPARE(contents->unitImages[2].name, ".Pkg");
+    QCOMPARE(size_t{contents->unitImages[1].offset}, contents->unitImages[0].offset + first.size());
+
+    const QString path = m_tmp.filePath("Pkg.dcp");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray::fromStdString(dcp));
+    file.close();
+
+    const CliRun list = runCliWith({"units", "--json", path});
+    QCOMPARE(list.exitCode, damaged ? 2 : 0);
+    const QJsonArray listed = QJsonDocument::fromJson(list.out).array();
+    QCOMPARE(listed.size(), 2);
+    const QString compiler = QString::fromStdString(dcuCompilerName(identifyDcu(magic)->format));
+    const QString platform = QString::fromStdString(dcuPlatformName(identifyDcu(magic)->platform));
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject u = listed[i].toObject();
+        QCOMPARE(u["name"].toString(), QString::fromStdString(units[size_t(i)].first));
+        QCOMPARE(u["compiler"].toString(), compiler);
+        QCOMPARE(u["platform"].toString(), platform);
+        QCOMPARE(u["complete"].toBool(), !(damaged && i == 0));
+    }
+    QCOMPARE(listed[1].toObject()["size"].toInteger(), qint64(units[1].second.size()));
+
+    // One unit by its name, in any letter case.
+    const CliRun one = runCliWith({"unit", "--json", path, "UNIT1"});
+    QCOMPARE(one.exitCode, damaged ? 2 : 0);
+    const QJsonObject unit = QJsonDocument::fromJson(one.out).object();
+    QCOMPARE(unit["unit"].toString(), "Unit1");
+    if (damaged) {
+        // The offset counts in the package.
+        // It takes the next unit's first byte after its end tag; the offset
+        // counts in the package.
+        QCOMPARE(unit["problem"].toObject()["offset"].toInteger(),
+                 qint64(contents->unitImages[0].offset + first.size()));
+    } else {
+        QCOMPARE(unit["declarations"].toArray().size(), standardDeclarations().size());
+    }
+    const CliRun missing = runCliWith({"unit", path, "Third"});
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY2(missing.err.contains("holds no unit named Third"), missing.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestUnits)
