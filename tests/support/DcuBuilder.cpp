@@ -444,7 +444,7 @@ std::string DcuBuilder::finish()
 }
 
 std::string extendedDcp(uint32_t magic, const std::string& package,
-                        const std::vector<std::pair<std::string, std::string>>& units)
+                        const std::vector<std::pair<std::string, std::string>>& units, bool pkx1)
 {
     DcuBuilder module(magic);
     module.header(0x383E6EA0, package).source(package + ".dpk");
@@ -457,7 +457,8 @@ std::string extendedDcp(uint32_t magic, const std::string& package,
 
     const size_t record = module.from(DcuFormat::XE) ? 60 : 48;
     const std::string names = package + ".bpl" + std::string(1, '\0') + "rtl" + std::string(1, '\0');
-    const size_t tableOffset = 32 + names.size();
+    const size_t shift = pkx1 ? 4 : 0;
+    const size_t tableOffset = 32 + shift + names.size();
     size_t tableLength = 0;
     for (const auto& [name, bytes] : images)
         tableLength += record + name.size() + 2;
@@ -467,7 +468,9 @@ std::string extendedDcp(uint32_t magic, const std::string& package,
         std::memcpy(b, &w, 4);
         out.append(b, 4);
     };
-    std::string out("PKX0", 4);
+    std::string out(pkx1 ? "PKX1" : "PKX0", 4);
+    if (pkx1)
+        u32(out, magic);
     for (const size_t v :
          {size_t{1}, images.size(), tableLength, tableOffset, size_t{0x50000000}, size_t{0}, package.size() + 4})
         u32(out, v);

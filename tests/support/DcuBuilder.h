@@ -114,8 +114,9 @@ private:
 // A compiled package of the extended form ("PKX0") that holds the given
 // compiled units (name and bytes) and its own module (named ".package"),
 // whose uses list names them: records of 48 bytes up to Delphi 2010, 60
-// from XE. magic is the compiler's, for the module.
+// from XE. magic is the compiler's, for the module. With pkx1 the file is
+// of the form of Delphi 11 on: "PKX1", the magic, then the same layout.
 std::string extendedDcp(uint32_t magic, const std::string& package,
-                        const std::vector<std::pair<std::string, std::string>>& units);
+                        const std::vector<std::pair<std::string, std::string>>& units, bool pkx1 = false);
 
 } // namespace quillon::test

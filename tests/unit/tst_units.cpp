@@ -492,17 +492,20 @@ void TestUnits::cli()
 void TestUnits::package_data()
 {
     QTest::addColumn<uint32_t>("magic");
+    QTest::addColumn<bool>("pkx1");
     QTest::addColumn<bool>("damaged"); // the first unit's size field one too big
 
-    QTest::newRow("Delphi 2009, 48-byte records") << D2009 << false;
-    QTest::newRow("XE2 Win64, 60-byte records") << XE2Win64 << false;
-    QTest::newRow("Delphi 12") << D12 << false;
-    QTest::newRow("Delphi 12, a unit's size field too big") << D12 << true;
+    QTest::newRow("Delphi 2009, 48-byte records") << D2009 << false << false;
+    QTest::newRow("XE2 Win64, 60-byte records") << XE2Win64 << false << false;
+    QTest::newRow("Delphi 12") << D12 << false << false;
+    QTest::newRow("Delphi 12, PKX1") << D12 << true << false;
+    QTest::newRow("Delphi 12, a unit's size field too big") << D12 << true << true;
 }
 
 void TestUnits::package()
 {
     QFETCH(uint32_t, magic);
+    QFETCH(bool, pkx1);
     QFETCH(bool, damaged);
 
     std::string first = standardUnit(magic);
@@ -511,11 +514,14 @@ void TestUnits::package()
     DcuBuilder second(magic);
     second.header(0x383E6EA0, "Second").source("Second.pas").uses(false, "System").end();
     const std::vector<std::pair<std::string, std::string>> units{{"Unit1", first}, {"Second", second.finish()}};
-    const std::string dcp = extendedDcp(magic, "Pkg", units);
+    const std::string dcp = extendedDcp(magic, "Pkg", units, pkx1);
 
     // The images are found from the unit table: each entry's first field.
     const Result<DcpContents> contents = readDcpBytes(dcp);
     QVERIFY2(contents.ok(), contents.ok() ? "" : contents.error().c_str());
+    QCOMPARE(contents->signature, pkx1 ? "PKX1" : "PKX0");
+    QCOMPARE(contents->packageName, "Pkg");
+    QCOMPARE(contents->containedUnits, (DcpNameList{"Unit1", "Second"}));
     QCOMPARE(contents->unitImages.size(), size_t{3});
     QCOMPARE(contents->unitImages[0].name, "Unit1");
     QCOMPARE(contents->unitImages[2].name, ".Pkg");
@@ -556,6 +562,15 @@ void TestUnits::package()
     } else {
         QCOMPARE(unit["declarations"].toArray().size(), standardDeclarations().size());
     }
+    // The package's information and source read the same from either form.
+    const CliRun info = runCliWith({"info", path});
+    QCOMPARE(info.exitCode, 0);
+    QVERIFY2(info.out.contains("Delphi"), info.out.constData());
+    const CliRun source = runCliWith({"dpk", path});
+    QCOMPARE(source.exitCode, 0);
+    QVERIFY2(source.out.contains("package Pkg;") && source.out.contains("Unit1,") && source.out.contains("Second;"),
+             source.out.constData());
+
     const CliRun missing = runCliWith({"unit", path, "Third"});
     QCOMPARE(missing.exitCode, 1);
     QVERIFY2(missing.err.contains("holds no unit named Third"), missing.err.constData());
