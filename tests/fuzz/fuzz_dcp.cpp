@@ -24,7 +24,7 @@ bool sameContents(const quillon::DcpContents& a, const quillon::DcpContents& b)
            a.containedUnits == b.containedUnits && a.files == b.files && a.complete == b.complete &&
            a.packageName == b.packageName && a.unitFormat == b.unitFormat && a.unitPlatform == b.unitPlatform &&
            a.tableUnits == b.tableUnits && a.tableUnitEntries == b.tableUnitEntries &&
-           a.containedUnitFlags == b.containedUnitFlags;
+           a.containedUnitFlags == b.containedUnitFlags && a.unitImages == b.unitImages;
 }
 
 bool sameResult(const quillon::Result<quillon::DcpContents>& a, const quillon::Result<quillon::DcpContents>& b)
