@@ -614,7 +614,7 @@ private:
         case tag::DllUses2:
             if (t == tag::DllUses2 && before(F::D12))
                 return unknown(t, at);
-            return usesRecord(t, at, depth);
+            return usesRecord(t, at);
         case tag::Var:
         case tag::Absolute:
             if (nested)
@@ -949,7 +949,7 @@ private:
         m_out.sources.push_back({std::string(n), k});
     }
 
-    void usesRecord(uint8_t t, uint64_t at, int depth)
+    void usesRecord(uint8_t t, uint64_t at)
     {
         const bool dll = t == tag::DllUses || t == tag::DllUses2;
         DcuUses uses;
@@ -1002,7 +1002,6 @@ private:
                 return unknown(sub, subAt);
             }
         }
-        (void)depth;
         if (!ok())
             return;
         if (t == tag::InterfaceUses)
@@ -1347,7 +1346,6 @@ private:
         if (!ok())
             return;
         const uint32_t number = addType(t, at);
-        (void)number;
         switch (t) {
         case tag::Void:
             if (from(F::XE))

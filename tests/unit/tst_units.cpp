@@ -10,6 +10,7 @@
 #include "support/DcuBuilder.h"
 #include "units/DcuReader.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,6 +41,7 @@ private slots:
     void cli();
     void package_data();
     void package();
+    void samples();
 };
 
 namespace {
@@ -574,6 +576,27 @@ void TestUnits::package()
     const CliRun missing = runCliWith({"unit", path, "Third"});
     QCOMPARE(missing.exitCode, 1);
     QVERIFY2(missing.err.contains("holds no unit named Third"), missing.err.constData());
+}
+
+// Real units, when a folder of them is named in QUILLON_DCU_SAMPLES (they
+// are not part of the sources): every .dcu under it must read whole.
+void TestUnits::samples()
+{
+    const QString folder = qEnvironmentVariable("QUILLON_DCU_SAMPLES");
+    if (folder.isEmpty())
+        QSKIP("QUILLON_DCU_SAMPLES names no folder of sample units");
+    QDirIterator it(folder, {"*.dcu", "*.DCU"}, QDir::Files, QDirIterator::Subdirectories);
+    int whole = 0;
+    while (it.hasNext()) {
+        QFile f(it.next());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const Result<DcuUnit> unit = read(f.readAll().toStdString());
+        QVERIFY2(unit.ok(), qPrintable(f.fileName()));
+        QVERIFY2(unit->complete, qPrintable(f.fileName() + ": " + QString::fromStdString(failureText(*unit->problem))));
+        ++whole;
+    }
+    QVERIFY(whole > 0);
+    qInfo("%d sample units read whole", whole);
 }
 
 QTEST_GUILESS_MAIN(TestUnits)
