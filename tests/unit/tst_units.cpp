@@ -592,7 +592,8 @@ void TestUnits::samples()
         QVERIFY(f.open(QIODevice::ReadOnly));
         const Result<DcuUnit> unit = read(f.readAll().toStdString());
         QVERIFY2(unit.ok(), qPrintable(f.fileName()));
-        QVERIFY2(unit->complete, qPrintable(f.fileName() + ": " + QString::fromStdString(failureText(*unit->problem))));
+        const QString why = unit->problem ? QString::fromStdString(failureText(*unit->problem)) : QString();
+        QVERIFY2(unit->complete, qPrintable(f.fileName() + ": " + why));
         ++whole;
     }
     QVERIFY(whole > 0);
