@@ -1,7 +1,8 @@
 # bash completion for quillon-cli                          -*- shell-script -*-
 #
 # Completes the commands, each command's options, package files for the
-# commands that read a package (*.dpl, *.bpl; dpk and info also *.dcp), folders for
+# commands that read a package (*.dpl, *.bpl; dpk and info also *.dcp; unit
+# *.dcu and *.dcp, units *.dcp), folders for
 # `deps --path`, `class --path` and `find`, and for `classes` and `class` the units and classes of the
 # package named on the line (asked of quillon-cli itself), and for `ide` its
 # actions, the IDEs of the Wine prefix and their registered packages' file
@@ -12,7 +13,7 @@ _quillon_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="class classes deps diff dpk exports find form ide info resources settings strings"
+    local commands="class classes deps diff dpk exports find form ide info resources settings strings unit units"
     if ((cword == 1)); then
         mapfile -t COMPREPLY < <(compgen -W "$commands --help --version" -- "$cur")
         return
@@ -51,7 +52,7 @@ _quillon_cli()
         diff) options="--json" ;;
         dpk) options="-o --name" ;;
         find) options="--json --system --unit --class --symbol --duplicate-units" ;;
-        resources | strings) options="--json" ;;
+        resources | strings | unit | units) options="--json" ;;
         form) options="-o" ;;
         *) return ;;
     esac
@@ -79,6 +80,23 @@ _quillon_cli()
             ;;
         info | dpk)
             ((${#given[@]} == 0)) && _filedir 'dpl|bpl|dcp'
+            ;;
+        unit)
+            # FILE.dcu, or FILE.dcp and one of its units.
+            if ((${#given[@]} == 0)); then
+                _filedir 'dcu|dcp'
+            elif ((${#given[@]} == 1)) && [[ ${given[0],,} == *.dcp ]]; then
+                local file=${given[0]}
+                __expand_tilde_by_ref file
+                [[ -f $file ]] || return
+                local names
+                names=$("$1" units "$file" 2>/dev/null | cut -f1)
+                local IFS=$'\n'
+                mapfile -t COMPREPLY < <(compgen -W "$names" -- "$cur")
+            fi
+            ;;
+        units)
+            ((${#given[@]} == 0)) && _filedir dcp
             ;;
         diff)
             # OLD, then NEW.

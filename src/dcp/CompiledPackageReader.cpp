@@ -28,7 +28,7 @@ DcpForm formOf(std::string_view sig)
 {
     if (sig.size() < 4)
         return DcpForm::First;
-    if (sig == "PKX0")
+    if (sig == "PKX0" || sig == "PKX1")
         return DcpForm::Extended;
     if (sig.substr(0, 3) == "PKX")
         return DcpForm::Unknown;

@@ -129,6 +129,11 @@
 // letter case where it differs from the unit's own, and branches of
 // conditional compilation (the file holds what was compiled).
 //
+// "PKX1", the form of Delphi 11 on, holds the 32-bit magic of its compiled
+// units in the four bytes after the signature; the rest is the "PKX0"
+// layout moved on by those four bytes (the stored offsets count from the
+// start of the file). It is read as "PKX0" and its version is the same.
+//
 // A "PKX0" file is checked as the "PKG" forms are (and its library file
 // name against its stored length, its table against the walk, its uses list
 // against the table) and refused with the reason when anything does not fit.
@@ -214,6 +219,17 @@ struct DcpContents {
     DcpNameList tableUnits;
     std::vector<DcpUnitEntry> tableUnitEntries;
     std::vector<uint16_t> containedUnitFlags; // the table's flags of each contained unit, in their order
+    // The counted and extended forms: every unit record's name and the
+    // offset of its compiled unit (.dcu image), from the record's first
+    // field, in file order; in "PKX0" the package's own module among them,
+    // named with its leading dot. The image's own size field gives its
+    // length (units/DcuImage.h).
+    struct UnitImage {
+        std::string name;
+        uint32_t offset = 0;
+        bool operator==(const UnitImage&) const = default;
+    };
+    std::vector<UnitImage> unitImages;
 
     uint32_t imageBase() const;
     uint8_t buildByte() const;
@@ -226,7 +242,7 @@ struct DcpContents {
 
 // Walks a compiled package from the start of the stream, by the form its
 // signature names. A signature of no known form fails as Unsupported
-// ("signature PKX1"); a layout the reader refuses fails as Malformed, the
+// ("signature PKX2"); a layout the reader refuses fails as Malformed, the
 // reason after the signature ("signature PKG7: the name at offset 38 holds
 // the control byte 0x01") and, where the reason names offsets, the first
 // of them in the failure's offset. A file of the first form that breaks its

@@ -86,10 +86,13 @@ Status readCountedForm(ByteStream& stream, int version, DcpContents& out)
         if (!fits(record, fixed, areaEnd))
             return refusedAt(record, "the unit record at offset " + decimal(record) +
                                          " runs past the unit area's end at offset " + decimal(areaEnd));
+        stream.seek(static_cast<int64_t>(record));
+        const uint32_t image = stream.read<uint32_t>().value_or(0);
         stream.seek(static_cast<int64_t>(record + fixed));
         if (auto why = readName("the unit name", areaEnd, false))
             return std::move(*why);
         out.containedUnits.push_back(name);
+        out.unitImages.push_back({name, image});
         if (version >= 9) {
             if (auto why = readName("the second name of a unit record", areaEnd, true))
                 return std::move(*why);

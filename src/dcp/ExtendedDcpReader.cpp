@@ -209,10 +209,28 @@ std::optional<uint64_t> findUsesList(ByteStream& stream, uint64_t from, uint64_t
 
 } // namespace
 
+// The header of "PKX1", which holds the compiler's unit magic after the
+// signature and the header of "PKX0" after that: the signature and the
+// fields after the magic make the header.
+Status readShiftedHeader(ByteStream& stream, DcpHeader& header)
+{
+    constexpr size_t size = DcpHeaderSize + Pkx1MagicSize;
+    stream.seek(0);
+    stream.load(size);
+    const std::string_view head = stream.rest().substr(0, size);
+    if (head.size() < size)
+        return refused("the file ends inside the header, after " + decimal(head.size()) + " bytes");
+    std::memcpy(header.data(), head.data(), 4);
+    std::memcpy(header.data() + 4, head.data() + 4 + Pkx1MagicSize, DcpHeaderSize - 4);
+    return {};
+}
+
 Status readExtendedForm(ByteStream& stream, DcpContents& out)
 {
-    if (Status header = readDcpHeader(stream, out.header); !header)
+    const uint64_t shift = out.signature == "PKX1" ? Pkx1MagicSize : 0;
+    if (Status header = shift ? readShiftedHeader(stream, out.header) : readDcpHeader(stream, out.header); !header)
         return header;
+    const uint64_t namesAt = DcpHeaderSize + shift;
     const auto field = [&out](size_t off) { return headerField(out.header, off); };
     const uint32_t requiredCount = field(DcpRequiredCountAt);
     const uint32_t entryCount = field(DcpUnitCountAt);
@@ -220,7 +238,7 @@ Status readExtendedForm(ByteStream& stream, DcpContents& out)
     const uint32_t tableOffset = field(DcpAreaOffsetAt);
     const uint32_t libraryNameLength = field(DcpLibraryNameLengthAt);
     const auto fileSize = static_cast<uint64_t>(stream.size());
-    if (tableOffset < DcpHeaderSize || !fits(tableOffset, tableLength, fileSize))
+    if (tableOffset < namesAt || !fits(tableOffset, tableLength, fileSize))
         return refusedAt(tableOffset, "the unit table of " + decimal(tableLength) + " bytes at offset " +
                                           decimal(tableOffset) + " does not lie inside the file of " +
                                           decimal(fileSize) + " bytes");
@@ -235,7 +253,7 @@ Status readExtendedForm(ByteStream& stream, DcpContents& out)
     // packages last to first. They are checked as text once the compiled
     // units tell how names are stored.
     std::vector<uint64_t> nameOffsets;
-    uint64_t at = DcpHeaderSize;
+    uint64_t at = namesAt;
     while (at < tableOffset) {
         if (nameOffsets.size() > uint64_t{requiredCount})
             return refused("the names before the unit table are more than the library file name and the " +
@@ -255,9 +273,9 @@ Status readExtendedForm(ByteStream& stream, DcpContents& out)
         return refused("the header counts " + decimal(requiredCount) +
                        " required packages and a library file name, the file names " + decimal(nameOffsets.size()));
     if (out.libraryFileName.size() != libraryNameLength)
-        return refusedAt(DcpHeaderSize, "the library file name at offset " + decimal(DcpHeaderSize) + " is " +
-                                            decimal(out.libraryFileName.size()) + " bytes long, the header says " +
-                                            decimal(libraryNameLength));
+        return refusedAt(namesAt, "the library file name at offset " + decimal(namesAt) + " is " +
+                                      decimal(out.libraryFileName.size()) + " bytes long, the header says " +
+                                      decimal(libraryNameLength));
 
     // The table's record size: the one whose walk ends at the table's end
     // with the first record pointing there.
@@ -340,6 +358,7 @@ Status readExtendedForm(ByteStream& stream, DcpContents& out)
             out.tableUnitEntries.push_back({e.flags, true});
         }
         targets.push_back(e.target);
+        out.unitImages.push_back({std::string(e.name), e.target});
         return !why;
     });
     if (why)

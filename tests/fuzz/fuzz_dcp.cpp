@@ -26,7 +26,8 @@ bool sameContents(const quillon::DcpContents& a, const quillon::DcpContents& b)
            a.libraryFileName == b.libraryFileName && a.requiredPackages == b.requiredPackages &&
            a.containedUnits == b.containedUnits && a.files == b.files && a.packageName == b.packageName &&
            a.unitFormat == b.unitFormat && a.unitPlatform == b.unitPlatform && a.tableUnits == b.tableUnits &&
-           a.tableUnitEntries == b.tableUnitEntries && a.containedUnitFlags == b.containedUnitFlags;
+           a.tableUnitEntries == b.tableUnitEntries && a.containedUnitFlags == b.containedUnitFlags &&
+           a.unitImages == b.unitImages;
 }
 
 bool sameResult(const quillon::Result<quillon::DcpContents>& a, const quillon::Result<quillon::DcpContents>& b)

@@ -171,7 +171,8 @@ complete_words() {
 EOF
 complete_in_files() { (cd "$work/files" && bash -c 'source "$1"; shift; complete_words "$@"' - "$work/complete.bash" "$@"); }
 mkdir -p "$work/files/sub"
-touch "$work/files/a.bpl" "$work/files/b.DPL" "$work/files/c.txt" "$work/files/d.dcp" "$work/files/e.dpk"
+touch "$work/files/a.bpl" "$work/files/b.DPL" "$work/files/c.txt" "$work/files/d.dcp" "$work/files/e.dpk" \
+    "$work/files/f.dcu"
 check_completion() { # check_completion EXPECTED WORD...
     local expected=$1
     shift
@@ -186,6 +187,8 @@ check_completion "$(printf '%s\n' a.bpl b.DPL d.dcp sub)" info ""
 check_completion "$(printf '%s\n' a.bpl b.DPL sub)" exports ""
 check_completion "$(printf '%s\n' a.bpl b.DPL d.dcp sub)" dpk ""
 check_completion "$(printf '%s\n' e.dpk sub)" dpk d.dcp -o ""
+check_completion "$(printf '%s\n' d.dcp f.dcu sub)" unit ""
+check_completion "$(printf '%s\n' d.dcp sub)" units --json ""
 check_completion "sub" deps --path ""
 check_completion "sub" find --json ""
 for command in $commands; do
@@ -210,7 +213,7 @@ if ! out=$(XDG_DATA_DIRS=$work/share update-mime-database "$mime" 2>&1) || [[ -n
     fail "update-mime-database: $out"
 fi
 for glob in "application/x-delphi-package:*.dpl" "application/x-delphi-package:*.bpl" \
-    "application/x-delphi-compiled-package:*.dcp"; do
+    "application/x-delphi-compiled-package:*.dcp" "application/x-delphi-compiled-unit:*.dcu"; do
     grep -qxF "50:$glob" "$mime/globs2" 2>/dev/null || fail "the MIME database lacks the glob $glob"
 done
 parent=$(awk '$1 == "application/x-delphi-package" { print $2 }' "$mime/subclasses" 2>/dev/null)

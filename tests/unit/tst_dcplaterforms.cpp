@@ -142,7 +142,7 @@ void TestDcpLaterForms::refused_data()
     QTest::newRow("PKX0 with a PKG7 layout")
         << fixture("Other.dcp")
         << "signature PKX0: the header counts 3 unit table entries, more than the table of 101 bytes can hold";
-    QTest::newRow("PKX and another digit") << QByteArray("PKX1") + ctl.mid(4) << "signature PKX1";
+    QTest::newRow("PKX and another digit") << QByteArray("PKX2") + ctl.mid(4) << "signature PKX2";
     QTest::newRow("control byte in a required name")
         << fixture("BadName.dcp") << "signature PKG7: the name at offset 38 holds the control byte 0x01";
     QTest::newRow("PKG and a letter") << QByteArray("PKGA") + ctl.mid(4) << "signature PKGA";

@@ -1,0 +1,74 @@
+// quillon-cli unit: what a compiled unit (.dcu, or one inside a compiled
+// package .dcp, named ignoring case) tells of itself: its
+// compiler and platform, sources, uses lists and the declarations of its
+// interface. Exit 0 when it reads whole, 2 when in part, 1 when the file is
+// not a compiled unit this program reads.
+
+#include "cli/Arguments.h"
+#include "cli/Command.h"
+#include "cli/PackageImages.h"
+#include "cli/UnitOutput.h"
+#include "platform/WholeFile.h"
+#include "units/DcuImage.h"
+#include "units/DcuReader.h"
+#include "util/Error.h"
+#include "util/LocaleText.h"
+#include "util/PathText.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace quillon::cli {
+
+namespace {
+
+int printUnit(const DcuUnit& unit, bool json)
+{
+    const std::string out = json ? unitJson(unit) : unitOutline(unit);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return unitExitCode(unit);
+}
+
+// The unit named name (ignoring case) of the compiled package at path.
+int runPackageUnit(const std::string& path, const std::string& name, bool json)
+{
+    const PackageImages package = readPackageImages(path);
+    for (const DcpContents::UnitImage& image : package.contents.unitImages) {
+        if (!sameTextIgnoringCase(QString::fromStdString(image.name), QString::fromStdString(name)))
+            continue;
+        Result<DcuUnit> unit = readDcuImage(package.bytes(), image.offset);
+        if (!unit)
+            throw Error(std::move(unit.failure()).inFile(path));
+        return printUnit(*unit, json);
+    }
+    throw Error(
+        Failure(ErrorKind::NotFound, std::string(extractFileName(path)) + " holds no unit named " + name).inFile(path));
+}
+
+int runUnit(const std::vector<std::string>& args, const CommandContext&)
+{
+    const Arguments arguments(args, {{"--json"}, {}});
+    const bool json = arguments.has("--json");
+    if (arguments.positional().size() == 2)
+        return runPackageUnit(arguments.positional()[0], arguments.positional()[1], json);
+    const std::string& file = arguments.onlyFile();
+    auto whole = WholeFile::open(file);
+    if (!whole)
+        throw Error(Failure(ErrorKind::FileAccess, "Cannot open file " + file).inFile(file));
+    const ByteView bytes((*whole)->data(), (*whole)->size());
+    Result<DcuUnit> unit = readDcu(bytes);
+    if (!unit) {
+        Failure f = std::move(unit.failure());
+        f.what = std::string(extractFileName(file)) + " is not a compiled unit that Quillon can read (" + f.what + ")";
+        throw Error(std::move(f).inFile(file));
+    }
+    return printUnit(*unit, json);
+}
+
+const CommandRegistrar reg({"unit", "unit [--json] FILE.dcu | unit [--json] FILE.dcp UNIT",
+                            "a compiled unit: compiler, platform, sources, uses and the interface's declarations",
+                            runUnit});
+
+} // namespace
+} // namespace quillon::cli

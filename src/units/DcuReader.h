@@ -1,0 +1,160 @@
+#pragma once
+// The reader of one compiled unit (.dcu), of every Delphi from 2 to 13 and
+// every platform (units/DcuCompiler.h tells which).
+//
+// Layout, little-endian; P is a packed unsigned integer, I a packed signed
+// one (1 to 5 bytes, the length in the low bits of the first byte, and from
+// Delphi 4 a further 32-bit high part when the 5-byte form's first byte has
+// a high nibble); a name is a length byte and the bytes (from 2009 the
+// length byte $FF is followed by a 32-bit length).
+//
+//   +0 u32 magic, +4 u32 size of the unit (the whole image), +8 u32 DOS time
+//   u32 compiler build stamp (Delphi 3 on), u8, u8 (Delphi 7 on),
+//   a name (2005 on), P P (2009 on)
+//   then records, each a tag byte and the fields its tag and the compiler
+//   call for, none with a length: unit flags ($96), source files ($70 .pas
+//   and include files, $71 object files, $72 resources, $73, $76 files of
+//   inline routines expanded here; main file last), the interface and
+//   implementation uses ($64, $65; up to 2005 in reverse source order) and
+//   DLL imports ($68, $B3) each with the names imported ($66 types, $6E,
+//   $67 values) up to $63, then declarations, type definitions, code,
+//   fixups, line tables and the rest, nested lists up to $63, and $61 at the
+//   end of the unit.
+//
+// Records refer to each other by number: every type definition and imported
+// type takes the next type number, every named record the next address
+// (from Delphi 7 address 1 is the unit itself; $9E moves where the next
+// addresses go, and a reference one beyond the end reserves a slot). The
+// walk rebuilds both numberings, which is how it tells a procedure from a
+// function and an alias from a new type, and which the Win64 local-variable
+// table needs to be read at all.
+//
+// A record is read only by its tag's rules: an unknown tag, a field that
+// does not fit or a count beyond the bytes stops the walk with the offset
+// and the reason, and everything before it is kept. Every read is bounded
+// by the image, each byte is read once, and nested lists deeper than
+// MaxNesting stop the walk.
+
+#include "units/DcuCompiler.h"
+#include "util/ByteView.h"
+#include "util/Result.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+enum class DcuSourceKind : uint8_t { Source, Include, Object, Resource };
+
+struct DcuSource {
+    std::string name; // as stored, with any relative path
+    DcuSourceKind kind = DcuSourceKind::Source;
+    bool operator==(const DcuSource&) const = default;
+};
+
+struct DcuUses {
+    std::string unit;
+    std::vector<std::string> imports; // the types and values taken from it, in file order
+};
+
+enum class DcuDeclarationKind : uint8_t {
+    Const,
+    TypedConst,
+    ResourceString,
+    Type,
+    Var,
+    ThreadVar,
+    Procedure,
+    Function,
+    Exports,
+};
+
+enum class DcuTypeKind : uint8_t {
+    None, // not a type declaration
+    Class,
+    ClassOf,
+    Record,
+    Object,
+    Interface,
+    DispInterface,
+    Enum,
+    Set,
+    Subrange,
+    Array,
+    DynamicArray,
+    String,
+    Pointer,
+    ProcedureType,
+    MethodType,
+    Float,
+    Alias,
+    Generic,
+    File,
+    Variant,
+};
+
+struct DcuDeclaration {
+    std::string name;
+    DcuDeclarationKind kind = DcuDeclarationKind::Const;
+    DcuTypeKind typeKind = DcuTypeKind::None;
+    bool operator==(const DcuDeclaration&) const = default;
+};
+
+// One entry of the type numbering: the tag that made it ($66/$6E for an
+// imported type, $40 to $5B for a definition) and where its record starts.
+struct DcuTypeSlot {
+    uint8_t tag = 0;
+    uint32_t offset = 0;
+    uint32_t nameAddress = 0; // the address of its first name, 0 when it has none yet
+};
+
+// One entry of the address numbering: the tag of the record that took it
+// (0 for a slot reserved and not filled) and where the record starts.
+struct DcuAddressSlot {
+    uint8_t tag = 0;
+    uint32_t offset = 0;
+};
+
+struct DcuUnit {
+    DcuIdentity identity;
+    uint32_t size = 0;                       // the header's size field
+    uint32_t dosTime = 0;                    // the header's DOS date and time
+    std::string name;                        // the main source file's name without folder and extension
+    std::vector<DcuSource> sources;          // the main file first, then by index
+    std::vector<DcuUses> interfaceUses;      // source order
+    std::vector<DcuUses> implementationUses; // source order
+    std::vector<DcuDeclaration> declarations;
+    std::vector<DcuTypeSlot> types;        // type n is types[n - 1]
+    std::vector<DcuAddressSlot> addresses; // address n is addresses[n - 1]
+    bool complete = false;                 // the walk reached the end tag
+    std::optional<Failure> problem;        // why it stopped early (Malformed, with the offset)
+};
+
+struct DcuReadOptions {
+    // The image lies inside a compiled package (.dcp): images of Delphi 3 to
+    // 8 carry a few more fields there.
+    bool inPackage = false;
+};
+
+// The deepest nesting of lists the walk follows.
+constexpr int DcuMaxNesting = 64;
+
+// Reads the unit in bytes as written by the compiler identity names (from
+// identifyDcu on its first four bytes). Fails only when bytes are not a
+// compiled unit of that identity (its magic differs); every other fault
+// gives what was read before it, with complete false and the problem.
+Result<DcuUnit> readDcu(ByteView bytes, const DcuIdentity& identity, const DcuReadOptions& options = {});
+
+// identifyDcu and readDcu together.
+Result<DcuUnit> readDcu(ByteView bytes, const DcuReadOptions& options = {});
+
+// "class", "class of", "dynamic array", ... for a type kind; "" for None.
+const char* typeKindText(DcuTypeKind kind);
+// "const", "typed const", "resourcestring", "type", ...
+const char* declarationKindText(DcuDeclarationKind kind);
+// "source", "include", "object", "resource".
+const char* sourceKindText(DcuSourceKind kind);
+
+} // namespace quillon

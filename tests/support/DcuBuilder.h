@@ -1,0 +1,122 @@
+#pragma once
+// Builds compiled units (.dcu) in memory for tests and benchmarks, in the
+// layout of the compiler its magic names: the header of that era, source
+// and uses records, and the declarations and type definitions an interface
+// is made of, each with the fields the era writes. The builder counts type
+// numbers and addresses as a compiler gives them out, so records can refer
+// to each other; offset() tells where the next record starts, so a test
+// can damage exactly the record it means.
+//
+// Example, a Delphi 7 unit with one function:
+//   DcuBuilder b(0x0F0000DF);
+//   b.header().source("Unit1.pas").uses(false, "System", {{"Integer", true}});
+//   const uint32_t integer = 1; // the first imported type
+//   b.procedure("Twice", integer, {{"X", integer}}).end();
+//   std::string bytes = b.finish();
+
+#include "units/DcuCompiler.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quillon::test {
+
+class DcuBuilder {
+public:
+    struct Import {
+        std::string name;
+        bool type = false; // an imported type ($66), else a value ($67)
+    };
+    struct Param {
+        std::string name;
+        uint32_t type = 0;
+    };
+    struct Field {
+        std::string name;
+        uint32_t type = 0;
+    };
+    struct Method {
+        std::string name;
+        uint32_t procedure = 0; // the address of the procedure record with its parameters
+    };
+
+    // magic must be one identifyDcu accepts.
+    explicit DcuBuilder(uint32_t magic);
+
+    DcuFormat format() const { return m_identity.format; }
+    bool from(DcuFormat f) const { return atLeast(m_identity.format, f); }
+    size_t offset() const { return m_bytes.size(); }
+    uint32_t lastType() const { return m_types; }
+    uint32_t lastAddress() const { return m_addresses; }
+
+    // Raw fields, for what the records below do not write.
+    DcuBuilder& byte(uint8_t v);
+    DcuBuilder& u32(uint32_t v);
+    DcuBuilder& packed(uint64_t v);  // P, in its shortest form
+    DcuBuilder& packed5(uint32_t v); // P in the 5-byte form
+    DcuBuilder& packedSigned(int64_t v);
+    DcuBuilder& name(std::string_view n);
+    // A tag by its number before the 2006 renumbering.
+    DcuBuilder& tag(uint8_t mapped);
+
+    DcuBuilder& header(uint32_t dosTime = 0x383E6EA0, std::string_view unitName = "Unit1");
+    // A source record: $70 source or include, $71 object, $72 resource.
+    DcuBuilder& source(std::string_view fileName, uint8_t sourceTag = 0x70, uint64_t index = 0);
+    DcuBuilder& uses(bool implementation, std::string_view unit, const std::vector<Import>& imports = {});
+
+    // Type definitions; each returns its type number.
+    uint32_t voidType();
+    uint32_t enumType(uint32_t base, int64_t high);
+    uint32_t rangeType(uint32_t base, int64_t low, int64_t high); // $44
+    uint32_t stringType();                                        // $52 AnsiString
+    uint32_t pointerType(uint32_t target);
+    uint32_t arrayType(uint32_t index, uint32_t element);
+    uint32_t setType(uint32_t base);
+    uint32_t procType(bool ofObject, uint32_t result, const std::vector<Param>& params = {});
+    uint32_t recordType(const std::vector<Field>& fields);
+    uint32_t classType(uint32_t parent, const std::vector<Field>& fields, const std::vector<Method>& methods,
+                       const std::string& property = {}, uint32_t propertyType = 0);
+    uint32_t interfaceType(uint32_t parent, const std::vector<Method>& methods, bool disp = false);
+
+    // Declarations; visible ones belong to the interface.
+    DcuBuilder& typeName(std::string_view n, uint32_t type, bool visible = true);
+    // A constant of an ordinal type; value may need the 9-byte packed form.
+    DcuBuilder& constant(std::string_view n, uint32_t type, int64_t value, bool visible = true);
+    // $20 var, $27 typed constant, $31 threadvar, $32 resourcestring.
+    DcuBuilder& variable(uint8_t varTag, std::string_view n, uint32_t type, bool visible = true);
+    // A procedure record; result 0 or a void type makes a procedure. Returns
+    // its address through lastAddress().
+    DcuBuilder& procedure(std::string_view n, uint32_t result, const std::vector<Param>& params = {},
+                          bool visible = true);
+    DcuBuilder& code(size_t length);              // $6C
+    DcuBuilder& fillAddressesAt(int64_t address); // $9E
+    DcuBuilder& end();                            // $61
+
+    // The bytes, with the size field set to their length.
+    std::string finish();
+
+private:
+    DcuBuilder& common(std::string_view n, bool visible, bool nestedTypeName = false);
+    DcuBuilder& memberHead(std::string_view n, uint64_t flags);
+    uint32_t typeCommon(uint8_t typeTag);
+    void members(const std::vector<Field>& fields, const std::vector<Method>& methods, bool inInterface);
+    uint32_t address() { return ++m_addresses; }
+
+    DcuIdentity m_identity;
+    std::string m_bytes;
+    uint32_t m_types = 0;
+    uint32_t m_addresses = 0;
+};
+
+// A compiled package of the extended form ("PKX0") that holds the given
+// compiled units (name and bytes) and its own module (named ".package"),
+// whose uses list names them: records of 48 bytes up to Delphi 2010, 60
+// from XE. magic is the compiler's, for the module. With pkx1 the file is
+// of the form of Delphi 11 on: "PKX1", the magic, then the same layout.
+std::string extendedDcp(uint32_t magic, const std::string& package,
+                        const std::vector<std::pair<std::string, std::string>>& units, bool pkx1 = false);
+
+} // namespace quillon::test
