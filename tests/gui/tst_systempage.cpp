@@ -275,8 +275,8 @@ private slots:
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             problems += list->topLevelItem(i)->childCount();
         QCOMPARE(problems, 7);
-        QCOMPARE(list->topLevelItem(3)->child(0)->text(0), QStringLiteral("duplicate unit"));
-        QCOMPARE(list->topLevelItem(7)->child(0)->text(0), QStringLiteral("missing export"));
+        QVERIFY(list->topLevelItem(3)->child(0)->text(0).startsWith(QStringLiteral("duplicate unit: ")));
+        QVERIFY(list->topLevelItem(7)->child(0)->text(0).startsWith(QStringLiteral("missing export: ")));
         list->setCurrentItem(list->topLevelItem(7)->child(0));
         QTest::mouseClick(page->LoadKnownPackBtn, Qt::LeftButton);
         QCOMPARE(pageControlOf(*m_form)->currentWidget(), pageOf<DependenciesPage>(*m_form));

@@ -106,6 +106,8 @@ void SystemPage::buildIdeControls(QGridLayout* grid, QHBoxLayout* buttons)
     IdeLibraryView->setHeaderLabels({QStringLiteral("Platform"), QStringLiteral("Setting"), QStringLiteral("Value")});
     IdeLibraryView->setColumnWidth(0, 70);
     IdeLibraryView->setColumnWidth(1, 130);
+    // The settings are a few rows; the registrations get the page's height.
+    IdeLibraryView->setMaximumHeight(96);
     IdeLibraryView->hide();
     grid->addWidget(IdeLibraryView, 3, 0, 1, 2);
 
@@ -208,9 +210,12 @@ void SystemPage::showIdeLists()
             auto* child = new QTreeWidgetItem(item);
             child->setData(0, kRegistrationRole, qulonglong(i));
             child->setData(0, kProblemRole, int(k));
-            child->setText(ColName, QString::fromLatin1(ideProblemKindText(problem.kind)));
+            // A problem reads across the whole row: its kind, then the cause.
+            child->setText(ColName, QString::fromLatin1(ideProblemKindText(problem.kind)) + QStringLiteral(": ") +
+                                        QString::fromStdString(problem.text));
             child->setText(ColProblems, QString::fromStdString(problem.text));
-            child->setToolTip(ColProblems, child->text(ColProblems));
+            child->setToolTip(ColName, child->text(ColName));
+            child->setFirstColumnSpanned(true);
         }
         item->setText(ColProblems, count ? QString::number(count) : QString());
         item->setExpanded(count > 0);
