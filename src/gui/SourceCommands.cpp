@@ -13,7 +13,7 @@
 namespace quillon::gui {
 
 const DpkDialogSettings DPKSaveDialog = {
-    "DPKSaveDialog", "Save Package Source File...", "Package Source (*.DPK)|*.DPK", "*.dpk", "dpk", true, false,
+    "DPKSaveDialog", "Save Package Source File...", kDpkFilter, "*.dpk", "dpk", true, false,
 };
 
 const DpkDialogSettings DCPOpenDialog = {

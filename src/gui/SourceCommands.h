@@ -15,6 +15,9 @@
 namespace quillon::gui {
 
 // One file dialog as the window states it.
+// The filter of the dialogs that pick a package source to write or to name.
+inline constexpr char kDpkFilter[] = "Package Source (*.DPK)|*.DPK";
+
 struct DpkDialogSettings {
     const char* name;            // the component's name
     const char* title;           // empty: the system's own title

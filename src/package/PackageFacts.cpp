@@ -11,7 +11,7 @@ std::vector<std::string> packageFlagCaptions(uint32_t flags)
         out.push_back("Design");
     if (flags & PackageFlag::RunOnly)
         out.push_back("Run-Time");
-    out.push_back(flags & PackageFlag::NeverBuild ? "Rebuild Never (Explicit)" : "Rebuild Always (Implicit)");
+    out.push_back(flags & PackageFlag::NeverBuild ? kRebuildNeverCaption : kRebuildAlwaysCaption);
     if (!(flags & PackageFlag::ModuleTypeMask))
         out.push_back("EXE");
     if (flags & PackageFlag::PackageModule)

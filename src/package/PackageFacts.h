@@ -9,6 +9,10 @@
 
 namespace quillon {
 
+// The captions of the build option boxes, which also name the flag in text.
+inline constexpr char kRebuildNeverCaption[] = "Rebuild Never (Explicit)";
+inline constexpr char kRebuildAlwaysCaption[] = "Rebuild Always (Implicit)";
+
 // The captions of the package flag boxes that the page checks for flags,
 // in the page's order.
 std::vector<std::string> packageFlagCaptions(uint32_t flags);

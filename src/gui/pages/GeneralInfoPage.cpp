@@ -128,9 +128,9 @@ GeneralInfoPage::GeneralInfoPage(PackageSession& session, Dialogs& dialogs, cons
     RunTimeCheck = checkBox(GroupBox1, "RunTimeCheck", QStringLiteral("Run-Time"), GroupBox1->layout());
     BuildGroup = columnGroup(flagsFrame, QStringLiteral("Build Options:"), kFlagGroupMargins, "BuildGroup");
     RebAlwaysCheck =
-        checkBox(BuildGroup, "RebAlwaysCheck", QStringLiteral("Rebuild Always (Implicit)"), BuildGroup->layout());
+        checkBox(BuildGroup, "RebAlwaysCheck", QString::fromLatin1(kRebuildAlwaysCaption), BuildGroup->layout());
     RebNeverCheck =
-        checkBox(BuildGroup, "RebNeverCheck", QStringLiteral("Rebuild Never (Explicit)"), BuildGroup->layout());
+        checkBox(BuildGroup, "RebNeverCheck", QString::fromLatin1(kRebuildNeverCaption), BuildGroup->layout());
     ModTypeGroup = columnGroup(flagsFrame, QStringLiteral("PE Module Type:"), kFlagGroupMargins, "ModTypeGroup");
     auto* modGrid = new QGridLayout;
     modGrid->setSpacing(0);

@@ -6,6 +6,7 @@
 #include "gui/Guarded.h"
 #include "gui/KeyCode.h"
 #include "gui/PathEdit.h"
+#include "gui/SourceCommands.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/PageWidgets.h"
 #include "settings/IdeSettingsSnapshot.h"
@@ -166,7 +167,7 @@ SystemPage::SystemPage(Dialogs& dialogs, const WinePrefix& prefix, QWidget* pare
         guarded(this, m_dialogs, [this] {
             FileDialogRequest r;
             r.title = QStringLiteral("Select Default Package");
-            r.filter = QStringLiteral("Package Source (*.DPK)|*.DPK");
+            r.filter = QString::fromLatin1(kDpkFilter);
             r.mustExist = true;
             if (const auto chosen = m_dialogs.openFile(window(), r))
                 DefPackFilenameEdit->setText(quotedFileName(m_prefix.windowsPath(chosen->toStdString())));
