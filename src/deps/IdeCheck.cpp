@@ -91,7 +91,7 @@ IdeCheckReport checkIde(const WinePrefix& prefix, const IdeInstallation& ide, co
         const bool x64 = isX64List(r.list);
         const std::string listName = ideListName(r.list).toStdString();
         const std::string head = ideName + ", " + listName + ", " + quoted(r.fileName()) + ": ";
-        auto problem = [&](Kind kind, std::string text) -> IdeProblem& {
+        auto problem = [&](Kind kind, const std::string& text) -> IdeProblem& {
             IdeProblem p;
             p.kind = kind;
             p.registration = index;
