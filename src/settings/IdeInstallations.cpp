@@ -700,7 +700,7 @@ Result<RegistryContext> userKey(const WinePrefix& prefix, const IdeInstallation&
     return context;
 }
 
-Failure refused(const char* what, const IdeRegistration& r, Failure why)
+Failure refused(const char* what, const IdeRegistration& r, const Failure& why)
 {
     Failure f(why.kind, std::string("Cannot ") + what + " " + r.name.toStdString());
     f.cause = why.what;
