@@ -667,7 +667,8 @@ private:
             addAddress(t, at);
             P();
             P();
-            if (ok() && kind == ListKind::Top)
+            // An entry without a name exports nothing a caller could name.
+            if (ok() && kind == ListKind::Top && !n.empty())
                 push(std::string(n), DcuDeclarationKind::Exports, DcuTypeKind::None, 0);
             return;
         }
