@@ -11,6 +11,16 @@ namespace quillon::cli {
 // A JSON string literal (with quotes) of UTF-8 text.
 std::string jsonString(std::string_view utf8);
 
+// A Qt text as UTF-8, and as a JSON string literal.
+inline std::string utf8Text(const QString& s)
+{
+    return s.toStdString();
+}
+inline std::string jsonText(const QString& s)
+{
+    return jsonString(s.toStdString());
+}
+
 // UTF-8 text as the plain-text output shows it. Names, descriptions and
 // paths come from files and folders that anyone may have made, and a
 // terminal obeys the control characters in what it prints (escape sequences

@@ -41,11 +41,6 @@
 namespace quillon::cli {
 namespace {
 
-std::string jsonText(const QString& s)
-{
-    return jsonString(s.toStdString());
-}
-
 // The matches of a row; none when no condition was given.
 std::string rowText(const FileRowTexts& row, bool json, const std::optional<std::vector<ContentMatch>>& matches)
 {

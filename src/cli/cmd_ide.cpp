@@ -25,16 +25,6 @@
 namespace quillon::cli {
 namespace {
 
-std::string utf8(const QString& s)
-{
-    return s.toStdString();
-}
-
-std::string jsonText(const QString& s)
-{
-    return jsonString(s.toStdString());
-}
-
 std::string jsonOptional(const std::optional<std::string>& s)
 {
     return s ? jsonString(*s) : std::string("null");
@@ -106,8 +96,8 @@ int listIdes(const WinePrefix& prefix, bool json)
         else
             out += "IDE\tProduct\tPersonalities\tRoot\tSettings\n";
         for (const IdeInstallation& ide : ides) {
-            out += utf8(ide.tail()) + "\t" + utf8(ide.displayName()) + "\t" +
-                   utf8(ide.personalities.join(QStringLiteral(", "))) + "\t" + utf8(ide.root) + "\t" +
+            out += utf8Text(ide.tail()) + "\t" + utf8Text(ide.displayName()) + "\t" +
+                   utf8Text(ide.personalities.join(QStringLiteral(", "))) + "\t" + utf8Text(ide.root) + "\t" +
                    (ide.userSettings ? "user" : (ide.installed ? "defaults only" : "none")) + "\n";
             for (const std::string& problem : ide.problems)
                 out += "  problem: " + problem + "\n";
@@ -151,20 +141,20 @@ int listPackages(const WinePrefix& prefix, const std::string& ideText, bool json
         }
         out += packages.library.empty() ? "]}\n" : "\n ]}\n";
     } else {
-        out += utf8(ide.displayName()) + " (" + utf8(ide.key()) + ")" +
+        out += utf8Text(ide.displayName()) + " (" + utf8Text(ide.key()) + ")" +
                (packages.defaults ? ", the installation's defaults (no user settings yet)" : "") + "\n";
         out += "List\tName\tEnabled\tFound\tCompiler\tUsage\tDescription\n";
         for (const IdeRegistration& r : packages.registrations) {
             const IdePackageFacts facts = readIdePackageFacts(r);
-            out += utf8(ideListName(r.list)) + "\t" + utf8(r.name) + "\t" +
+            out += utf8Text(ideListName(r.list)) + "\t" + utf8Text(r.name) + "\t" +
                    (r.enabled() ? std::string("yes") : "no (" + disabledByText(r.disabledBy) + ")") + "\t" +
                    (facts.found ? "yes" : "no") + "\t" + facts.compiler.value_or("") + "\t" + facts.usage.value_or("") +
-                   "\t" + utf8(r.description) + "\n";
+                   "\t" + utf8Text(r.description) + "\n";
         }
         for (const IdeLibrary& lib : packages.library)
             for (const auto& [name, text] : lib.values)
-                out += "Library" + (lib.platform.isEmpty() ? std::string() : " " + utf8(lib.platform)) + ": " +
-                       utf8(name) + ": " + utf8(text) + "\n";
+                out += "Library" + (lib.platform.isEmpty() ? std::string() : " " + utf8Text(lib.platform)) + ": " +
+                       utf8Text(name) + ": " + utf8Text(text) + "\n";
     }
     std::cout << out;
     return 0;
@@ -197,9 +187,9 @@ int checkPackages(const WinePrefix& prefix, const std::string& ideText, bool jso
             out += std::string(ideProblemKindText(p.kind)) + "\t" + terminalText(p.text) + "\n";
         out += report.problems.empty()
                    ? "No problems in " + std::to_string(report.checked) + " enabled packages of " +
-                         utf8(ide.displayName()) + "\n"
+                         utf8Text(ide.displayName()) + "\n"
                    : std::to_string(report.problems.size()) + " problems in " + std::to_string(report.checked) +
-                         " enabled packages of " + utf8(ide.displayName()) + "\n";
+                         " enabled packages of " + utf8Text(ide.displayName()) + "\n";
     }
     std::cout << out;
     return report.problems.empty() ? 0 : 2;
@@ -236,8 +226,8 @@ int switchPackage(const WinePrefix& prefix, const std::string& action, const std
     }
     if (!done)
         throw Error(done.failure());
-    std::cout << verb << " " << terminalText(r.name) << " (" << utf8(ideListName(r.list)) << ") in "
-              << utf8(ide.displayName()) << "\n";
+    std::cout << verb << " " << terminalText(r.name) << " (" << utf8Text(ideListName(r.list)) << ") in "
+              << utf8Text(ide.displayName()) << "\n";
     return 0;
 }
 

@@ -16,16 +16,6 @@
 namespace quillon::cli {
 namespace {
 
-std::string utf8(const QString& s)
-{
-    return s.toStdString();
-}
-
-std::string jsonText(const QString& s)
-{
-    return jsonString(s.toStdString());
-}
-
 std::string jsonOptionalText(const std::optional<FileFactTexts>& facts, QString FileFactTexts::*field)
 {
     return facts ? jsonText((*facts).*field) : std::string("null");
@@ -86,16 +76,16 @@ int runSettings(const std::vector<std::string>& args, const CommandContext& cont
             QStringList titles;
             for (const char* title : KnownPackageColumnTitles)
                 titles << QLatin1String(title);
-            out += utf8(titles.join(u'\t')) + "\n";
+            out += utf8Text(titles.join(u'\t')) + "\n";
         }
         for (const KnownPackageRow& r : d.rows) {
             QStringList cells;
             for (int c = 0; c < kKnownPackageColumnCount; ++c)
                 cells << r.cellText(static_cast<KnownPackageColumn>(c));
-            out += utf8(cells.join(u'\t')) + "\n";
+            out += utf8Text(cells.join(u'\t')) + "\n";
         }
         for (IdeSetting t : texts)
-            out += std::string(ideSettingInfo(t).caption) + ": " + utf8(*d.text(t)) + "\n";
+            out += std::string(ideSettingInfo(t).caption) + ": " + utf8Text(*d.text(t)) + "\n";
         for (IdeSetting o : options)
             out += std::string(ideSettingInfo(o).caption) + ": " + std::to_string(*d.option(o)) + "\n";
     }
