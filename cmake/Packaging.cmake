@@ -29,7 +29,10 @@ packages, its exports browsed as units, classes and member functions, and
 the whole set of packages it needs with what would stop it loading. It
 writes package source (.dpk) back from a package or a compiled package
 (.dcp), shows and edits the package settings of a Delphi 3 IDE installed in
-a Wine prefix, and searches folders for package files.
+a Wine prefix, finds every Delphi and C++Builder IDE of the prefix with what
+stops each of its packages loading, reads the interface of compiled units
+(.dcu, also inside a .dcp), and searches folders for package files, also by
+the units, classes and symbols they contain.
 
 The package holds the window (quillon) and a command-line tool with JSON
 output for scripts (quillon-cli).")
