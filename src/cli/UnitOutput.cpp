@@ -2,6 +2,7 @@
 
 #include "cli/Json.h"
 #include "util/Codepage.h"
+#include "util/Error.h"
 
 #include <cstdio>
 
@@ -164,6 +165,18 @@ std::string unitOutline(const DcuUnit& unit)
 int unitExitCode(const DcuUnit& unit)
 {
     return unit.complete ? 0 : 2;
+}
+
+} // namespace quillon::cli
+
+namespace quillon::cli {
+
+PackageUnitImages packageUnitImages(const std::string& path)
+{
+    Result<PackageUnitImages> package = readPackageUnitImages(path);
+    if (!package)
+        throw Error(std::move(package.failure()));
+    return std::move(*package);
 }
 
 } // namespace quillon::cli

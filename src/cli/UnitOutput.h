@@ -2,6 +2,7 @@
 // How quillon-cli shows one compiled unit: as JSON, or as a Pascal outline
 // of its interface.
 
+#include "dpk/PackageUnitImages.h"
 #include "units/DcuReader.h"
 
 #include <string>
@@ -25,5 +26,9 @@ int unitExitCode(const DcuUnit& unit);
 // "2008-01-30T13:52:00" for a DOS date and time; an impossible one gives
 // the fields as they are stored.
 std::string dosTimeText(uint32_t dosTime);
+
+// The compiled units of the package at path; a file that cannot be read or
+// is no compiled package ends the command (thrown as quillon::Error).
+PackageUnitImages packageUnitImages(const std::string& path);
 
 } // namespace quillon::cli

@@ -6,8 +6,8 @@
 
 #include "cli/Arguments.h"
 #include "cli/Command.h"
-#include "cli/PackageImages.h"
 #include "cli/UnitOutput.h"
+#include "dpk/PackageUnitImages.h"
 #include "platform/WholeFile.h"
 #include "units/DcuImage.h"
 #include "units/DcuReader.h"
@@ -33,7 +33,7 @@ int printUnit(const DcuUnit& unit, bool json)
 // The unit named name (ignoring case) of the compiled package at path.
 int runPackageUnit(const std::string& path, const std::string& name, bool json)
 {
-    const PackageImages package = readPackageImages(path);
+    const PackageUnitImages package = packageUnitImages(path);
     for (const DcpContents::UnitImage& image : package.contents.unitImages) {
         if (!sameTextIgnoringCase(QString::fromStdString(image.name), QString::fromStdString(name)))
             continue;

@@ -4,7 +4,8 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/Json.h"
-#include "cli/PackageImages.h"
+#include "cli/UnitOutput.h"
+#include "dpk/PackageUnitImages.h"
 #include "units/DcuImage.h"
 #include "util/Codepage.h"
 
@@ -20,7 +21,7 @@ int runUnits(const std::vector<std::string>& args, const CommandContext&)
 {
     const Arguments arguments(args, {{"--json"}, {}});
     const bool json = arguments.has("--json");
-    const PackageImages package = readPackageImages(arguments.onlyFile());
+    const PackageUnitImages package = packageUnitImages(arguments.onlyFile());
     const bool utf8 = package.contents.utf8Names();
 
     std::string out = json ? "[" : "";

@@ -17,9 +17,10 @@
 //   required package names from offset 32 up to the area offset, each
 //     zero-terminated, no count
 //   contained-unit area: records until the area length is used up
-//     +0  u32 offset of the lead block (only the last record's counts)
+//     +0  u32 offset of the unit's compiled unit (.dcu image)
 //     +20 unit name, zero-terminated          (record: 21 + n bytes)
-//   lead block, at the offset from the last unit record
+//   lead block, at the offset from the last unit record (the image of the
+//   package's own module, whose main source record the block begins with)
 //     +20 u8 L, +21 L name bytes, 6 more      (block: L + 27 bytes)
 //   file records right after the lead block
 //     +0 u8 N, +1 N name bytes, then a u32 marker (FFFFFFFF ends the list)
@@ -219,9 +220,8 @@ struct DcpContents {
     DcpNameList tableUnits;
     std::vector<DcpUnitEntry> tableUnitEntries;
     std::vector<uint16_t> containedUnitFlags; // the table's flags of each contained unit, in their order
-    // The counted and extended forms: every unit record's name and the
-    // offset of its compiled unit (.dcu image), from the record's first
-    // field, in file order; in "PKX0" the package's own module among them,
+    // Every unit record's name and the offset of its compiled unit (.dcu
+    // image), from the record's first field, in file order; in "PKX0" the package's own module among them,
     // named with its leading dot. The image's own size field gives its
     // length (units/DcuImage.h).
     struct UnitImage {

@@ -89,8 +89,9 @@ Status readFirstForm(ByteStream& stream, DcpContents& out)
         offset = static_cast<uint64_t>(stream.position());
     }
 
-    // Unit records, each inside the area, until the area is used up. Only
-    // the last record's lead block offset counts.
+    // Unit records, each inside the area, until the area is used up. A
+    // record's first field is where its compiled unit lies; the last one's
+    // (the package's own module) is the lead block.
     const uint64_t areaEnd = areaOffset + areaLength;
     uint32_t leadOffset = 0;
     for (offset = areaOffset; offset < areaEnd; offset = static_cast<uint64_t>(stream.position())) {
@@ -107,6 +108,7 @@ Status readFirstForm(ByteStream& stream, DcpContents& out)
         if (!name)
             return std::move(name.failure());
         out.containedUnits.push_back(*name);
+        out.unitImages.push_back({std::move(*name), *lead});
     }
 
     // The lead block, inside the file. Its name is not used.

@@ -489,4 +489,46 @@ std::string extendedDcp(uint32_t magic, const std::string& package,
     return out;
 }
 
+std::string firstFormDcp(const std::string& package, const std::vector<std::pair<std::string, std::string>>& units)
+{
+    // The module's image doubles as the lead block: its main source record's
+    // name length at +20 (after the header of 17 bytes and the unit flags),
+    // then the source's time, index and the uses tag (6 bytes), and the uses
+    // record reads as the file record that ends the list: a name and the
+    // end marker as its version stamp.
+    DcuBuilder module(0x44518641);
+    module.header(0x383E6EA0, package).source(package + ".dpk");
+    module.byte(0x64).name("System").u32(0xFFFFFFFF).byte(0x63).end();
+    std::vector<std::pair<std::string, std::string>> images = units;
+    images.emplace_back(package, module.finish());
+
+    const std::string names = std::string("vcl30") + '\0';
+    const size_t areaOffset = 32 + names.size();
+    size_t areaLength = 0;
+    for (const auto& [name, bytes] : images)
+        areaLength += 21 + name.size();
+    const auto u32 = [](std::string& out, size_t v) {
+        const auto w = static_cast<uint32_t>(v);
+        char b[4];
+        std::memcpy(b, &w, 4);
+        out.append(b, 4);
+    };
+    std::string out(12, '\0');
+    for (const size_t v : {areaLength, areaOffset, size_t{0x50000000}})
+        u32(out, v);
+    out.append(32 - out.size(), '\0');
+    out += names;
+    size_t at = areaOffset + areaLength;
+    for (const auto& [name, bytes] : images) {
+        u32(out, at);
+        out.append(16, '\0');
+        out += name;
+        out += '\0';
+        at += bytes.size();
+    }
+    for (const auto& [name, bytes] : images)
+        out += bytes;
+    return out;
+}
+
 } // namespace quillon::test

@@ -119,4 +119,9 @@ private:
 std::string extendedDcp(uint32_t magic, const std::string& package,
                         const std::vector<std::pair<std::string, std::string>>& units, bool pkx1 = false);
 
+// A compiled package of the first form (Delphi 3) that holds the given
+// Delphi 3 units and, last, its own module, whose image is also the lead
+// block the form's file list follows.
+std::string firstFormDcp(const std::string& package, const std::vector<std::pair<std::string, std::string>>& units);
+
 } // namespace quillon::test

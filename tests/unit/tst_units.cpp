@@ -41,6 +41,7 @@ private slots:
     void cli();
     void package_data();
     void package();
+    void firstFormPackage();
     void samples();
 };
 
@@ -576,6 +577,52 @@ void TestUnits::package()
     const CliRun missing = runCliWith({"unit", path, "Third"});
     QCOMPARE(missing.exitCode, 1);
     QVERIFY2(missing.err.contains("holds no unit named Third"), missing.err.constData());
+}
+
+// The first form has no unit table: each unit record's first field is
+// where its image lies, and the last image, the package's own module, is
+// also the block the form's file list follows.
+void TestUnits::firstFormPackage()
+{
+    DcuBuilder second(D3);
+    second.header(0x383E6EA0, "Second").source("Second.pas").uses(false, "System").end();
+    const std::vector<std::pair<std::string, std::string>> units{{"Unit1", standardUnit(D3)},
+                                                                 {"Second", second.finish()}};
+    const std::string dcp = firstFormDcp("Pkg", units);
+    const Result<DcpContents> contents = readDcpBytes(dcp);
+    QVERIFY2(contents.ok(), contents.ok() ? "" : contents.error().c_str());
+    QCOMPARE(contents->version, 3);
+    QCOMPARE(contents->unitImages.size(), size_t{3});
+    QCOMPARE(contents->unitImages[2].name, "Pkg");
+    QCOMPARE(size_t{contents->unitImages[1].offset}, contents->unitImages[0].offset + units[0].second.size());
+
+    const QString path = m_tmp.filePath("Pkg3.dcp");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray::fromStdString(dcp));
+    file.close();
+    const CliRun list = runCliWith({"units", "--json", path});
+    QCOMPARE(list.exitCode, 0);
+    const QJsonArray listed = QJsonDocument::fromJson(list.out).array();
+    QCOMPARE(listed.size(), 3);
+    for (const QJsonValue& u : listed) {
+        QCOMPARE(u.toObject()["compiler"].toString(), "Delphi 3");
+        QVERIFY(u.toObject()["complete"].toBool());
+    }
+    const CliRun one = runCliWith({"unit", "--json", path, "unit1"});
+    QCOMPARE(one.exitCode, 0);
+    QCOMPARE(QJsonDocument::fromJson(one.out).object()["declarations"].toArray().size(), standardDeclarations().size());
+
+    // A first-form file whose records point at no compiled unit: each unit
+    // says why, and the list is only read in part.
+    std::string broken = dcp;
+    broken[contents->unitImages[1].offset] = 'X';
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray::fromStdString(broken));
+    file.close();
+    const CliRun partly = runCliWith({"units", path});
+    QCOMPARE(partly.exitCode, 2);
+    QVERIFY2(partly.out.contains("Second\t-\t-"), partly.out.constData());
 }
 
 // Real units, when a folder of them is named in QUILLON_DCU_SAMPLES (they
