@@ -37,7 +37,7 @@ _quillon_cli()
             _filedir dfm
             return
             ;;
-        find,--unit | find,--class | find,--symbol)
+        find,--unit | find,--class | find,--symbol | unit,--declaration)
             return
             ;;
     esac
@@ -52,7 +52,8 @@ _quillon_cli()
         diff) options="--json" ;;
         dpk) options="-o --name" ;;
         find) options="--json --system --unit --class --symbol --duplicate-units" ;;
-        resources | strings | unit | units) options="--json" ;;
+        unit) options="--json --declaration" ;;
+        resources | strings | units) options="--json" ;;
         form) options="-o" ;;
         *) return ;;
     esac

@@ -1,8 +1,11 @@
 #include "cli/UnitOutput.h"
 
 #include "cli/Json.h"
+#include "units/UnitPascal.h"
 #include "util/Codepage.h"
 #include "util/Error.h"
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -26,64 +29,81 @@ std::string jsonNames(const DcuUnit& unit, const std::vector<DcuUses>& uses)
     return out + ']';
 }
 
-// What the outline writes for a declaration, around its name.
-std::string outlineLine(const std::string& name, const DcuDeclaration& d)
+// Text for a terminal, line by line: names are outside bytes.
+std::string terminalLines(std::string_view text)
 {
-    switch (d.kind) {
-    case DcuDeclarationKind::Const:
-        return "const " + name + " = ...;";
-    case DcuDeclarationKind::TypedConst:
-        return "const " + name + ": ... = ...;";
-    case DcuDeclarationKind::ResourceString:
-        return "resourcestring " + name + " = ...;";
-    case DcuDeclarationKind::Var:
-        return "var " + name + ": ...;";
-    case DcuDeclarationKind::ThreadVar:
-        return "threadvar " + name + ": ...;";
-    case DcuDeclarationKind::Procedure:
-        return "procedure " + name + ";";
-    case DcuDeclarationKind::Function:
-        return "function " + name + ": ...;";
-    case DcuDeclarationKind::Exports:
-        return "exports " + name + ";";
-    case DcuDeclarationKind::Type:
-        break;
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        out += terminalText(text.substr(start, end - start));
+        if (end < text.size())
+            out += '\n';
+        start = end + 1;
     }
-    const std::string head = "type " + name + " = ";
-    switch (d.typeKind) {
-    case DcuTypeKind::Class:
-        return head + "class ...;";
-    case DcuTypeKind::ClassOf:
-        return head + "class of ...;";
-    case DcuTypeKind::Record:
-        return head + "record ...;";
-    case DcuTypeKind::Object:
-        return head + "object ...;";
-    case DcuTypeKind::Interface:
-        return head + "interface ...;";
-    case DcuTypeKind::DispInterface:
-        return head + "dispinterface ...;";
-    case DcuTypeKind::Enum:
-        return head + "(...);";
-    case DcuTypeKind::Set:
-        return head + "set of ...;";
-    case DcuTypeKind::Subrange:
-        return head + "... .. ...;";
-    case DcuTypeKind::Array:
-        return head + "array [...] of ...;";
-    case DcuTypeKind::DynamicArray:
-        return head + "array of ...;";
-    case DcuTypeKind::Pointer:
-        return head + "^...;";
-    case DcuTypeKind::ProcedureType:
-        return head + "procedure ...;";
-    case DcuTypeKind::MethodType:
-        return head + "procedure ... of object;";
-    case DcuTypeKind::File:
-        return head + "file ...;";
-    default:
-        return head + "...; // " + typeKindText(d.typeKind);
+
+    return out;
+}
+
+std::string jsonOrNull(const std::optional<std::string>& v)
+{
+    return v ? jsonString(*v) : std::string("null");
+}
+
+std::string parametersJson(const std::vector<PascalParameter>& params)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < params.size(); ++i) {
+        const PascalParameter& p = params[i];
+        out += (i ? ", " : "") + std::string("{\"name\": ") + jsonString(p.name) + ", \"type\": " + jsonString(p.type) +
+               ", \"modifier\": " + jsonOrNull(p.modifier) + ", \"default\": " + jsonOrNull(p.defaultValue) + '}';
     }
+    return out + ']';
+}
+
+std::string membersJson(const std::vector<PascalMember>& members)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < members.size(); ++i) {
+        const PascalMember& m = members[i];
+        out += (i ? ",\n    " : "\n    ") + std::string("{\"name\": ") + jsonString(m.name) +
+               ", \"kind\": " + jsonString(m.kind) + ", \"visibility\": " + jsonString(m.visibility) +
+               ", \"text\": " + jsonString(m.text);
+        if (m.kind == "method" || m.kind == "class method" || m.kind == "constructor" || m.kind == "destructor")
+            out += ", \"parameters\": " + parametersJson(m.parameters) + ", \"result\": " + jsonOrNull(m.result);
+        out += '}';
+    }
+    return out + ']';
+}
+
+bool hasMembers(DcuTypeKind kind)
+{
+    return kind == DcuTypeKind::Class || kind == DcuTypeKind::Record || kind == DcuTypeKind::Object ||
+           kind == DcuTypeKind::Interface || kind == DcuTypeKind::DispInterface;
+}
+
+bool hasSignature(const PascalDeclaration& d)
+{
+    return d.kind == DcuDeclarationKind::Procedure || d.kind == DcuDeclarationKind::Function ||
+           (d.kind == DcuDeclarationKind::Type &&
+            (d.typeKind == DcuTypeKind::ProcedureType || d.typeKind == DcuTypeKind::MethodType));
+}
+
+std::string declarationJson(const PascalDeclaration& d)
+{
+    std::string out = "{\"name\": " + jsonString(d.name) + ", \"kind\": " + jsonString(declarationKindText(d.kind)) +
+                      ", \"typeKind\": " +
+                      (d.typeKind == DcuTypeKind::None ? std::string("null") : jsonString(typeKindText(d.typeKind)));
+    out += ",\n   \"text\": " + jsonString(d.text);
+    if (hasMembers(d.typeKind) && d.kind == DcuDeclarationKind::Type)
+        out += ",\n   \"members\": " + membersJson(d.members);
+    if (hasSignature(d))
+        out += ",\n   \"parameters\": " + parametersJson(d.parameters) + ", \"result\": " + jsonOrNull(d.result) +
+               ", \"callingConvention\": " + jsonString(d.callingConvention);
+    if (d.kind == DcuDeclarationKind::Const || d.kind == DcuDeclarationKind::TypedConst ||
+        d.kind == DcuDeclarationKind::ResourceString)
+        out += ", \"value\": " + jsonOrNull(d.value);
+    return out + '}';
 }
 
 void appendUses(std::string& out, const DcuUnit& unit, const std::vector<DcuUses>& uses)
@@ -92,7 +112,7 @@ void appendUses(std::string& out, const DcuUnit& unit, const std::vector<DcuUses
         return;
     out += "\nuses\n";
     for (size_t i = 0; i < uses.size(); ++i)
-        out += "  " + terminalText(nameText(unit, uses[i].unit)) + (i + 1 < uses.size() ? ",\n" : ";\n");
+        out += "  " + nameText(unit, uses[i].unit) + (i + 1 < uses.size() ? ",\n" : ";\n");
 }
 
 } // namespace
@@ -123,12 +143,9 @@ std::string unitJson(const DcuUnit& unit)
     out += "],\n \"interfaceUses\": " + jsonNames(unit, unit.interfaceUses);
     out += ",\n \"implementationUses\": " + jsonNames(unit, unit.implementationUses);
     out += ",\n \"declarations\": [";
-    for (size_t i = 0; i < unit.declarations.size(); ++i) {
-        const DcuDeclaration& d = unit.declarations[i];
-        out += (i ? ",\n  " : "\n  ") + std::string("{\"name\": ") + jsonString(nameText(unit, d.name)) +
-               ", \"kind\": " + jsonString(declarationKindText(d.kind)) + ", \"typeKind\": " +
-               (d.typeKind == DcuTypeKind::None ? std::string("null") : jsonString(typeKindText(d.typeKind))) + '}';
-    }
+    const UnitPascal pascal = writeUnitPascal(unit);
+    for (size_t i = 0; i < pascal.declarations.size(); ++i)
+        out += (i ? ",\n  " : "\n  ") + declarationJson(pascal.declarations[i]);
     out += "],\n \"complete\": " + std::string(unit.complete ? "true" : "false");
     out += ", \"problem\": ";
     if (unit.problem)
@@ -141,25 +158,33 @@ std::string unitJson(const DcuUnit& unit)
 
 std::string unitOutline(const DcuUnit& unit)
 {
-    std::string out = "unit " + terminalText(nameText(unit, unit.name)) + ";\n";
+    const std::string pascal = unitPascalText(writeUnitPascal(unit));
+    // After "unit X;": where the unit comes from, as comments.
+    const size_t afterName = pascal.find('\n') + 1;
+    std::string out = pascal.substr(0, afterName);
     out += "// " + dcuCompilerName(unit.identity.format) + ", " + dcuPlatformName(unit.identity.platform) + ", magic " +
            magicText(unit.identity.magic) + ", compiled " + dosTimeText(unit.dosTime) + '\n';
     for (const DcuSource& s : unit.sources)
-        out += "// " + std::string(sourceKindText(s.kind)) + ": " + terminalText(nameText(unit, s.name)) + '\n';
-    out += "\ninterface\n";
-    appendUses(out, unit, unit.interfaceUses);
-    if (!unit.declarations.empty())
-        out += '\n';
-    for (const DcuDeclaration& d : unit.declarations)
-        out += outlineLine(terminalText(nameText(unit, d.name)), d) + '\n';
-    out += "\nimplementation\n";
+        out += "// " + std::string(sourceKindText(s.kind)) + ": " + nameText(unit, s.name) + '\n';
+    // The implementation's uses clause after "implementation".
+    const std::string implementation = "\nimplementation\n";
+    const size_t at = pascal.rfind(implementation);
+    out += pascal.substr(afterName, at + implementation.size() - afterName);
     appendUses(out, unit, unit.implementationUses);
     if (unit.problem)
         out += "\n// read in part: at offset " + std::to_string(unit.problem->offset.value_or(0)) + ", " +
-               terminalText(unit.problem->what) + '\n';
+               unit.problem->what + '\n';
     else
         out += "\nend.\n";
-    return out;
+    return terminalLines(out);
+}
+
+std::optional<std::string> unitDeclaration(const DcuUnit& unit, const std::string& name)
+{
+    std::optional<std::string> text = declarationText(writeUnitPascal(unit), name);
+    if (text)
+        return terminalLines(*text);
+    return text;
 }
 
 int unitExitCode(const DcuUnit& unit)

@@ -5,6 +5,7 @@
 #include "dpk/PackageUnitImages.h"
 #include "units/DcuReader.h"
 
+#include <optional>
 #include <string>
 
 namespace quillon::cli {
@@ -14,10 +15,15 @@ namespace quillon::cli {
 // implementationUses, declarations, complete and problem.
 std::string unitJson(const DcuUnit& unit);
 
-// The unit as a Pascal outline: "unit X;", a comment with its compiler,
-// platform and sources, "interface", the uses clause and one line per
-// declaration, then the implementation's uses clause.
+// The unit's interface as Pascal: "unit X;", comments with its compiler,
+// platform and sources, the interface section with every declaration,
+// "implementation" with its uses clause, and "end." (or where the reading
+// stopped).
 std::string unitOutline(const DcuUnit& unit);
+
+// One declaration as Pascal (units/UnitPascal.h, declarationText), or
+// nothing when the unit declares no such name.
+std::optional<std::string> unitDeclaration(const DcuUnit& unit, const std::string& name);
 
 // The exit code for a unit read: 0 when the walk reached the end, 2 when
 // it stopped early.

@@ -16,6 +16,7 @@
 #include "util/PathText.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,15 +24,30 @@ namespace quillon::cli {
 
 namespace {
 
-int printUnit(const DcuUnit& unit, bool json)
+struct UnitRequest {
+    bool json = false;
+    std::optional<std::string> declaration; // print only this one
+};
+
+int printUnit(const DcuUnit& unit, const UnitRequest& request, const std::string& path)
 {
-    const std::string out = json ? unitJson(unit) : unitOutline(unit);
+    std::string out;
+    if (request.declaration) {
+        std::optional<std::string> text = unitDeclaration(unit, *request.declaration);
+        if (!text)
+            throw Error(Failure(ErrorKind::NotFound,
+                                "unit " + unit.name + " declares no " + *request.declaration + " in its interface")
+                            .inFile(path));
+        out = *text;
+    } else {
+        out = request.json ? unitJson(unit) : unitOutline(unit);
+    }
     std::fwrite(out.data(), 1, out.size(), stdout);
     return unitExitCode(unit);
 }
 
 // The unit named name (ignoring case) of the compiled package at path.
-int runPackageUnit(const std::string& path, const std::string& name, bool json)
+int runPackageUnit(const std::string& path, const std::string& name, const UnitRequest& request)
 {
     const PackageUnitImages package = packageUnitImages(path);
     for (const DcpContents::UnitImage& image : package.contents.unitImages) {
@@ -40,7 +56,7 @@ int runPackageUnit(const std::string& path, const std::string& name, bool json)
         Result<DcuUnit> unit = readDcuImage(package.bytes(), image.offset);
         if (!unit)
             throw Error(std::move(unit.failure()).inFile(path));
-        return printUnit(*unit, json);
+        return printUnit(*unit, request, path);
     }
     throw Error(
         Failure(ErrorKind::NotFound, std::string(extractFileName(path)) + " holds no unit named " + name).inFile(path));
@@ -48,10 +64,10 @@ int runPackageUnit(const std::string& path, const std::string& name, bool json)
 
 int runUnit(const std::vector<std::string>& args, const CommandContext&)
 {
-    const Arguments arguments(args, {{"--json"}, {}});
-    const bool json = arguments.has("--json");
+    const Arguments arguments(args, {{"--json"}, {{"--declaration", "a declaration's name"}}});
+    const UnitRequest request{arguments.has("--json"), arguments.value("--declaration")};
     if (arguments.positional().size() == 2)
-        return runPackageUnit(arguments.positional()[0], arguments.positional()[1], json);
+        return runPackageUnit(arguments.positional()[0], arguments.positional()[1], request);
     const std::string& file = arguments.onlyFile();
     auto whole = WholeFile::open(file);
     if (!whole)
@@ -63,11 +79,14 @@ int runUnit(const std::vector<std::string>& args, const CommandContext&)
         f.what = std::string(extractFileName(file)) + " is not a compiled unit that Quillon can read (" + f.what + ")";
         throw Error(std::move(f).inFile(file));
     }
-    return printUnit(*unit, json);
+    return printUnit(*unit, request, file);
 }
 
-const CommandRegistrar reg({"unit", "unit [--json] FILE.dcu | unit [--json] FILE.dcp UNIT",
-                            "a compiled unit: compiler, platform, sources, uses and the interface's declarations",
+const CommandRegistrar reg({"unit",
+                            "unit [--json] [--declaration NAME] FILE.dcu | unit [--json] [--declaration NAME] "
+                            "FILE.dcp UNIT",
+                            "a compiled unit's interface as Pascal: compiler, platform, sources, uses and every "
+                            "declaration, or the one NAME (a type, a routine or TClass.Member)",
                             runUnit});
 
 } // namespace

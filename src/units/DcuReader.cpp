@@ -1,5 +1,6 @@
 #include "units/DcuReader.h"
 
+#include "units/DcuTags.h"
 #include "util/AsciiText.h"
 #include "util/PathText.h"
 
@@ -14,114 +15,7 @@ namespace quillon {
 namespace {
 
 using F = DcuFormat;
-
-// Tags, by the numbers they have before the 2006 renumbering (which
-// mappedTag undoes).
-namespace tag {
-constexpr uint8_t LineRangesEx = 0x01;
-constexpr uint8_t Var = 0x20;
-constexpr uint8_t ValueParam = 0x21;
-constexpr uint8_t VarParam = 0x22;
-constexpr uint8_t ResultParam = 0x23;
-constexpr uint8_t Absolute = 0x24;
-constexpr uint8_t Const = 0x25;
-constexpr uint8_t TypeInfo = 0x26;
-constexpr uint8_t TypedConst = 0x27;
-constexpr uint8_t Proc = 0x28;
-constexpr uint8_t SysProc = 0x29;
-constexpr uint8_t TypeName = 0x2A;
-constexpr uint8_t Label = 0x2B;
-constexpr uint8_t Field = 0x2C;
-constexpr uint8_t Method = 0x2D;
-constexpr uint8_t Constructor = 0x2E;
-constexpr uint8_t Destructor = 0x2F;
-constexpr uint8_t Property = 0x30;
-constexpr uint8_t ThreadVar = 0x31;
-constexpr uint8_t ResString = 0x32;
-constexpr uint8_t D7Tag34 = 0x34;
-constexpr uint8_t StrConst = 0x35;
-constexpr uint8_t ClassVar = 0x36;
-constexpr uint8_t SpecialVar = 0x37;
-constexpr uint8_t FirstType = 0x40;
-constexpr uint8_t Void = 0x40;
-constexpr uint8_t BoolRange = 0x41;
-constexpr uint8_t CharRange = 0x42;
-constexpr uint8_t Enum = 0x43;
-constexpr uint8_t IntRange = 0x44;
-constexpr uint8_t Pointer = 0x45;
-constexpr uint8_t Class = 0x46;
-constexpr uint8_t ClassOf = 0x47;
-constexpr uint8_t ProcType = 0x48;
-constexpr uint8_t Float = 0x49;
-constexpr uint8_t Set = 0x4A;
-constexpr uint8_t ShortString = 0x4B;
-constexpr uint8_t Array = 0x4C;
-constexpr uint8_t Record = 0x4D;
-constexpr uint8_t Object = 0x4E;
-constexpr uint8_t File = 0x4F;
-constexpr uint8_t Text = 0x50;
-constexpr uint8_t WideCharRange = 0x51;
-constexpr uint8_t AnsiString = 0x52;
-constexpr uint8_t Variant = 0x53;
-constexpr uint8_t Interface = 0x54;
-constexpr uint8_t WideString = 0x55;
-constexpr uint8_t WideRange = 0x56;
-constexpr uint8_t MetaClass = 0x57;
-constexpr uint8_t DynArray = 0x58;
-constexpr uint8_t GenericArg = 0x59;
-constexpr uint8_t GenericInst = 0x5A;
-constexpr uint8_t UnicodeString = 0x5B;
-constexpr uint8_t LastType = 0x5B;
-constexpr uint8_t End = 0x61;
-constexpr uint8_t ListEnd = 0x63;
-constexpr uint8_t InterfaceUses = 0x64;
-constexpr uint8_t ImplementationUses = 0x65;
-constexpr uint8_t ImportedType = 0x66;
-constexpr uint8_t ImportedValue = 0x67;
-constexpr uint8_t DllUses = 0x68;
-constexpr uint8_t Exports = 0x69;
-constexpr uint8_t LocalsOpen = 0x6A;
-constexpr uint8_t LocalsClose = 0x6B;
-constexpr uint8_t Code = 0x6C;
-constexpr uint8_t Fixups = 0x6D;
-constexpr uint8_t ImportedTypeAlias = 0x6E;
-constexpr uint8_t Tag6F = 0x6F;
-constexpr uint8_t SourceFile = 0x70;
-constexpr uint8_t ObjectFile = 0x71;
-constexpr uint8_t ResourceFile = 0x72;
-constexpr uint8_t Tag73File = 0x73;
-constexpr uint8_t InlineSourceFile = 0x76;
-constexpr uint8_t CallFirst = 0x81;
-constexpr uint8_t CallLast = 0x84;
-constexpr uint8_t CodeLines = 0x90;
-constexpr uint8_t LineRanges = 0x91;
-constexpr uint8_t Scopes = 0x92;
-constexpr uint8_t SymbolRefs = 0x93;
-constexpr uint8_t LocalVarTable = 0x94;
-constexpr uint8_t UnitFlags = 0x96;
-constexpr uint8_t Tag98 = 0x98;
-constexpr uint8_t SetDefault = 0x9A;
-constexpr uint8_t ExtraInfo = 0x9C;
-constexpr uint8_t AddressFill = 0x9E;
-constexpr uint8_t Tag9F = 0x9F;
-constexpr uint8_t TagA0 = 0xA0;
-constexpr uint8_t TagA1 = 0xA1;
-constexpr uint8_t TagA2 = 0xA2;
-constexpr uint8_t DeclCopy = 0xA3;
-constexpr uint8_t TagA5 = 0xA5;
-constexpr uint8_t TagA6 = 0xA6;
-constexpr uint8_t TagA7 = 0xA7;
-constexpr uint8_t TagA8 = 0xA8;
-constexpr uint8_t TagA9 = 0xA9;
-constexpr uint8_t TagB0 = 0xB0;
-constexpr uint8_t TagB1 = 0xB1;
-constexpr uint8_t TagB2 = 0xB2;
-constexpr uint8_t DllUses2 = 0xB3;
-constexpr uint8_t TagB5 = 0xB5;
-constexpr uint8_t NextOverload = 0xB6;
-constexpr uint8_t PackageHeader = 0xB7;
-constexpr uint8_t TagC2 = 0xC2;
-} // namespace tag
+namespace tag = dcu::tag;
 
 // What kind of list a record stands in: it decides the layout of the
 // variable, absolute and property records.
@@ -155,6 +49,14 @@ bool isCompilerName(std::string_view name)
 {
     return name.empty() || name.front() == ':' || name.front() == '{' || name.find(':') != std::string_view::npos;
 }
+
+// Where the named records of the list being read go: the members of a type
+// definition or of a routine's record.
+struct Sink {
+    enum Kind : uint8_t { None, Type, Address };
+    Kind kind = None;
+    uint32_t number = 0;
+};
 
 class Walker {
 public:
@@ -428,11 +330,18 @@ private:
                              ", which is " + (slot >= a.size() ? "not reserved" : "taken"));
                 return 0;
             }
-            a[slot] = {t, static_cast<uint32_t>(at)};
+            a[slot].tag = t;
+            a[slot].offset = static_cast<uint32_t>(at);
             ++*m_fillAt;
+            if (std::vector<uint32_t>* members = sinkMembers())
+                members->push_back(static_cast<uint32_t>(slot + 1));
             return static_cast<uint32_t>(slot + 1);
         }
-        a.push_back({t, static_cast<uint32_t>(at)});
+        a.push_back({});
+        a.back().tag = t;
+        a.back().offset = static_cast<uint32_t>(at);
+        if (std::vector<uint32_t>* members = sinkMembers())
+            members->push_back(static_cast<uint32_t>(a.size()));
         return static_cast<uint32_t>(a.size());
     }
 
@@ -447,7 +356,9 @@ private:
 
     uint32_t addType(uint8_t t, uint64_t at)
     {
-        m_out.types.push_back({t, static_cast<uint32_t>(at), 0});
+        m_out.types.push_back({});
+        m_out.types.back().tag = t;
+        m_out.types.back().offset = static_cast<uint32_t>(at);
         return static_cast<uint32_t>(m_out.types.size());
     }
 
@@ -471,7 +382,7 @@ private:
         if (from(F::D7))
             u8();
         if (from(F::D7))
-            m_out.addresses.push_back({0, 0}); // address 1: the unit itself
+            m_out.addresses.emplace_back(); // address 1: the unit itself
         if (from(F::D2005))
             name(); // the unit name, cut at its last dot
         if (from(F::D2009)) {
@@ -495,20 +406,72 @@ private:
 
     // --- records ------------------------------------------------------
 
-    // Reads records up to the end tag of the list.
-    void list(ListKind kind, int depth)
+    // Reads records up to the end tag of the list. The named records of the
+    // list go to sink's members, in order.
+    void list(ListKind kind, int depth, Sink sink = Sink{})
     {
         if (depth >= DcuMaxNesting) {
             fail(m_recordAt, "lists nested more than " + std::to_string(DcuMaxNesting) + " deep");
             return;
         }
+        const Sink outer = m_sink;
+        m_sink = sink;
         while (ok()) {
             const uint64_t at = m_pos;
             const uint8_t t = readTag();
             if (!ok() || t == tag::ListEnd)
-                return;
+                break;
             record(t, at, kind, depth + 1);
         }
+        m_sink = outer;
+    }
+
+    static Sink typeSink(uint32_t number) { return {Sink::Type, number}; }
+    static Sink addressSink(uint32_t address) { return {Sink::Address, address}; }
+
+    std::vector<uint32_t>* sinkMembers()
+    {
+        if (m_sink.kind == Sink::Type && m_sink.number >= 1 && m_sink.number <= m_out.types.size())
+            return &m_out.types[m_sink.number - 1].members;
+        if (m_sink.kind == Sink::Address && m_sink.number >= 1 && m_sink.number <= m_out.addresses.size())
+            return &m_out.addresses[m_sink.number - 1].members;
+        return nullptr;
+    }
+
+    // A calling convention tag in a routine's or procedure type's list.
+    void callingConvention(uint8_t t)
+    {
+        if (m_sink.kind == Sink::Type && m_sink.number >= 1 && m_sink.number <= m_out.types.size())
+            m_out.types[m_sink.number - 1].callingConvention = t;
+        else if (m_sink.kind == Sink::Address && m_sink.number >= 1 && m_sink.number <= m_out.addresses.size())
+            m_out.addresses[m_sink.number - 1].callingConvention = t;
+    }
+
+    DcuAddressSlot& slot(uint32_t address)
+    {
+        if (address >= 1 && address <= m_out.addresses.size())
+            return m_out.addresses[address - 1];
+        m_scratch = {};
+        return m_scratch;
+    }
+
+    DcuTypeSlot& typeSlot(uint32_t number)
+    {
+        if (number >= 1 && number <= m_out.types.size())
+            return m_out.types[number - 1];
+        m_scratchType = {};
+        return m_scratchType;
+    }
+
+    // A named record's address, with its name and flags kept.
+    uint32_t addNamed(uint8_t t, uint64_t at, std::string_view n, uint64_t flags = 0, uint64_t flags1 = 0)
+    {
+        const uint32_t address = addAddress(t, at);
+        DcuAddressSlot& a = slot(address);
+        a.name = std::string(n);
+        a.flags = flags;
+        a.flags1 = flags1;
+        return address;
     }
 
     void unknown(uint8_t t, uint64_t at)
@@ -552,6 +515,8 @@ private:
     struct Member {
         std::string_view name;
         uint64_t flags = 0;
+        uint64_t flags1 = 0;
+        bool ref = false;
     };
 
     Member member(bool inParams)
@@ -560,12 +525,21 @@ private:
         m.name = name();
         m.flags = P();
         if (from(F::D8))
-            P();
+            m.flags1 = P();
         if (from(F::D2009))
             P();
-        if (inParams && from(F::XE4) && (m.flags & 0x40))
+        if (inParams && from(F::XE4) && (m.flags & 0x40)) {
             u32();
+            m.ref = true;
+        }
         return m;
+    }
+
+    uint32_t addMember(uint8_t t, uint64_t at, const Member& m)
+    {
+        const uint32_t address = addNamed(t, at, m.name, m.flags, m.flags1);
+        slot(address).ref = m.ref;
+        return address;
     }
 
     void record(uint8_t t, uint64_t at, ListKind kind, int depth)
@@ -635,7 +609,7 @@ private:
             return constant(at, kind);
         case tag::TypeInfo: {
             const Named n = named(false);
-            addAddress(t, at);
+            addNamed(t, at, n.name, n.flags, n.flags1);
             P();
             P();
             packageField(n);
@@ -648,14 +622,12 @@ private:
         case tag::SysProc:
             if (from(F::D8))
                 return unknown(t, at);
-            name();
-            addAddress(t, at);
+            addNamed(t, at, name());
             P();
             I();
             return;
         case tag::Label:
-            name();
-            addAddress(t, at);
+            addNamed(t, at, name());
             P();
             if (from(F::D8))
                 P();
@@ -664,12 +636,12 @@ private:
             return;
         case tag::Exports: {
             const std::string_view n = name();
-            addAddress(t, at);
+            const uint32_t address = addNamed(t, at, n);
             P();
             P();
             // An entry without a name exports nothing a caller could name.
             if (ok() && kind == ListKind::Top && !n.empty())
-                push(std::string(n), DcuDeclarationKind::Exports, DcuTypeKind::None, 0);
+                push(std::string(n), DcuDeclarationKind::Exports, DcuTypeKind::None, 0, address);
             return;
         }
         case tag::Method:
@@ -684,7 +656,7 @@ private:
             if (before(F::D7))
                 return unknown(t, at);
             const Named n = named(false);
-            addAddress(t, at);
+            addNamed(t, at, n.name, n.flags, n.flags1);
             P();
             packageField(n);
             return list(ListKind::Plain, depth);
@@ -693,13 +665,13 @@ private:
             if (before(F::D8))
                 return unknown(t, at);
             const Named n = named(false);
-            addAddress(t, at);
-            P();
+            const uint32_t address = addNamed(t, at, n.name, n.flags, n.flags1);
+            slot(address).type = static_cast<uint32_t>(P());
             P();
             if (from(F::XE))
                 u8();
             if (ok() && kind == ListKind::Top && (n.flags & 0x40) && !isCompilerName(n.name))
-                push(std::string(n.name), DcuDeclarationKind::Const, DcuTypeKind::None, 0);
+                push(std::string(n.name), DcuDeclarationKind::Const, DcuTypeKind::None, 0, address);
             return;
         }
         case tag::SetDefault:
@@ -853,8 +825,7 @@ private:
         case tag::TagB0:
             if (before(F::D2009))
                 return unknown(t, at);
-            name();
-            addAddress(t, at);
+            addNamed(t, at, name());
             u32();
             refAddress(P());
             return;
@@ -914,8 +885,7 @@ private:
                 P();
                 return;
             }
-            name();
-            addAddress(t, at);
+            addNamed(t, at, name());
             u32();
             u8();
             u8();
@@ -928,7 +898,7 @@ private:
             return;
         default:
             if (t >= tag::CallFirst && t <= tag::CallLast && from(F::D3) && kind != ListKind::Top)
-                return;
+                return callingConvention(t);
             return unknown(t, at);
         }
     }
@@ -965,7 +935,7 @@ private:
             u32();
         if (from(F::D2009))
             P();
-        addAddress(t, at);
+        const uint32_t usesAddress = addNamed(t, at, uses.unit);
         while (ok()) {
             const uint64_t subAt = m_pos;
             const uint8_t sub = u8();
@@ -979,15 +949,16 @@ private:
                     P();
                 u32();
                 const uint32_t number = addType(sub, subAt);
-                const uint32_t address = addAddress(sub, subAt);
+                const uint32_t address = addNamed(sub, subAt, n);
                 m_out.types[number - 1].nameAddress = address;
+                m_out.types[number - 1].importUnit = usesAddress;
                 uses.imports.emplace_back(n);
                 break;
             }
             case tag::ImportedValue:
                 uses.imports.emplace_back(name());
                 u32();
-                addAddress(sub, subAt);
+                addNamed(sub, subAt, uses.imports.back());
                 break;
             case tag::Tag9F:
                 if (before(F::D8))
@@ -1013,80 +984,91 @@ private:
 
     // A declaration of the interface, with the type number it refers to
     // (a constant's type, a type name's type, a routine's result type).
-    void declare(const Named& n, DcuDeclarationKind k, DcuTypeKind typeKind = DcuTypeKind::None, uint64_t type = 0)
+    void declare(const Named& n, uint32_t address, DcuDeclarationKind k, DcuTypeKind typeKind = DcuTypeKind::None,
+                 uint64_t type = 0)
     {
         if (ok() && (n.flags & 0x40) && !isCompilerName(n.name))
-            push(std::string(n.name), k, typeKind, type);
+            push(std::string(n.name), k, typeKind, type, address);
     }
 
-    void push(std::string name, DcuDeclarationKind k, DcuTypeKind typeKind, uint64_t type)
+    void push(std::string name, DcuDeclarationKind k, DcuTypeKind typeKind, uint64_t type, uint32_t address)
     {
-        m_out.declarations.push_back({std::move(name), k, typeKind});
+        m_out.declarations.push_back({std::move(name), k, typeKind, address});
         m_pending.push_back({type, false});
     }
 
     void variable(uint8_t t, uint64_t at, ListKind kind)
     {
         const Named n = named(false);
-        addAddress(t, at);
+        const uint32_t address = addNamed(t, at, n.name, n.flags, n.flags1);
         const bool absolute = t == tag::Absolute;
-        P();
+        const auto type = static_cast<uint32_t>(P());
+        const uint64_t second = absolute ? refAddress(P()) : P();
+        slot(address).type = type;
         if (absolute)
-            refAddress(P());
+            slot(address).target = static_cast<uint32_t>(second);
         else
-            P();
+            slot(address).value = static_cast<int64_t>(second);
         packageField(n);
         if (kind != ListKind::Top)
             return;
         switch (t) {
         case tag::Var:
         case tag::Absolute:
-            return declare(n, DcuDeclarationKind::Var);
+            return declare(n, address, DcuDeclarationKind::Var);
         case tag::ThreadVar:
-            return declare(n, DcuDeclarationKind::ThreadVar);
+            return declare(n, address, DcuDeclarationKind::ThreadVar);
         case tag::TypedConst:
-            return declare(n, DcuDeclarationKind::TypedConst);
+            return declare(n, address, DcuDeclarationKind::TypedConst);
         case tag::ResString:
-            return declare(n, DcuDeclarationKind::ResourceString);
+            return declare(n, address, DcuDeclarationKind::ResourceString);
         default:
             return;
         }
     }
 
-    // A constant's type, kind, size and value.
-    uint64_t constantValue()
+    // A constant's type, kind, size and value, into the constant's slot.
+    uint64_t constantValue(uint32_t address)
     {
         const uint64_t type = P();
         uint64_t kind = 0;
         if (from(F::D5))
             kind = P();
         const uint64_t size = count(1);
-        if (size == 0) {
-            if (!(from(F::XE2) && kind == 4))
-                I();
-        } else {
-            skip(size);
-        }
+        int64_t value = 0;
+        std::string_view bytes;
+        const bool ordinal = size == 0 && !(from(F::XE2) && kind == 4);
+        if (ordinal)
+            value = I();
+        else
+            bytes = bytesAsText(size);
+        DcuAddressSlot& a = slot(address);
+        a.type = static_cast<uint32_t>(type);
+        a.constKind = static_cast<uint8_t>(kind);
+        a.hasValue = ordinal;
+        a.value = value;
+        a.bytes = std::string(bytes);
         return type;
     }
 
     void constant(uint64_t at, ListKind kind)
     {
         const Named n = named(false);
-        addAddress(tag::Const, at);
-        const uint64_t type = constantValue();
+        const uint32_t address = addNamed(tag::Const, at, n.name, n.flags, n.flags1);
+        const uint64_t type = constantValue(address);
         packageField(n);
         if (kind != ListKind::Top)
             return;
-        declare(n, DcuDeclarationKind::Const, DcuTypeKind::None, type);
+        declare(n, address, DcuDeclarationKind::Const, DcuTypeKind::None, type);
     }
 
     void typeName(uint64_t at, ListKind kind)
     {
         const bool nested = kind != ListKind::Top;
         const Named n = named(nested);
-        const uint32_t address = addAddress(tag::TypeName, at);
+        const uint32_t address = addNamed(tag::TypeName, at, n.name, n.flags, n.flags1);
         const uint64_t number = P();
+        slot(address).type = static_cast<uint32_t>(number);
         packageField(n);
         if (!ok())
             return;
@@ -1115,7 +1097,7 @@ private:
         DcuTypeKind typeKind = first ? DcuTypeKind::None : DcuTypeKind::Alias;
         if (n.name.find('<') != std::string_view::npos)
             typeKind = DcuTypeKind::Generic;
-        declare(n, DcuDeclarationKind::Type, typeKind, number);
+        declare(n, address, DcuDeclarationKind::Type, typeKind, number);
     }
 
     // What the walk could not know when it met a declaration: the kind of
@@ -1207,7 +1189,7 @@ private:
     void procedure(uint64_t at, ListKind kind, int depth)
     {
         const Named n = named(false);
-        addAddress(tag::Proc, at);
+        const uint32_t address = addNamed(tag::Proc, at, n.name, n.flags, n.flags1);
         P();
         P(); // code size
         if (from(F::XE))
@@ -1217,10 +1199,11 @@ private:
             if (from(F::D3))
                 P();
             result = P();
+            slot(address).type = static_cast<uint32_t>(result);
             if (from(F::D8))
                 P();
             packageField(n);
-            list(ListKind::Params, depth);
+            list(ListKind::Params, depth, addressSink(address));
         } else {
             packageField(n);
         }
@@ -1231,7 +1214,7 @@ private:
         if (n.name.find('.') != std::string_view::npos || isCompilerRoutine(n.name) || n.name == "Finalization" ||
             sameAsciiIgnoringCase(n.name, unitNameHint()))
             return;
-        declare(n, DcuDeclarationKind::Procedure, DcuTypeKind::None, result);
+        declare(n, address, DcuDeclarationKind::Procedure, DcuTypeKind::None, result);
     }
 
     // The unit's name as its sources tell it so far (the main source record
@@ -1256,27 +1239,32 @@ private:
 
     void fieldOrParam(uint8_t t, uint64_t at, ListKind kind)
     {
-        member(kind == ListKind::Params);
-        addAddress(t, at);
-        P();
+        const uint32_t address = addMember(t, at, member(kind == ListKind::Params));
+        const auto type = static_cast<uint32_t>(P());
         if (kind == ListKind::Interface || kind == ListKind::Disp)
             P();
-        I();
+        const int64_t value = I();
+        slot(address).type = type;
+        slot(address).value = value;
     }
 
     void method(uint8_t t, uint64_t at, ListKind kind)
     {
         const Member m = member(false);
-        addAddress(t, at);
+        const uint32_t address = addMember(t, at, m);
+        uint64_t target = 0;
+        int64_t value = 0;
         if (m_fmt == F::D2) {
-            P();
-            I();
+            target = P();
+            value = I();
         } else {
-            I();
+            value = I();
             if (kind == ListKind::Interface || kind == ListKind::Disp)
                 P();
-            P();
+            target = P();
         }
+        slot(address).target = static_cast<uint32_t>(target);
+        slot(address).value = value;
         if (kind == ListKind::Interface || kind == ListKind::Disp)
             return;
         if (from(F::D2009) && !m.name.empty())
@@ -1287,24 +1275,32 @@ private:
 
     void property(uint64_t at)
     {
-        name();
-        I();
+        const std::string_view n = name();
+        const auto flags = static_cast<uint64_t>(I());
+        uint64_t flags1 = 0;
         if (from(F::D8))
-            P();
+            flags1 = P();
         if (from(F::D2009))
             P();
-        addAddress(tag::Property, at);
-        P(); // type
+        const uint32_t address = addNamed(tag::Property, at, n, flags, flags1);
+        const auto type = static_cast<uint32_t>(P());
         I();
-        I(); // index
-        refAddress(P());
-        refAddress(P());
-        refAddress(P());
+        const int64_t index = I();
+        const auto read = static_cast<uint32_t>(refAddress(P()));
+        const auto write = static_cast<uint32_t>(refAddress(P()));
+        const auto stored = static_cast<uint32_t>(refAddress(P()));
         if (from(F::D8)) {
             P();
             P();
         }
-        I(); // default
+        const int64_t defaultValue = I();
+        DcuAddressSlot& a = slot(address);
+        a.type = type;
+        a.value = index;
+        a.read = read;
+        a.write = write;
+        a.stored = stored;
+        a.defaultValue = defaultValue;
     }
 
     void localVarTable()
@@ -1333,6 +1329,14 @@ private:
 
     // --- type definitions ---------------------------------------------
 
+    void setRange(uint32_t number, uint32_t base, int64_t low, int64_t high)
+    {
+        DcuTypeSlot& slot = typeSlot(number);
+        slot.base = base;
+        slot.low = low;
+        slot.high = high;
+    }
+
     void typeDefinition(uint8_t t, uint64_t at, int depth)
     {
         if ((t == tag::MetaClass && before(F::D8)) ||
@@ -1340,13 +1344,14 @@ private:
              before(F::D2009)))
             return unknown(t, at);
         P(); // RTTI size
-        I(); // size
+        const int64_t size = I();
         P(); // address
         if (from(F::D2005))
             P();
         if (!ok())
             return;
         const uint32_t number = addType(t, at);
+        typeSlot(number).size = size;
         switch (t) {
         case tag::Void:
             if (from(F::XE))
@@ -1356,79 +1361,104 @@ private:
         case tag::CharRange:
         case tag::IntRange:
         case tag::WideCharRange:
-        case tag::WideRange:
-            P();
-            I();
-            I();
+        case tag::WideRange: {
+            const auto base = static_cast<uint32_t>(P());
+            const int64_t low = I();
+            const int64_t high = I();
+            setRange(number, base, low, high);
             if (from(F::D8))
                 P();
             else
                 u8();
             return;
-        case tag::Enum:
-            P();
+        }
+        case tag::Enum: {
+            const auto base = static_cast<uint32_t>(P());
             if (from(F::D2009))
                 P();
             I();
-            I();
-            I();
+            const int64_t low = I();
+            const int64_t high = I();
+            setRange(number, base, low, high);
             if (from(F::D8))
                 P();
             else
                 u8();
             return;
+        }
         case tag::Pointer:
-        case tag::DynArray:
-            P();
+        case tag::DynArray: {
+            const auto target = static_cast<uint32_t>(P());
+            typeSlot(number).base = target;
             if (from(F::D2009))
                 P();
             return;
-        case tag::Float:
-            if ((u8() & 0x80) && from(F::D2009))
+        }
+        case tag::Float: {
+            const uint8_t kind = u8();
+            typeSlot(number).flags = kind;
+            if ((kind & 0x80) && from(F::D2009))
                 u8();
             return;
-        case tag::Set:
+        }
+        case tag::Set: {
             u8();
-            P();
+            const auto base = static_cast<uint32_t>(P());
+            typeSlot(number).base = base;
             return;
+        }
         case tag::ShortString:
         case tag::AnsiString:
         case tag::WideString:
-        case tag::UnicodeString:
+        case tag::UnicodeString: {
             u8();
             P();
             P();
-            if (from(F::D2009))
-                P();
+            if (from(F::D2009)) {
+                const auto codePage = static_cast<uint32_t>(P());
+                typeSlot(number).codePage = codePage;
+            }
             return;
-        case tag::Array:
+        }
+        case tag::Array: {
             u8();
-            P();
-            P();
+            const auto index = static_cast<uint32_t>(P());
+            const auto element = static_cast<uint32_t>(P());
+            typeSlot(number).index = index;
+            typeSlot(number).base = element;
             return;
-        case tag::File:
-            P();
+        }
+        case tag::File: {
+            const auto element = static_cast<uint32_t>(P());
+            typeSlot(number).base = element;
             return;
+        }
         case tag::Text:
             return;
         case tag::Variant:
             if (from(F::D3))
                 u8();
             return;
-        case tag::ClassOf:
+        case tag::ClassOf: {
+            // The class comes first (measured: it is always the type
+            // defined right after), then an address.
+            const auto target = static_cast<uint32_t>(P());
             P();
-            P();
+            typeSlot(number).base = target;
             return;
+        }
         case tag::ProcType: {
             uint64_t flags = 0;
             if (from(F::D3))
                 flags = P();
-            P(); // result
+            const auto result = static_cast<uint32_t>(P());
+            typeSlot(number).flags = flags;
+            typeSlot(number).base = result;
             markMethodType(number, (flags & 0x10) != 0);
-            return list(ListKind::Params, depth);
+            return list(ListKind::Params, depth, typeSink(number));
         }
         case tag::Record:
-            u8();
+            typeSlot(number).flags = u8();
             if (from(F::D2005)) {
                 if (from(F::D2006)) {
                     u8();
@@ -1442,23 +1472,25 @@ private:
             }
             if (from(F::D2010))
                 P();
-            return list(ListKind::Members, depth);
-        case tag::Object:
+            return list(ListKind::Members, depth, typeSink(number));
+        case tag::Object: {
             u8();
             if (from(F::D2006))
                 P();
             if (from(F::XE))
                 u8();
-            P();
+            const auto parent = static_cast<uint32_t>(P());
+            typeSlot(number).base = parent;
             P();
             I();
             I();
             if (from(F::XE2))
                 P();
-            return list(ListKind::Members, depth);
+            return list(ListKind::Members, depth, typeSink(number));
+        }
         case tag::Class:
         case tag::MetaClass:
-            return classDefinition(t, depth);
+            return classDefinition(t, number, depth);
         case tag::Interface:
             return interfaceDefinition(number, depth);
         case tag::GenericArg: {
@@ -1493,7 +1525,7 @@ private:
         m_methodTypes[number - 1] = ofObject;
     }
 
-    void classDefinition(uint8_t t, int depth)
+    void classDefinition(uint8_t t, uint32_t number, int depth)
     {
         if (from(F::D2006))
             u8();
@@ -1504,7 +1536,7 @@ private:
                 P();
             u8();
         }
-        P(); // parent
+        const auto parent = static_cast<uint32_t>(P());
         P();
         I(); // instance size
         P();
@@ -1512,6 +1544,8 @@ private:
         P();
         P();
         const uint64_t flags = from(F::D8) ? P() : u8();
+        typeSlot(number).base = parent;
+        typeSlot(number).flags = flags;
         if (from(F::D2010))
             P();
         if (m_inPackage && ((before(F::D8) && (flags & 0x10)) || (from(F::D8) && (flags & 8)))) {
@@ -1533,7 +1567,8 @@ private:
                 return;
             }
             for (int64_t i = 0; i < interfaces && ok(); ++i) {
-                P();
+                const auto implemented = static_cast<uint32_t>(P());
+                typeSlot(number).interfaces.push_back(implemented);
                 P();
                 uint64_t m = 0;
                 if (from(F::D2006)) {
@@ -1554,17 +1589,20 @@ private:
                     ndx(true);
             }
         }
-        list(ListKind::Members, depth);
+        list(ListKind::Members, depth, typeSink(number));
     }
 
     void interfaceDefinition(uint32_t number, int depth)
     {
         if (from(F::D2009))
             u8();
-        P(); // parent
+        const auto parent = static_cast<uint32_t>(P());
         I(); // method count
-        skip(16);
+        const std::string_view guid = bytesAsText(16);
         const uint8_t flags = u8();
+        typeSlot(number).base = parent;
+        typeSlot(number).flags = flags;
+        typeSlot(number).guid = std::string(guid);
         if (from(F::D8)) {
             if (from(F::D2010))
                 P();
@@ -1578,7 +1616,7 @@ private:
         if (m_dispTypes.size() < number)
             m_dispTypes.resize(number);
         m_dispTypes[number - 1] = disp;
-        list(disp ? ListKind::Disp : ListKind::Interface, depth);
+        list(disp ? ListKind::Disp : ListKind::Interface, depth, typeSink(number));
     }
 
     // --- extra information ($9C) --------------------------------------
@@ -1745,7 +1783,7 @@ private:
                 if (kind == 0) {
                     // A constant as a const record holds it: type, kind,
                     // size and value.
-                    constantValue();
+                    constantValue(0);
                 } else if (kind == 1) {
                     P();
                     refAddress(P());
@@ -1881,6 +1919,9 @@ private:
     std::vector<bool> m_methodTypes;                     // a procedure type is "of object"
     std::vector<bool> m_dispTypes;                       // an interface type is a dispinterface
     std::string m_unitName;
+    Sink m_sink;
+    DcuAddressSlot m_scratch;  // what a record outside the numbering writes to
+    DcuTypeSlot m_scratchType; // the same for a type
 };
 
 } // namespace

@@ -99,22 +99,79 @@ struct DcuDeclaration {
     std::string name;
     DcuDeclarationKind kind = DcuDeclarationKind::Const;
     DcuTypeKind typeKind = DcuTypeKind::None;
-    bool operator==(const DcuDeclaration&) const = default;
+    uint32_t address = 0; // the declaration's record in DcuUnit::addresses
+    // Equal by what the interface lists: name and kinds.
+    bool operator==(const DcuDeclaration& o) const
+    {
+        return name == o.name && kind == o.kind && typeKind == o.typeKind;
+    }
 };
 
 // One entry of the type numbering: the tag that made it ($66/$6E for an
-// imported type, $40 to $5B for a definition) and where its record starts.
+// imported type, $40 to $5B for a definition), where its record starts, and
+// what the definition says, by its tag:
+//   ranges ($41 $42 $44 $51 $56), enumerations: base, low, high
+//   set: base (the element type); pointer, dynamic array, file: base (the
+//     target); array: index, base (the element); class of: base (the class)
+//   strings: size (the short string's bytes), codePage (2009 on)
+//   float: flags (the kind byte)
+//   procedure type: flags, base (the result), callingConvention, members
+//     (the parameters, by address)
+//   record, object, class: base (the parent), flags, members (fields,
+//     methods and properties by address); class: interfaces
+//   interface: base (the parent), flags ($04 dispinterface), guid, members
+//   imported type: importUnit (its uses record's place in interfaceUses or
+//     implementationUses, see DcuUnit::importUnitName)
 struct DcuTypeSlot {
     uint8_t tag = 0;
     uint32_t offset = 0;
     uint32_t nameAddress = 0; // the address of its first name, 0 when it has none yet
+    uint32_t base = 0;
+    uint32_t index = 0;
+    int64_t low = 0;
+    int64_t high = 0;
+    int64_t size = 0;
+    uint64_t flags = 0;
+    uint32_t codePage = 0;
+    uint8_t callingConvention = 0; // 0 register, else the tag $81 to $84
+    uint32_t importUnit = 0;       // 1-based address of the uses record, 0 for a definition
+    std::string guid;              // 16 bytes, interfaces only
+    std::vector<uint32_t> members;
+    std::vector<uint32_t> interfaces;
 };
 
 // One entry of the address numbering: the tag of the record that took it
-// (0 for a slot reserved and not filled) and where the record starts.
+// (0 for a slot reserved and not filled), where the record starts, and the
+// record's fields that a declaration is written from:
+//   name; flags (the first flags word) and flags1 (Delphi 8 on)
+//   type: the type number of a variable, parameter, field, constant, type
+//     name, property; a routine's result type
+//   value: a field's offset, a method's slot or message number, a
+//     property's index, a constant's ordinal value (hasValue)
+//   target: a method's procedure record (an interface method's procedure
+//     type), an absolute variable's address
+//   read, write, stored, defaultValue: a property's accessors (addresses)
+//   bytes: a constant's stored bytes when it is not an ordinal
+//   members: a routine's parameters and locals, by address
 struct DcuAddressSlot {
     uint8_t tag = 0;
     uint32_t offset = 0;
+    std::string name;
+    uint64_t flags = 0;
+    uint64_t flags1 = 0;
+    uint32_t type = 0;
+    int64_t value = 0;
+    bool hasValue = false;
+    bool ref = false; // a [Ref] parameter
+    uint8_t callingConvention = 0;
+    uint8_t constKind = 0;
+    uint32_t target = 0;
+    uint32_t read = 0;
+    uint32_t write = 0;
+    uint32_t stored = 0;
+    int64_t defaultValue = 0;
+    std::string bytes;
+    std::vector<uint32_t> members;
 };
 
 struct DcuUnit {

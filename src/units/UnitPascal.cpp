@@ -1,32 +1,1053 @@
+// The interface of a compiled unit written as Pascal. Every name comes from
+// the unit's records: a type by its first name (an imported type by the name
+// it is imported under, with its unit when two used units export it), an
+// unnamed type by its structure, members and parameters from the records
+// the walk kept for each address, and values as the unit stores them.
+
 #include "units/UnitPascal.h"
+
+#include "units/DcuTags.h"
+#include "util/AsciiText.h"
+#include "util/Codepage.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace quillon {
 
-UnitPascal writeUnitPascal(const DcuUnit& unit)
+namespace {
+
+namespace tag = dcu::tag;
+using F = DcuFormat;
+
+// How deep a type's structure is written inline before it gives up: a
+// hostile unit may nest unnamed types without end or in a cycle.
+constexpr int MaxTypeDepth = 16;
+
+// The value a property stores for "no default" and "no index".
+constexpr int64_t NoValue = std::numeric_limits<int32_t>::min();
+
+std::string decimal(int64_t v)
 {
-    UnitPascal out;
-    out.unitName = unit.name;
-    for (const DcuUses& u : unit.interfaceUses)
-        out.interfaceUses.push_back(u.unit);
-    for (const DcuDeclaration& d : unit.declarations) {
-        PascalDeclaration p;
-        p.name = d.name;
-        p.kind = d.kind;
-        p.typeKind = d.typeKind;
+    return std::to_string(v);
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return sameAsciiIgnoringCase(a, b);
+}
+
+// A character as Delphi writes it: 'c' when printable ASCII, else #N.
+std::string charText(int64_t code)
+{
+    if (code >= 32 && code < 127) {
+        if (code == '\'')
+            return "''''";
+        return std::string("'") + static_cast<char>(code) + "'";
+    }
+    return "#" + decimal(code);
+}
+
+// Text as a Pascal string literal: printable ASCII (and UTF-8 above it) in
+// quotes, control characters as #N between them.
+std::string quoted(std::string_view text)
+{
+    if (text.empty())
+        return "''";
+    std::string out;
+    bool open = false;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 32 || c == 127) {
+            if (open) {
+                out += '\'';
+                open = false;
+            }
+            out += "#" + std::to_string(c);
+            continue;
+        }
+        if (!open) {
+            out += '\'';
+            open = true;
+        }
+        out += ch;
+        if (ch == '\'')
+            out += '\'';
+    }
+    if (open)
+        out += '\'';
+    return out;
+}
+
+uint32_t readU32(std::string_view b, size_t at)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+uint16_t readU16(std::string_view b, size_t at)
+{
+    uint16_t v = 0;
+    std::memcpy(&v, b.data() + at, 2);
+    return v;
+}
+
+// UTF-16 units as UTF-8; unpaired surrogates become U+FFFD.
+std::string utf8FromUtf16(std::string_view b, size_t at, size_t units)
+{
+    std::string out;
+    for (size_t i = 0; i < units; ++i) {
+        uint32_t c = readU16(b, at + 2 * i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
+            const uint32_t low = readU16(b, at + 2 * (i + 1));
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            } else {
+                c = 0xFFFD;
+            }
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// A string constant as the unit stores it: the string's memory block with
+// a reference count of -1. Up to 2007: count, length, the bytes, a zero;
+// from 2009 the code page and the character size come first.
+std::optional<std::string> stringConstant(std::string_view b, bool from2009)
+{
+    if (from2009) {
+        if (b.size() < 12 || readU32(b, 4) != 0xFFFFFFFF)
+            return std::nullopt;
+        const uint16_t elementSize = readU16(b, 2);
+        const uint32_t length = readU32(b, 8);
+        if ((elementSize != 1 && elementSize != 2) || uint64_t{length} * elementSize > b.size() - 12)
+            return std::nullopt;
+        if (elementSize == 2)
+            return utf8FromUtf16(b, 12, length);
+        return std::string(b.substr(12, length));
+    }
+    if (b.size() < 8 || readU32(b, 0) != 0xFFFFFFFF)
+        return std::nullopt;
+    const uint32_t length = readU32(b, 4);
+    if (length > b.size() - 8)
+        return std::nullopt;
+    return std::string(b.substr(8, length));
+}
+
+// The shortest decimal text that reads back as v, Delphi style.
+std::string floatText(double v)
+{
+    if (std::isnan(v))
+        return "NaN";
+    if (std::isinf(v))
+        return v < 0 ? "-Infinity" : "Infinity";
+    char buf[40];
+    for (int precision = 15; precision <= 17; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*G", precision, v);
+        if (std::strtod(buf, nullptr) == v)
+            break;
+    }
+    std::string s = buf;
+    // A whole number still reads as a float constant.
+    if (s.find_first_of(".EN") == std::string::npos)
+        s += ".0";
+    return s;
+}
+
+// The 80-bit extended value in 10 bytes, as a double.
+double extendedValue(std::string_view b)
+{
+    uint64_t mantissa = 0;
+    std::memcpy(&mantissa, b.data(), 8);
+    const uint16_t signExp = readU16(b, 8);
+    const int exponent = signExp & 0x7FFF;
+    const bool negative = (signExp & 0x8000) != 0;
+    double v = 0;
+    if (exponent == 0x7FFF)
+        v = (mantissa << 1) ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
+    else if (exponent != 0 || mantissa != 0)
+        v = std::ldexp(static_cast<double>(mantissa), exponent - 16383 - 63);
+    return negative ? -v : v;
+}
+
+class Writer {
+public:
+    explicit Writer(const DcuUnit& unit) : m_unit(unit), m_fmt(unit.identity.format) { indexUnit(); }
+
+    UnitPascal write()
+    {
+        UnitPascal out;
+        out.unitName = m_unit.name;
+        for (const DcuUses& u : m_unit.interfaceUses)
+            out.interfaceUses.push_back(u.unit);
+        for (const DcuDeclaration& d : m_unit.declarations)
+            out.declarations.push_back(declaration(d));
+        return out;
+    }
+
+private:
+    bool from(F f) const { return atLeast(m_fmt, f); }
+
+    const DcuAddressSlot* address(uint32_t a) const
+    {
+        return a >= 1 && a <= m_unit.addresses.size() ? &m_unit.addresses[a - 1] : nullptr;
+    }
+
+    const DcuTypeSlot* type(uint32_t n) const
+    {
+        return n >= 1 && n <= m_unit.types.size() ? &m_unit.types[n - 1] : nullptr;
+    }
+
+    // What the writer looks up by number: the elements of each enumeration
+    // and which names more than one used unit exports.
+    void indexUnit()
+    {
+        // An enumeration's elements are its constants that the interface
+        // does not list as constants of their own.
+        std::unordered_set<uint32_t> declared;
+        for (const DcuDeclaration& d : m_unit.declarations)
+            declared.insert(d.address);
+        for (uint32_t a = 1; a <= m_unit.addresses.size(); ++a) {
+            const DcuAddressSlot& s = m_unit.addresses[a - 1];
+            if (s.tag == tag::Const && s.hasValue && !declared.count(a)) {
+                const DcuTypeSlot* t = type(s.type);
+                if (t && t->tag == tag::Enum)
+                    m_elements[s.type].push_back(a);
+            }
+        }
+        std::unordered_map<std::string, uint32_t> firstUnit;
+        for (const DcuTypeSlot& t : m_unit.types) {
+            if (!t.importUnit)
+                continue;
+            const DcuAddressSlot* n = address(t.nameAddress);
+            if (!n)
+                continue;
+            std::string key;
+            for (const char c : n->name)
+                key += asciiLower(c);
+            const auto [it, added] = firstUnit.emplace(key, t.importUnit);
+            if (!added && it->second != t.importUnit)
+                m_ambiguous.insert(key);
+        }
+    }
+
+    // --- types ----------------------------------------------------------
+
+    // The name a type is known by, or nothing when it has none.
+    std::optional<std::string> typeName(uint32_t n) const
+    {
+        const DcuTypeSlot* t = type(n);
+        if (!t)
+            return std::nullopt;
+        const DcuAddressSlot* name = address(t->nameAddress);
+        if (!name || name->name.empty() || name->name.front() == ':' || name->name.front() == '.')
+            return std::nullopt;
+        if (t->importUnit) {
+            std::string key;
+            for (const char c : name->name)
+                key += asciiLower(c);
+            if (m_ambiguous.count(key)) {
+                if (const DcuAddressSlot* u = address(t->importUnit))
+                    return u->name + "." + name->name;
+            }
+        }
+        return name->name;
+    }
+
+    bool isVoid(uint32_t n) const
+    {
+        const DcuTypeSlot* t = type(n);
+        return !t || t->tag == tag::Void;
+    }
+
+    // A type where it is used: by its name, else by its structure.
+    std::string typeRef(uint32_t n, int depth = 0) const
+    {
+        if (std::optional<std::string> name = typeName(n))
+            return *name;
+        return structure(n, depth + 1);
+    }
+
+    std::string rangeBound(const DcuTypeSlot& t, int64_t v) const
+    {
+        if (t.tag == tag::CharRange || t.tag == tag::WideCharRange)
+            return charText(v);
+        if (t.tag == tag::BoolRange)
+            return v == 0 ? "False" : v == 1 ? "True" : decimal(v);
+        return decimal(v);
+    }
+
+    // An ordinal value of type n as Pascal: an element's name, a character,
+    // a Boolean, else the number.
+    std::string ordinalText(uint32_t n, int64_t v) const
+    {
+        const DcuTypeSlot* t = type(n);
+        if (!t)
+            return decimal(v);
+        if (t->tag == tag::Enum) {
+            const auto it = m_elements.find(n);
+            if (it != m_elements.end()) {
+                for (const uint32_t a : it->second) {
+                    if (address(a)->value == v)
+                        return address(a)->name;
+                }
+            }
+            return decimal(v);
+        }
+        if (t->tag == tag::CharRange || t->tag == tag::WideCharRange || t->tag == tag::BoolRange)
+            return rangeBound(*t, v);
+        if (t->importUnit) {
+            const std::optional<std::string> name = typeName(n);
+            if (name && (sameName(*name, "Boolean") || sameName(*name, "ByteBool") || sameName(*name, "WordBool") ||
+                         sameName(*name, "LongBool")))
+                return v == 0 ? "False" : "True";
+            if (name && (sameName(*name, "Char") || sameName(*name, "AnsiChar") || sameName(*name, "WideChar")))
+                return charText(v);
+        }
+        if ((t->tag == tag::IntRange || t->tag == tag::WideRange) && t->base != n) {
+            // A subrange of an enumeration or a character type.
+            const DcuTypeSlot* base = type(t->base);
+            if (base && base != t && (base->tag == tag::Enum || base->tag == tag::CharRange))
+                return ordinalText(t->base, v);
+        }
+        return decimal(v);
+    }
+
+    std::string structure(uint32_t n, int depth) const
+    {
+        const DcuTypeSlot* t = type(n);
+        if (!t || depth > MaxTypeDepth)
+            return "?";
+        switch (t->tag) {
+        case tag::Enum: {
+            std::string out = "(";
+            const auto it = m_elements.find(n);
+            if (it != m_elements.end()) {
+                for (size_t i = 0; i < it->second.size(); ++i) {
+                    const DcuAddressSlot* e = address(it->second[i]);
+                    out += (i ? ", " : "") + e->name;
+                    // Elements with values of their own.
+                    const int64_t expected = i == 0 ? 0 : address(it->second[i - 1])->value + 1;
+                    if (e->value != expected)
+                        out += " = " + decimal(e->value);
+                }
+            }
+            return out + ")";
+        }
+        case tag::BoolRange:
+        case tag::CharRange:
+        case tag::IntRange:
+        case tag::WideCharRange:
+        case tag::WideRange: {
+            const DcuTypeSlot* base = type(t->base);
+            if (base && base != t && base->tag == tag::Enum)
+                return ordinalText(t->base, t->low) + ".." + ordinalText(t->base, t->high);
+            return rangeBound(*t, t->low) + ".." + rangeBound(*t, t->high);
+        }
+        case tag::Pointer:
+            return "^" + typeRef(t->base, depth);
+        case tag::DynArray:
+            return "array of " + typeRef(t->base, depth);
+        case tag::Array: {
+            std::string out = "array[";
+            uint32_t element = n;
+            // array[A, B] of X is stored as array[A] of array[B] of X.
+            for (int k = 0; k < MaxTypeDepth; ++k) {
+                const DcuTypeSlot* a = type(element);
+                if (!a || a->tag != tag::Array || (k > 0 && typeName(element)))
+                    break;
+                out += (k ? ", " : "") + indexText(a->index, depth);
+                element = a->base;
+            }
+            return out + "] of " + typeRef(element, depth);
+        }
+        case tag::Set:
+            return "set of " + typeRef(t->base, depth);
+        case tag::ShortString:
+            return t->size > 1 && t->size != 256 ? "string[" + decimal(t->size - 1) + "]" : "ShortString";
+        case tag::AnsiString:
+            if (from(F::D2009) && t->codePage != 0 && t->codePage != 0xFFFF)
+                return "AnsiString(" + decimal(t->codePage) + ")";
+            return "AnsiString";
+        case tag::WideString:
+            return "WideString";
+        case tag::UnicodeString:
+            return "UnicodeString";
+        case tag::Float:
+            return floatName(t->flags);
+        case tag::File:
+            return t->base ? "file of " + typeRef(t->base, depth) : "file";
+        case tag::Text:
+            return "Text";
+        case tag::Variant:
+            return "Variant";
+        case tag::ClassOf:
+            return "class of " + typeRef(t->base, depth);
+        case tag::ProcType:
+            return procedureType(*t, depth);
+        case tag::Record:
+            return recordBody(n, depth);
+        case tag::Void:
+            return "";
+        default:
+            return "?";
+        }
+    }
+
+    // An array's index: a named type by its name, a range by its bounds.
+    std::string indexText(uint32_t n, int depth) const
+    {
+        if (std::optional<std::string> name = typeName(n))
+            return *name;
+        const DcuTypeSlot* t = type(n);
+        if (t && t->tag == tag::Enum)
+            return structure(n, depth + 1);
+        return structure(n, depth + 1);
+    }
+
+    static std::string floatName(uint64_t kind)
+    {
+        switch (kind & 0x7F) {
+        case 0:
+            return "Single";
+        case 1:
+            return "Double";
+        case 2:
+            return "Extended";
+        case 3:
+            return "Comp";
+        case 4:
+            return "Currency";
+        default:
+            return "Real";
+        }
+    }
+
+    // --- routines and parameters ----------------------------------------
+
+    struct Signature {
+        std::vector<PascalParameter> parameters;
+        std::optional<std::string> result;
+        std::string callingConvention = "register";
+        bool classMethod = false; // Self is the class, not an instance
+        bool hasSelf = false;
+    };
+
+    static std::string conventionName(uint8_t t)
+    {
+        switch (t) {
+        case 0x81:
+            return "cdecl";
+        case 0x82:
+            return "pascal";
+        case 0x83:
+            return "stdcall";
+        case 0x84:
+            return "safecall";
+        default:
+            return "register";
+        }
+    }
+
+    // The parameters among a routine's or procedure type's list: value and
+    // reference parameters without those the compiler adds (Self, the
+    // hidden "." ones, the result).
+    Signature signature(const std::vector<uint32_t>& list, uint32_t result, uint8_t convention, int depth) const
+    {
+        Signature s;
+        s.callingConvention = conventionName(convention);
+        if (!isVoid(result))
+            s.result = typeRef(result, depth);
+        for (size_t i = 0; i < list.size(); ++i) {
+            const DcuAddressSlot* p = address(list[i]);
+            if (!p || (p->tag != tag::ValueParam && p->tag != tag::VarParam))
+                continue;
+            if (p->name == "Self") {
+                s.hasSelf = true;
+                const DcuTypeSlot* t = type(p->type);
+                s.classMethod = t && t->tag == tag::ClassOf;
+                continue;
+            }
+            if (p->name.empty() || p->name.front() == '.')
+                continue;
+            PascalParameter out;
+            out.name = p->name;
+            const bool isConst = (p->flags & 7) == 1;
+            if (p->tag == tag::VarParam)
+                out.modifier = isConst ? "constref" : (p->flags & 0x80) ? "out" : "var";
+            else if (isConst)
+                out.modifier = p->ref ? "constref" : "const";
+            const DcuTypeSlot* t = type(p->type);
+            if (!t || t->tag == tag::Void)
+                out.type.clear(); // untyped
+            else if (!typeName(p->type) && t->tag == tag::Array)
+                out.type = "array of " + typeRef(t->base, depth); // an open array
+            else
+                out.type = typeRef(p->type, depth);
+            // A default value is a constant record of the parameter's name
+            // right after it.
+            if (i + 1 < list.size()) {
+                const DcuAddressSlot* d = address(list[i + 1]);
+                if (d && d->tag == tag::Const && d->name == p->name) {
+                    out.defaultValue = constantText(*d);
+                    ++i;
+                }
+            }
+            s.parameters.push_back(std::move(out));
+        }
+        return s;
+    }
+
+    static std::string parameterText(const PascalParameter& p)
+    {
+        std::string out;
+        if (p.modifier) {
+            if (*p.modifier == "constref")
+                out = "const [Ref] ";
+            else
+                out = *p.modifier + " ";
+        }
+        out += p.name;
+        if (!p.type.empty())
+            out += ": " + p.type;
+        if (p.defaultValue)
+            out += " = " + *p.defaultValue;
+        return out;
+    }
+
+    // "(A: Integer; var B: string)", parameters of the same type and
+    // modifier written together as Delphi's own sources do is left out on
+    // purpose: each parameter keeps its own declaration.
+    static std::string parameterList(const std::vector<PascalParameter>& params)
+    {
+        if (params.empty())
+            return "";
+        std::string out = "(";
+        for (size_t i = 0; i < params.size(); ++i)
+            out += (i ? "; " : "") + parameterText(params[i]);
+        return out + ")";
+    }
+
+    std::string procedureType(const DcuTypeSlot& t, int depth) const
+    {
+        const Signature s = signature(t.members, t.base, t.callingConvention, depth);
+        std::string out = s.result ? "function" : "procedure";
+        out += parameterList(s.parameters);
+        if (s.result)
+            out += ": " + *s.result;
+        if (t.flags & 0x10)
+            out += " of object";
+        if (s.callingConvention != "register")
+            out += "; " + s.callingConvention;
+        return out;
+    }
+
+    // --- constants ------------------------------------------------------
+
+    std::string constantText(const DcuAddressSlot& c) const
+    {
+        if (c.hasValue)
+            return ordinalText(c.type, c.value);
+        if (c.bytes.empty())
+            return "nil";
+        const std::string_view b = c.bytes;
+        const DcuTypeSlot* t = type(c.type);
+        const std::optional<std::string> name = typeName(c.type);
+        const bool isFloat =
+            (t && t->tag == tag::Float) ||
+            (name && (sameName(*name, "Extended") || sameName(*name, "Double") || sameName(*name, "Single") ||
+                      sameName(*name, "Real") || sameName(*name, "Currency") || sameName(*name, "Comp")));
+        if (isFloat) {
+            if (b.size() == 10)
+                return floatText(extendedValue(b));
+            if (b.size() == 8 && name && sameName(*name, "Currency")) {
+                int64_t v = 0;
+                std::memcpy(&v, b.data(), 8);
+                return floatText(static_cast<double>(v) / 10000.0);
+            }
+            if (b.size() == 8 && !(name && sameName(*name, "Comp"))) {
+                double v = 0;
+                std::memcpy(&v, b.data(), 8);
+                return floatText(v);
+            }
+            if (b.size() == 4) {
+                float v = 0;
+                std::memcpy(&v, b.data(), 4);
+                return floatText(v);
+            }
+        }
+        if (std::optional<std::string> text = stringConstant(b, from(F::D2009)))
+            return quoted(*text);
+        if (t && t->tag == tag::Set)
+            return setText(c.type, b);
+        if (b.size() == 8) {
+            int64_t v = 0;
+            std::memcpy(&v, b.data(), 8);
+            return decimal(v);
+        }
+        std::string hex;
+        for (const char ch : b)
+            hex += hexText(static_cast<unsigned char>(ch), 2);
+        return "(* " + std::to_string(b.size()) + " bytes: " + hex + " *)";
+    }
+
+    std::string setText(uint32_t setType, std::string_view b) const
+    {
+        const DcuTypeSlot* s = type(setType);
+        const uint32_t element = s ? s->base : 0;
+        const DcuTypeSlot* e = type(element);
+        // The stored bytes start at the byte that holds the lowest element.
+        const int64_t first = e ? (e->low >= 0 ? e->low / 8 * 8 : 0) : 0;
+        std::string out = "[";
+        bool any = false;
+        for (size_t i = 0; i < b.size() * 8; ++i) {
+            if (!(static_cast<unsigned char>(b[i / 8]) & (1u << (i % 8))))
+                continue;
+            out += (any ? ", " : "") + ordinalText(element, first + static_cast<int64_t>(i));
+            any = true;
+        }
+        return out + "]";
+    }
+
+    // --- members --------------------------------------------------------
+
+    std::string visibility(const DcuAddressSlot& m) const
+    {
+        uint64_t x = 0;
+        if (from(F::D8))
+            x = ((m.flags1 & ~uint64_t{0x10}) << 1) | ((m.flags1 & 0x10) >> 4);
+        else
+            x = m.flags;
+        switch (x & 0x0E) {
+        case 0x00:
+            return "private";
+        case 0x02:
+            return "public";
+        case 0x04:
+            return "protected";
+        case 0x06:
+            return "strict private";
+        case 0x08:
+            return "strict protected";
+        default:
+            return "published";
+        }
+    }
+
+    bool classMember(const DcuAddressSlot& m) const { return from(F::D8) && (m.flags1 & 0x10) != 0; }
+
+    std::string methodDirectives(const DcuAddressSlot& m, bool inInterface) const
+    {
+        if (inInterface)
+            return "";
+        const uint64_t kind = m.flags & 0xE0;
+        if ((kind & 0xC0) == 0xC0) {
+            const int64_t number = m.value < 0 ? (m.value & 0xFFFF) : m.value;
+            return " message $" + hexText(static_cast<uint64_t>(number), 4) + ";";
+        }
+        if (kind & 0x20)
+            return " override;";
+        if (kind & 0x80)
+            return " dynamic;";
+        if (kind & 0x40)
+            return " virtual;";
+        return "";
+    }
+
+    PascalMember member(uint32_t a, const DcuTypeSlot& owner, int depth) const
+    {
+        const DcuAddressSlot& m = *address(a);
+        PascalMember out;
+        out.name = m.name;
+        const bool inInterface = owner.tag == tag::Interface;
+        out.visibility = inInterface ? "public" : visibility(m);
+        switch (m.tag) {
+        case tag::Field:
+        case tag::ClassVar:
+        case tag::Var: {
+            out.kind = m.tag == tag::ClassVar ? "class var" : "field";
+            out.text = (m.tag == tag::ClassVar ? "class var " : "") + m.name + ": " + typeRef(m.type, depth) + ";";
+            if (inInterface && owner.flags & 0x04) {
+                // A dispinterface's property, laid out as a member.
+                out.kind = "property";
+                out.text = "property " + m.name + ": " + typeRef(m.type, depth) + " dispid " + decimal(m.value) + ";";
+            }
+            return out;
+        }
+        case tag::Method:
+        case tag::Constructor:
+        case tag::Destructor: {
+            Signature s;
+            if (inInterface) {
+                // The address is the procedure type with the parameters.
+                const DcuTypeSlot* p = type(m.target);
+                if (p)
+                    s = signature(p->members, p->base, p->callingConvention, depth);
+            } else if (const DcuAddressSlot* p = address(m.target)) {
+                s = signature(p->members, p->type, p->callingConvention, depth);
+            }
+            const bool isClass = s.classMethod || (!inInterface && s.hasSelf == false && classMember(m));
+            std::string head;
+            if (m.tag == tag::Constructor) {
+                out.kind = "constructor";
+                head = "constructor";
+                s.result.reset();
+            } else if (m.tag == tag::Destructor) {
+                out.kind = "destructor";
+                head = "destructor";
+            } else {
+                out.kind = isClass || classMember(m) ? "class method" : "method";
+                head = s.result ? "function" : "procedure";
+                if (out.kind == "class method")
+                    head = "class " + head;
+            }
+            out.text = head + " " + m.name + parameterList(s.parameters);
+            if (s.result)
+                out.text += ": " + *s.result;
+            out.text += ";";
+            if (s.callingConvention != "register")
+                out.text += " " + s.callingConvention + ";";
+            out.text += methodDirectives(m, inInterface);
+            if (inInterface && owner.flags & 0x04)
+                out.text += " dispid " + decimal(m.value) + ";";
+            out.parameters = std::move(s.parameters);
+            out.result = std::move(s.result);
+            return out;
+        }
+        case tag::Property:
+            out.kind = "property";
+            out.text = propertyText(m, depth);
+            return out;
+        default:
+            return out;
+        }
+    }
+
+    // A property's accessor by its member name: a method's accessor may be
+    // its procedure record, named "TClass.Method".
+    std::string accessorName(uint32_t a) const
+    {
+        const DcuAddressSlot* s = address(a);
+        if (!s || s->name.empty())
+            return "";
+        if (s->tag == tag::Proc) {
+            const size_t dot = s->name.rfind('.');
+            if (dot != std::string::npos)
+                return s->name.substr(dot + 1);
+        }
+        return s->name;
+    }
+
+    std::string propertyText(const DcuAddressSlot& p, int depth) const
+    {
+        std::string out = "property " + p.name;
+        // A property redeclared to change its visibility has no type.
+        if (p.type) {
+            // An array property's type is the signature of its reader: the
+            // parameters in brackets, then the result (an index specifier
+            // adds the index as the last parameter).
+            uint32_t valueType = p.type;
+            const DcuTypeSlot* t = type(p.type);
+            if (t && t->tag == tag::ProcType && !typeName(p.type)) {
+                std::vector<PascalParameter> params = signature(t->members, t->base, 0, depth).parameters;
+                if (p.value != NoValue && !params.empty())
+                    params.pop_back();
+                out += "[";
+                for (size_t i = 0; i < params.size(); ++i)
+                    out += (i ? "; " : "") + parameterText(params[i]);
+                out += "]";
+                valueType = t->base;
+            }
+            out += ": " + typeRef(valueType, depth);
+        }
+        if (p.value != NoValue)
+            out += " index " + decimal(p.value);
+        if (const std::string r = accessorName(p.read); !r.empty())
+            out += " read " + r;
+        if (const std::string w = accessorName(p.write); !w.empty())
+            out += " write " + w;
+        if (const std::string s = accessorName(p.stored); !s.empty())
+            out += " stored " + s;
+        if (p.defaultValue != NoValue && p.type)
+            out += " default " + ordinalText(p.type, p.defaultValue);
+        return out + ";";
+    }
+
+    // The members of a class, record, object or interface, with their
+    // visibility sections (none in an interface).
+    std::string memberSections(const DcuTypeSlot& t, std::vector<PascalMember>* members, int depth, bool sections) const
+    {
+        std::string out;
+        std::string current;
+        for (const uint32_t a : t.members) {
+            const DcuAddressSlot* s = address(a);
+            if (!s || s->name.empty() || s->name.front() == '.' ||
+                (s->tag != tag::Field && s->tag != tag::ClassVar && s->tag != tag::Var && s->tag != tag::Method &&
+                 s->tag != tag::Constructor && s->tag != tag::Destructor && s->tag != tag::Property))
+                continue;
+            PascalMember m = member(a, t, depth);
+            if (sections && m.visibility != current) {
+                out += m.visibility + "\n";
+                current = m.visibility;
+            }
+            out += "  " + m.text + "\n";
+            if (members)
+                members->push_back(std::move(m));
+        }
+        return out;
+    }
+
+    std::string recordBody(uint32_t n, int depth, std::vector<PascalMember>* members = nullptr) const
+    {
+        const DcuTypeSlot* t = type(n);
+        if (!t || depth > MaxTypeDepth)
+            return "?";
+        // Records keep no sections unless a member is not public.
+        bool sections = false;
+        for (const uint32_t a : t->members) {
+            const DcuAddressSlot* s = address(a);
+            if (s && (s->tag == tag::Field || s->tag == tag::Method || s->tag == tag::Property) &&
+                visibility(*s) != "public")
+                sections = from(F::D2006);
+        }
+        return "record\n" + memberSections(*t, members, depth, sections) + "end";
+    }
+
+    std::string classHead(const DcuTypeSlot& t, int depth) const
+    {
+        std::vector<std::string> parents;
+        if (t.base)
+            parents.push_back(typeRef(t.base, depth));
+        for (const uint32_t i : t.interfaces)
+            parents.push_back(typeRef(i, depth));
+        std::string out = "class";
+        if (!parents.empty()) {
+            out += "(";
+            for (size_t i = 0; i < parents.size(); ++i)
+                out += (i ? ", " : "") + parents[i];
+            out += ")";
+        }
+        return out;
+    }
+
+    std::string guidText(const std::string& g) const
+    {
+        if (g.size() != 16)
+            return "";
+        const auto byte = [&](size_t i) { return hexText(static_cast<unsigned char>(g[i]), 2); };
+        std::string out = "['{";
+        for (size_t i : {3, 2, 1, 0})
+            out += byte(i);
+        out += "-" + byte(5) + byte(4) + "-" + byte(7) + byte(6) + "-" + byte(8) + byte(9) + "-";
+        for (size_t i = 10; i < 16; ++i)
+            out += byte(i);
+        return out + "}']";
+    }
+
+    // A type declaration's right-hand side with its members.
+    std::string definition(uint32_t n, PascalDeclaration& d) const
+    {
+        const DcuTypeSlot* t = type(n);
+        if (!t)
+            return "?";
+        switch (t->tag) {
+        case tag::Class:
+        case tag::MetaClass:
+            return classHead(*t, 0) + "\n" + memberSections(*t, &d.members, 0, true) + "end";
+        case tag::Object: {
+            std::string head = "object";
+            if (t->base)
+                head += "(" + typeRef(t->base) + ")";
+            return head + "\n" + memberSections(*t, &d.members, 0, from(F::D2006) || true) + "end";
+        }
+        case tag::Record:
+            return (t->flags & 0x01 ? "packed " : "") + recordBody(n, 0, &d.members);
+        case tag::Interface: {
+            const bool disp = (t->flags & 0x04) != 0;
+            std::string head = disp ? "dispinterface" : "interface";
+            if (t->base && !disp)
+                head += "(" + typeRef(t->base) + ")";
+            head += "\n";
+            if (const std::string g = guidText(t->guid); !g.empty() && t->guid != std::string(16, '\0'))
+                head += "  " + g + "\n";
+            return head + memberSections(*t, &d.members, 0, false) + "end";
+        }
+        case tag::ProcType: {
+            const Signature s = signature(t->members, t->base, t->callingConvention, 0);
+            d.parameters = s.parameters;
+            d.result = s.result;
+            d.callingConvention = s.callingConvention;
+            return structure(n, 1);
+        }
+        default:
+            return structure(n, 1);
+        }
+    }
+
+    // --- declarations -----------------------------------------------------
+
+    PascalDeclaration declaration(const DcuDeclaration& d) const
+    {
+        PascalDeclaration out;
+        out.name = d.name;
+        out.kind = d.kind;
+        out.typeKind = d.typeKind;
+        const DcuAddressSlot* s = address(d.address);
+        if (!s) {
+            out.text = d.name + ";";
+            return out;
+        }
         switch (d.kind) {
-        case DcuDeclarationKind::Type:
-            p.text = d.name + " = " + typeKindText(d.typeKind) + ";";
+        case DcuDeclarationKind::Type: {
+            const DcuTypeSlot* t = type(s->type);
+            // The declaration that names the type first defines it; any
+            // other names it.
+            if (t && t->nameAddress == d.address && !t->importUnit)
+                out.text = d.name + " = " + definition(s->type, out) + ";";
+            else
+                out.text = d.name + " = " + typeRef(s->type) + ";";
+            break;
+        }
+        case DcuDeclarationKind::Const:
+            if (s->tag == tag::StrConst) {
+                out.text = d.name + ";";
+                break;
+            }
+            out.value = constantText(*s);
+            out.text = d.name + " = " + *out.value + ";";
+            break;
+        case DcuDeclarationKind::TypedConst:
+            out.text = d.name + ": " + typeRef(s->type) + " = (* value in the data block *);";
+            break;
+        case DcuDeclarationKind::ResourceString:
+            out.text = d.name + " = (* text in the data block *);";
+            break;
+        case DcuDeclarationKind::Var:
+        case DcuDeclarationKind::ThreadVar:
+            out.text = d.name + ": " + typeRef(s->type);
+            if (s->tag == tag::Absolute) {
+                if (const DcuAddressSlot* target = address(s->target))
+                    out.text += " absolute " + target->name;
+            }
+            out.text += ";";
             break;
         case DcuDeclarationKind::Procedure:
-            p.text = "procedure " + d.name + ";";
+        case DcuDeclarationKind::Function: {
+            const Signature sig = signature(s->members, s->type, s->callingConvention, 0);
+            out.text = std::string(sig.result ? "function " : "procedure ") + d.name + parameterList(sig.parameters);
+            if (sig.result)
+                out.text += ": " + *sig.result;
+            out.text += ";";
+            if (sig.callingConvention != "register")
+                out.text += " " + sig.callingConvention + ";";
+            if (m_overloaded.count(d.name))
+                out.text += " overload;";
+            out.parameters = sig.parameters;
+            out.result = sig.result;
+            out.callingConvention = sig.callingConvention;
             break;
-        case DcuDeclarationKind::Function:
-            p.text = "function " + d.name + ": ?;";
-            break;
-        default:
-            p.text = d.name + ";";
         }
-        out.declarations.push_back(std::move(p));
+        case DcuDeclarationKind::Exports:
+            out.text = d.name + ";";
+            break;
+        }
+        return out;
+    }
+
+    const DcuUnit& m_unit;
+    F m_fmt;
+    std::unordered_map<uint32_t, std::vector<uint32_t>> m_elements; // enumeration: its elements, by address
+    std::unordered_set<std::string> m_ambiguous;                    // lower-case names several units export
+    std::unordered_set<std::string> m_overloaded;                   // routines declared more than once
+
+public:
+    void findOverloads()
+    {
+        std::unordered_map<std::string, int> seen;
+        for (const DcuDeclaration& d : m_unit.declarations) {
+            if (d.kind == DcuDeclarationKind::Procedure || d.kind == DcuDeclarationKind::Function) {
+                if (++seen[d.name] == 2)
+                    m_overloaded.insert(d.name);
+            }
+        }
+    }
+};
+
+} // namespace
+
+namespace {
+
+// Names and strings up to Delphi 2007 are in the ANSI code page; the text
+// is UTF-8.
+void toUtf8(std::string& s)
+{
+    if (!isAscii(s))
+        s = fromAnsi(s).toStdString();
+}
+
+void toUtf8(std::optional<std::string>& s)
+{
+    if (s)
+        toUtf8(*s);
+}
+
+void toUtf8(std::vector<PascalParameter>& params)
+{
+    for (PascalParameter& p : params) {
+        toUtf8(p.name);
+        toUtf8(p.type);
+        toUtf8(p.modifier);
+        toUtf8(p.defaultValue);
+    }
+}
+
+} // namespace
+
+UnitPascal writeUnitPascal(const DcuUnit& unit)
+{
+    Writer writer(unit);
+    writer.findOverloads();
+    UnitPascal out = writer.write();
+    if (atLeast(unit.identity.format, F::D2009))
+        return out;
+    toUtf8(out.unitName);
+    for (std::string& u : out.interfaceUses)
+        toUtf8(u);
+    for (PascalDeclaration& d : out.declarations) {
+        toUtf8(d.name);
+        toUtf8(d.text);
+        toUtf8(d.value);
+        toUtf8(d.result);
+        toUtf8(d.parameters);
+        for (PascalMember& m : d.members) {
+            toUtf8(m.name);
+            toUtf8(m.text);
+            toUtf8(m.result);
+            toUtf8(m.parameters);
+        }
     }
     return out;
 }

@@ -68,7 +68,7 @@ void appendDeclarations(std::string& out, const std::vector<const PascalDeclarat
     for (const PascalDeclaration* d : declarations) {
         const std::string_view s = sectionOf(d->kind);
         const bool multiLine = d->text.find('\n') != std::string::npos;
-        if (s != section || s.empty()) {
+        if (s != section) {
             out += '\n';
             if (!s.empty())
                 out.append(s).append("\n");
@@ -84,10 +84,16 @@ void appendDeclarations(std::string& out, const std::vector<const PascalDeclarat
 std::string headerText(const UnitPascal& unit)
 {
     std::string out = "unit " + unit.unitName + ";\n\ninterface\n";
-    if (!unit.interfaceUses.empty()) {
+    // System and SysInit are used by every unit without being named.
+    std::vector<std::string_view> named;
+    for (const std::string& u : unit.interfaceUses) {
+        if (!sameAsciiIgnoringCase(u, "System") && !sameAsciiIgnoringCase(u, "SysInit"))
+            named.push_back(u);
+    }
+    if (!named.empty()) {
         out += "\nuses\n  ";
-        for (size_t i = 0; i < unit.interfaceUses.size(); ++i)
-            out.append(i ? ", " : "").append(unit.interfaceUses[i]);
+        for (size_t i = 0; i < named.size(); ++i)
+            out.append(i ? ", " : "").append(named[i]);
         out += ";\n";
     }
     return out;

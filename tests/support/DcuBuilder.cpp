@@ -156,8 +156,11 @@ DcuBuilder& DcuBuilder::common(std::string_view n, bool visible, bool nestedType
 DcuBuilder& DcuBuilder::memberHead(std::string_view n, uint64_t flags)
 {
     name(n).packed(flags);
-    if (from(F::D8))
-        packed(1); // public
+    if (from(F::D8)) {
+        // The visibility apart: 0 private, 1 public, 2 protected, 5 published.
+        const uint64_t visibility = flags & 0x0E;
+        packed(visibility == 0 ? 0 : visibility == 4 ? 2 : visibility == 0x0A ? 5 : 1);
+    }
     if (from(F::D2009))
         packed(0);
     address();
@@ -246,8 +249,8 @@ uint32_t DcuBuilder::procType(bool ofObject, uint32_t result, const std::vector<
     if (!params.empty()) {
         byte(0x6A);
         for (const Param& p : params) {
-            byte(0x21);
-            memberHead(p.name, 0);
+            tag(p.tag);
+            memberHead(p.name, p.flags);
             packed(p.type).packedSigned(0);
         }
     }
@@ -260,19 +263,21 @@ void DcuBuilder::members(const std::vector<Field>& fields, const std::vector<Met
     int64_t offset = 4;
     for (const Field& f : fields) {
         tag(0x2C);
-        memberHead(f.name, 2);
+        memberHead(f.name, f.flags);
         packed(f.type).packedSigned(offset);
         offset += 4;
     }
-    int64_t slot = 0;
+    int64_t count = 0;
     for (const Method& m : methods) {
-        tag(0x2D);
-        memberHead(m.name, 2);
+        tag(m.tag);
+        memberHead(m.name, m.flags);
+        const int64_t slot = m.slot >= 0 ? m.slot : count;
+        ++count;
         if (format() == F::D2) {
-            packed(m.procedure).packedSigned(slot++);
+            packed(m.procedure).packedSigned(slot);
             continue;
         }
-        packedSigned(slot++);
+        packedSigned(slot);
         if (inInterface)
             packed(0);
         packed(m.procedure);
@@ -301,6 +306,47 @@ uint32_t DcuBuilder::recordType(const std::vector<Field>& fields)
     members(fields, {}, false);
     byte(0x63);
     return t;
+}
+
+uint32_t DcuBuilder::classHead(uint32_t parent)
+{
+    const uint32_t t = typeCommon(0x46);
+    if (from(F::D2006))
+        byte(0);
+    if (from(F::D2009)) {
+        if (from(F::XE2))
+            byte(0);
+        else
+            packed(0);
+        byte(0);
+    }
+    packed(parent).packed(0).packedSigned(4);
+    packed(0).packed(0).packed(0).packed(0);
+    if (from(F::D8))
+        packed(0);
+    else
+        byte(0);
+    if (from(F::D2010))
+        packed(0);
+    if (from(F::D3))
+        packedSigned(0); // no interfaces
+    return t;
+}
+
+DcuBuilder& DcuBuilder::property(std::string_view n, uint32_t type, uint32_t read, uint32_t write, int64_t defaultValue,
+                                 uint64_t flags)
+{
+    tag(0x30).name(n).packedSigned(static_cast<int64_t>(flags));
+    if (from(F::D8))
+        packed((flags & 0x0E) == 0x0A ? 5 : 1);
+    if (from(F::D2009))
+        packed(0);
+    address();
+    packed(type).packedSigned(0).packedSigned(INT32_MIN);
+    packed(read).packed(write).packed(0);
+    if (from(F::D8))
+        packed(0).packed(0);
+    return packedSigned(defaultValue);
 }
 
 uint32_t DcuBuilder::classType(uint32_t parent, const std::vector<Field>& fields, const std::vector<Method>& methods,
@@ -386,6 +432,19 @@ DcuBuilder& DcuBuilder::constant(std::string_view n, uint32_t type, int64_t valu
     return packedSigned(value);
 }
 
+DcuBuilder& DcuBuilder::constantBytes(std::string_view n, uint32_t type, std::string_view bytes)
+{
+    byte(0x25);
+    common(n, true);
+    address();
+    packed(type);
+    if (from(F::D5))
+        packed(0);
+    packed(bytes.size());
+    m_bytes.append(bytes);
+    return *this;
+}
+
 DcuBuilder& DcuBuilder::variable(uint8_t varTag, std::string_view n, uint32_t type, bool visible)
 {
     tag(varTag);
@@ -394,7 +453,8 @@ DcuBuilder& DcuBuilder::variable(uint8_t varTag, std::string_view n, uint32_t ty
     return packed(type).packed(0);
 }
 
-DcuBuilder& DcuBuilder::procedure(std::string_view n, uint32_t result, const std::vector<Param>& params, bool visible)
+DcuBuilder& DcuBuilder::procedure(std::string_view n, uint32_t result, const std::vector<Param>& params, bool visible,
+                                  uint8_t callingConvention)
 {
     byte(0x28);
     common(n, visible);
@@ -409,9 +469,11 @@ DcuBuilder& DcuBuilder::procedure(std::string_view n, uint32_t result, const std
     packed(result);
     if (from(F::D8))
         packed(0);
+    if (callingConvention)
+        byte(callingConvention);
     for (const Param& p : params) {
-        byte(0x21);
-        memberHead(p.name, 0);
+        tag(p.tag);
+        memberHead(p.name, p.flags);
         packed(p.type).packedSigned(0);
     }
     return byte(0x63);

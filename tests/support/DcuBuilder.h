@@ -33,14 +33,23 @@ public:
     struct Param {
         std::string name;
         uint32_t type = 0;
+        uint8_t tag = 0x21; // $21 by value, $22 by reference
+        uint64_t flags = 0; // 1 const; with $22, $80 out
     };
+    // Member flags up to Delphi 7: the visibility (0 private, 2 public, 4
+    // protected, $0A published) and $20 override, $40 virtual, $80
+    // dynamic, $C0 message; later units keep the visibility apart.
     struct Field {
         std::string name;
         uint32_t type = 0;
+        uint64_t flags = 2;
     };
     struct Method {
         std::string name;
         uint32_t procedure = 0; // the address of the procedure record with its parameters
+        uint64_t flags = 2;
+        uint8_t tag = 0x2D; // $2E constructor, $2F destructor
+        int64_t slot = -1;  // the VMT slot or message number; -1 counts them
     };
 
     // magic must be one identifyDcu accepts.
@@ -79,18 +88,29 @@ public:
     uint32_t recordType(const std::vector<Field>& fields);
     uint32_t classType(uint32_t parent, const std::vector<Field>& fields, const std::vector<Method>& methods,
                        const std::string& property = {}, uint32_t propertyType = 0);
+    // The head of a class whose members the test writes itself (fields,
+    // methods, property), closed by endList().
+    uint32_t classHead(uint32_t parent);
+    DcuBuilder& endList() { return byte(0x63); }
     uint32_t interfaceType(uint32_t parent, const std::vector<Method>& methods, bool disp = false);
 
     // Declarations; visible ones belong to the interface.
     DcuBuilder& typeName(std::string_view n, uint32_t type, bool visible = true);
     // A constant of an ordinal type; value may need the 9-byte packed form.
     DcuBuilder& constant(std::string_view n, uint32_t type, int64_t value, bool visible = true);
+    // A constant stored as bytes: a string, a float, a set.
+    DcuBuilder& constantBytes(std::string_view n, uint32_t type, std::string_view bytes);
     // $20 var, $27 typed constant, $31 threadvar, $32 resourcestring.
     DcuBuilder& variable(uint8_t varTag, std::string_view n, uint32_t type, bool visible = true);
     // A procedure record; result 0 or a void type makes a procedure. Returns
     // its address through lastAddress().
+    // callingConvention is 0 (register) or the tag $81 to $84.
     DcuBuilder& procedure(std::string_view n, uint32_t result, const std::vector<Param>& params = {},
-                          bool visible = true);
+                          bool visible = true, uint8_t callingConvention = 0);
+    // A property of the class being built: its type, read and write
+    // accessors (addresses, 0 for none) and default (INT32_MIN for none).
+    DcuBuilder& property(std::string_view n, uint32_t type, uint32_t read, uint32_t write, int64_t defaultValue,
+                         uint64_t flags = 2);
     DcuBuilder& code(size_t length);              // $6C
     DcuBuilder& fillAddressesAt(int64_t address); // $9E
     DcuBuilder& end();                            // $61
@@ -102,7 +122,11 @@ private:
     DcuBuilder& common(std::string_view n, bool visible, bool nestedTypeName = false);
     DcuBuilder& memberHead(std::string_view n, uint64_t flags);
     uint32_t typeCommon(uint8_t typeTag);
+
+public:
     void members(const std::vector<Field>& fields, const std::vector<Method>& methods, bool inInterface);
+
+private:
     uint32_t address() { return ++m_addresses; }
 
     DcuIdentity m_identity;

@@ -482,8 +482,8 @@ void TestUnits::cli()
         QCOMPARE(declarations.size(), standardDeclarations().size());
         QVERIFY(declarations.last().toObject()["typeKind"].isNull());
         QCOMPARE(declarations.last().toObject()["kind"].toString(), "function");
-        for (const char* line : {"unit Unit1;", "type TBase = class ...;", "type TColorKind = (...);",
-                                 "procedure Reset;", "function Twice: ...;", "uses\n  SysUtils;", "end."})
+        for (const char* line : {"unit Unit1;", "  TBase = class(", "  TColorKind = (ckRed, ckGreen);",
+                                 "procedure Reset;", "function Twice(X: ", "uses\n  SysUtils;", "end."})
             QVERIFY2(text.out.contains(line), line);
     } else {
         QVERIFY(o["problem"].toObject()["offset"].toInteger() > 0);

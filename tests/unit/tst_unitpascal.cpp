@@ -1,0 +1,326 @@
+// The interface of a compiled unit written as Pascal: one unit with a
+// declaration of each kind, built in the layout of each era, must come out
+// as the same text line by line; the command line prints it whole, one
+// declaration of it, and its members and parameters as JSON.
+
+#include "support/CliRun.h"
+#include "support/DcuBuilder.h"
+#include "units/DcuReader.h"
+#include "units/UnitPascal.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <climits>
+#include <string>
+
+using namespace quillon;
+using namespace quillon::test;
+
+class TestUnitPascal : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_tmp.isValid()); }
+    void interfaceText_data();
+    void interfaceText();
+    void filterAndOneDeclaration();
+    void cli();
+    void hostileTypes();
+
+private:
+    QTemporaryDir m_tmp;
+};
+
+namespace {
+
+constexpr uint32_t D3 = 0x44518641;
+constexpr uint32_t D7 = 0x0F0000DF;
+constexpr uint32_t D2006 = 0x12000023;
+constexpr uint32_t D2009 = 0x14000039;
+constexpr uint32_t XE2Win64 = 0x1700234B;
+constexpr uint32_t D104Android64 = 0x2200874D;
+constexpr uint32_t D12 = 0x2400034D;
+
+std::string u32Bytes(uint32_t v)
+{
+    return std::string(reinterpret_cast<const char*>(&v), 4);
+}
+
+// A string constant's bytes as the unit keeps them: the string's block with
+// a reference count of -1 (from 2009 with its code page and character size,
+// and UTF-16 for UnicodeString).
+std::string stringBytes(const std::string& text, bool from2009)
+{
+    if (!from2009)
+        return u32Bytes(0xFFFFFFFF) + u32Bytes(static_cast<uint32_t>(text.size())) + text + std::string(1, '\0');
+    std::string out;
+    out += '\xB0';
+    out += '\x04'; // code page 1200
+    out += '\x02';
+    out += '\0'; // two bytes a character
+    out += u32Bytes(0xFFFFFFFF) + u32Bytes(static_cast<uint32_t>(text.size()));
+    for (const char c : text) {
+        out += c;
+        out += '\0';
+    }
+    return out + std::string(2, '\0');
+}
+
+// The unit Shapes: a declaration of each kind, in the layout of the era.
+std::string shapesUnit(uint32_t magic)
+{
+    DcuBuilder b(magic);
+    b.header(0x383E6EA0, "Shapes").source("Shapes.pas");
+    const bool from2009 = b.from(DcuFormat::D2009);
+    const std::vector<DcuBuilder::Import> system{{"Integer", true},  {"Boolean", true},
+                                                 {"TObject", true},  {"IInterface", true},
+                                                 {"Extended", true}, {from2009 ? "UnicodeString" : "AnsiString", true}};
+    const std::vector<DcuBuilder::Import> classes{{"TComponent", true}};
+    // Up to 2005 both uses lists are stored in reverse; the type numbers
+    // follow the file.
+    uint32_t integer = 1, boolean = 2, object = 3, iinterface = 4, extended = 5, string = 6, component = 7;
+    if (b.from(DcuFormat::D2006)) {
+        b.uses(false, "System", system).uses(false, "SysInit").uses(false, "Classes", classes);
+    } else {
+        b.uses(false, "Classes", classes).uses(false, "SysInit").uses(false, "System", system);
+        component = 1, integer = 2, boolean = 3, object = 4, iinterface = 5, extended = 6, string = 7;
+    }
+    const uint32_t voidT = b.voidType();
+    const uint32_t shape = b.enumType(integer, 1);
+    b.constant("sCircle", shape, 0).constant("sSquare", shape, 1).typeName("TShape", shape);
+    b.typeName("TShapes", b.setType(shape));
+    const uint32_t digit = b.rangeType(integer, 0, 9);
+    b.typeName("TDigit", digit);
+    const uint32_t grid = b.arrayType(digit, integer);
+    b.typeName("TGrid", grid);
+    b.typeName("PGrid", b.pointerType(grid));
+    b.typeName("TShapeEvent", b.procType(true, voidT, {{"Sender", object}, {"Shape", shape, 0x22}}));
+    const uint32_t areaType = b.procType(false, integer);
+    b.typeName("IShape", b.interfaceType(iinterface, {{"Area", areaType}}));
+
+    // The class's method bodies come first, so that its methods can name
+    // them; each takes Self of the class, the next type.
+    const uint32_t box = b.lastType() + 1;
+    b.procedure("TShapeBox.SetShape", voidT, {{"Self", box}, {"Value", shape}});
+    const uint32_t setShape = b.lastAddress() - 2;
+    b.procedure("TShapeBox.Create", voidT, {{"Self", box}, {".", boolean}, {"AOwner", component}});
+    const uint32_t create = b.lastAddress() - 3;
+    b.procedure("TShapeBox.Area", integer, {{"Self", box}, {"Scale", integer, 0x21, 1}});
+    const uint32_t area = b.lastAddress() - 2;
+    if (b.classHead(component) != box)
+        qFatal("the class is not the type its methods name");
+    b.members({{"FShape", shape, 0}, {"FCount", integer, 0}}, {}, false);
+    const uint32_t fShape = b.lastAddress() - 1;
+    b.members({}, {{"SetShape", setShape, 0x44}}, false);
+    const uint32_t setShapeMember = b.lastAddress();
+    b.members({}, {{"Create", create, 0x62, 0x2E, 9}, {"Area", area, 2}}, false);
+    b.property("Shape", shape, fShape, setShapeMember, 0, 0x0A).endList();
+    b.typeName("TShapeBox", box);
+
+    b.constant("MaxCount", integer, 100).constant("DefaultShape", shape, 1);
+    b.constantBytes("Title", string, stringBytes("Shape's", from2009));
+    const char ratio[] = {0, 0, 0, 0, 0, 0, 0, '\xC0', '\xFF', '\x3F'}; // 1.5 as an 80-bit float
+    b.constantBytes("Ratio", extended, std::string(ratio, 10));
+    b.constant("Flag", boolean, 1);
+    b.variable(0x20, "Current", box);
+    b.procedure("Scale", integer,
+                {{"Value", integer, 0x22}, {"Factor", integer, 0x21, 1}, {"Done", boolean, 0x22, 0x80}}, true, 0x83);
+    b.procedure("Reset", voidT).procedure("Reset", voidT, {{"Shape", shape}});
+    b.procedure("Shapes", voidT).procedure("Finalization", voidT);
+    return b.end().finish();
+}
+
+const char* const ShapesText = R"(unit Shapes;
+
+interface
+
+uses
+  Classes;
+
+type
+  TShape = (sCircle, sSquare);
+  TShapes = set of TShape;
+  TDigit = 0..9;
+  TGrid = array[TDigit] of Integer;
+  PGrid = ^TGrid;
+  TShapeEvent = procedure(Sender: TObject; var Shape: TShape) of object;
+
+  IShape = interface(IInterface)
+    ['{13121110-1514-1716-1819-1A1B1C1D1E1F}']
+    function Area: Integer;
+  end;
+
+  TShapeBox = class(TComponent)
+  private
+    FShape: TShape;
+    FCount: Integer;
+  protected
+    procedure SetShape(Value: TShape); virtual;
+  public
+    constructor Create(AOwner: TComponent); override;
+    function Area(const Scale: Integer): Integer;
+  published
+    property Shape: TShape read FShape write SetShape default sCircle;
+  end;
+
+const
+  MaxCount = 100;
+  DefaultShape = sSquare;
+  Title = 'Shape''s';
+  Ratio = 1.5;
+  Flag = True;
+
+var
+  Current: TShapeBox;
+
+function Scale(var Value: Integer; const Factor: Integer; out Done: Boolean): Integer; stdcall;
+procedure Reset; overload;
+procedure Reset(Shape: TShape); overload;
+
+implementation
+
+end.
+)";
+
+UnitPascal shapesPascal(uint32_t magic)
+{
+    const std::string bytes = shapesUnit(magic);
+    Result<DcuUnit> unit = readDcu(ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    if (!unit)
+        return {};
+    if (!unit->complete && unit->problem)
+        qWarning("%s", unit->problem->what.c_str());
+    return writeUnitPascal(*unit);
+}
+
+} // namespace
+
+void TestUnitPascal::interfaceText_data()
+{
+    QTest::addColumn<uint32_t>("magic");
+    QTest::newRow("Delphi 3") << D3;
+    QTest::newRow("Delphi 7") << D7;
+    QTest::newRow("Delphi 2006") << D2006;
+    QTest::newRow("Delphi 2009") << D2009;
+    QTest::newRow("XE2 Win64") << XE2Win64;
+    QTest::newRow("10.4 Android 64") << D104Android64;
+    QTest::newRow("Delphi 12") << D12;
+}
+
+void TestUnitPascal::interfaceText()
+{
+    QFETCH(uint32_t, magic);
+    const QStringList expected = QString(ShapesText).split('\n');
+    const QStringList written = QString::fromStdString(unitPascalText(shapesPascal(magic))).split('\n');
+    for (qsizetype i = 0; i < std::min(expected.size(), written.size()); ++i)
+        QCOMPARE(written[i], expected[i]);
+    QCOMPARE(written.size(), expected.size());
+}
+
+void TestUnitPascal::filterAndOneDeclaration()
+{
+    const UnitPascal unit = shapesPascal(D7);
+    // The filter keeps the declarations whose name holds it, in any case,
+    // under their section keywords.
+    const std::string filtered = unitPascalText(unit, "SHAPE");
+    QVERIFY(filtered.find("  TShape = (sCircle, sSquare);\n  TShapes = set of TShape;\n") != std::string::npos);
+    QVERIFY(filtered.find("const\n  DefaultShape = sSquare;\n\nimplementation") != std::string::npos);
+    QVERIFY(filtered.find("TDigit") == std::string::npos && filtered.find("Reset") == std::string::npos);
+
+    QCOMPARE(declarationText(unit, "RESET").value_or(""),
+             "procedure Reset; overload;\nprocedure Reset(Shape: TShape); overload;\n");
+    QCOMPARE(declarationText(unit, "Flag").value_or(""), "const\n  Flag = True;\n");
+    QCOMPARE(declarationText(unit, "TShapeBox.shape").value_or(""),
+             "property Shape: TShape read FShape write SetShape default sCircle;\n");
+    QVERIFY(!declarationText(unit, "TShapeBox.Missing"));
+    QVERIFY(!declarationText(unit, "Missing"));
+
+    const std::string saved = regeneratedPascalFile(unit, "Shapes.dcu");
+    QVERIFY(saved.starts_with("{ Regenerated by Quillon from Shapes.dcu"));
+    QVERIFY(saved.ends_with(ShapesText));
+}
+
+void TestUnitPascal::cli()
+{
+    const QString path = m_tmp.filePath("Shapes.dcu");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(shapesUnit(D12)));
+    file.close();
+
+    const CliRun text = runCliWith({"unit", path});
+    QCOMPARE(text.exitCode, 0);
+    // Where the unit comes from as comments after its name, then the text.
+    QVERIFY2(text.out.startsWith("unit Shapes;\n// Delphi 12 Athens, Win32"), text.out.constData());
+    QVERIFY2(text.out.contains(QByteArray(ShapesText).mid(QByteArray("unit Shapes;\n").size())), text.out.constData());
+
+    const CliRun one = runCliWith({"unit", "--declaration", "TShapeBox.Area", path});
+    QCOMPARE(one.exitCode, 0);
+    QCOMPARE(one.out, QByteArray("function Area(const Scale: Integer): Integer;\n"));
+    const CliRun missing = runCliWith({"unit", "--declaration", "TNothing", path});
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY2(missing.err.contains("declares no TNothing"), missing.err.constData());
+
+    const CliRun json = runCliWith({"unit", "--json", path});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonArray declarations = QJsonDocument::fromJson(json.out).object()["declarations"].toArray();
+    QJsonObject box, scale, title;
+    for (const QJsonValue& v : declarations) {
+        const QJsonObject d = v.toObject();
+        if (d["name"] == "TShapeBox")
+            box = d;
+        else if (d["name"] == "Scale")
+            scale = d;
+        else if (d["name"] == "Title")
+            title = d;
+    }
+    QCOMPARE(title["value"].toString(), "'Shape''s'");
+    QCOMPARE(title["text"].toString(), "Title = 'Shape''s';");
+    QCOMPARE(scale["callingConvention"].toString(), "stdcall");
+    QCOMPARE(scale["result"].toString(), "Integer");
+    const QJsonArray params = scale["parameters"].toArray();
+    QCOMPARE(params.size(), 3);
+    const char* const modifiers[] = {"var", "const", "out"};
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(params[i].toObject()["modifier"].toString(), modifiers[i]);
+    QVERIFY(params[0].toObject()["default"].isNull());
+
+    const QJsonArray members = box["members"].toArray();
+    QCOMPARE(members.size(), 6);
+    const QJsonObject create = members[3].toObject();
+    QCOMPARE(create["kind"].toString(), "constructor");
+    QCOMPARE(create["visibility"].toString(), "public");
+    QCOMPARE(create["parameters"].toArray()[0].toObject()["type"].toString(), "TComponent");
+    QVERIFY(create["result"].isNull());
+    QCOMPARE(members[5].toObject()["kind"].toString(), "property");
+    QCOMPARE(members[5].toObject()["visibility"].toString(), "published");
+    QCOMPARE(members[2].toObject()["visibility"].toString(), "protected");
+}
+
+// Types that refer to each other without end, or to numbers the unit does
+// not hold, still give text: the nesting is cut, the unknown is marked.
+void TestUnitPascal::hostileTypes()
+{
+    DcuBuilder b(D7);
+    b.header().source("Loop.pas").uses(false, "System", {{"Integer", true}});
+    // Type 2 points at type 3, which points back at 2; neither has a name.
+    const uint32_t first = b.pointerType(3);
+    b.pointerType(first);
+    b.variable(0x20, "Spin", first);
+    b.typeName("TNowhere", b.pointerType(999));
+    b.variable(0x20, "Lost", 4242);
+    const std::string bytes = b.end().finish();
+    Result<DcuUnit> unit = readDcu(ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    QVERIFY(unit.ok() && unit->complete);
+    const std::string text = unitPascalText(writeUnitPascal(*unit));
+    QVERIFY2(text.find("  Spin: ^^^^^^^^^^^^^^^^?;") != std::string::npos, text.c_str());
+    QVERIFY2(text.find("  TNowhere = ^?;") != std::string::npos, text.c_str());
+    QVERIFY2(text.find("  Lost: ?;") != std::string::npos, text.c_str());
+}
+
+QTEST_GUILESS_MAIN(TestUnitPascal)
+#include "tst_unitpascal.moc"
