@@ -6,13 +6,17 @@
 //             routines with parameters, enumerations and classes);
 //   package:  the units of a compiled package (PKX0) of 1,000 units, each
 //             found from the unit table and read whole, as `quillon-cli
-//             units` lists them.
+//             units` lists them;
+//   pascal:   the interface of the 2 MB unit written as Pascal text (the
+//             unit already read), as `quillon-cli unit` and the Units page
+//             show it.
 
 #include "CoreBenchMain.h"
 #include "dcp/CompiledPackageReader.h"
 #include "support/DcuBuilder.h"
 #include "units/DcuImage.h"
 #include "units/DcuReader.h"
+#include "units/UnitPascal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,6 +109,25 @@ void BM_WalkBigUnit(benchmark::State& state)
     state.counters["declarations"] = double(declarations);
 }
 BENCHMARK(BM_WalkBigUnit)->Unit(benchmark::kMillisecond);
+
+void BM_WriteBigUnitPascal(benchmark::State& state)
+{
+    const std::string bytes = bigUnit(kDeclarations);
+    const Result<DcuUnit> unit = readDcu(viewOf(bytes));
+    if (!unit || !unit->complete) {
+        state.SkipWithError("the unit does not read whole");
+        return;
+    }
+    size_t length = 0;
+    for (auto _ : state) {
+        const std::string text = unitPascalText(writeUnitPascal(*unit));
+        length = text.size();
+        benchmark::DoNotOptimize(length);
+    }
+    state.counters["declarations"] = double(unit->declarations.size());
+    state.counters["text bytes"] = double(length);
+}
+BENCHMARK(BM_WriteBigUnitPascal)->Unit(benchmark::kMillisecond);
 
 void BM_ListPackageUnits(benchmark::State& state)
 {

@@ -336,10 +336,14 @@ private:
         return decimal(v);
     }
 
+    // One more step of writing a structure: false once the unit's budget
+    // is spent.
+    bool step() const { return ++m_steps <= m_stepLimit; }
+
     std::string structure(uint32_t n, int depth) const
     {
         const DcuTypeSlot* t = type(n);
-        if (!t || depth > MaxTypeDepth)
+        if (!t || depth > MaxTypeDepth || !step())
             return "?";
         switch (t->tag) {
         case tag::Enum: {
@@ -804,7 +808,7 @@ private:
         std::string current;
         for (const uint32_t a : t.members) {
             const DcuAddressSlot* s = address(a);
-            if (!s || s->name.empty() || s->name.front() == '.' ||
+            if (!s || s->name.empty() || s->name.front() == '.' || !step() ||
                 (s->tag != tag::Field && s->tag != tag::ClassVar && s->tag != tag::Var && s->tag != tag::Method &&
                  s->tag != tag::Constructor && s->tag != tag::Destructor && s->tag != tag::Property))
                 continue;
@@ -979,6 +983,10 @@ private:
 
     const DcuUnit& m_unit;
     F m_fmt;
+    // Unnamed types may nest and be used many times over: what the unit
+    // writes is bounded by its size, however its types refer to each other.
+    mutable uint64_t m_steps = 0;
+    uint64_t m_stepLimit = 0;
     std::unordered_map<uint32_t, std::vector<uint32_t>> m_elements; // enumeration: its elements, by address
     std::unordered_set<std::string> m_ambiguous;                    // lower-case names several units export
     std::unordered_set<std::string> m_overloaded;                   // routines declared more than once

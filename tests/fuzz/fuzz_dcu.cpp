@@ -1,11 +1,13 @@
 // libFuzzer target for the compiled unit reader: any bytes, taken as a unit
 // (standalone, and as an image inside a package, where units of Delphi 3 to
 // 8 carry more fields), must be refused or walked to the end or to a fault
-// without reading outside them, and what the walk keeps must hold together.
+// without reading outside them, and what the walk keeps must hold together
+// and be written back as Pascal.
 
 #include "FuzzTarget.h"
 
 #include "units/DcuReader.h"
+#include "units/UnitPascal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +51,20 @@ void check(const quillon::Result<quillon::DcuUnit>& read, size_t size)
     for (const DcuUses& uses : u.interfaceUses)
         fuzz::touch(uses.unit);
     fuzz::touch(u.name);
+
+    // The interface as Pascal: every declaration written, found by its
+    // name, inside a whole unit text.
+    const UnitPascal pascal = writeUnitPascal(u);
+    FUZZ_CHECK(pascal.declarations.size() == u.declarations.size());
+    for (const PascalDeclaration& d : pascal.declarations) {
+        FUZZ_CHECK(!d.text.empty() && d.text.back() == ';');
+        for (const PascalMember& m : d.members)
+            fuzz::touch(m.text);
+    }
+    const std::string text = unitPascalText(pascal);
+    FUZZ_CHECK(text.starts_with("unit ") && text.ends_with("\nimplementation\n\nend.\n"));
+    if (!pascal.declarations.empty())
+        FUZZ_CHECK(declarationText(pascal, pascal.declarations.front().name).has_value());
 }
 
 } // namespace

@@ -4,9 +4,9 @@ sources: every class member and every routine parameter that a unit's
 interface section declares must be listed with its name, kind, visibility
 and type (type names compared without unit qualification and case).
 
-    check-unit-sources.py QUILLON_CLI FOLDER
+    check-unit-sources.py QUILLON_CLI [FOLDER]
 
-FOLDER holds sample units (any depth), each X.dcu beside its X.pas when the
+FOLDER (else the folder QUILLON_DCU_SAMPLES names) holds sample units (any depth), each X.dcu beside its X.pas when the
 source is known. Prints one line per difference and a summary; exit 1 when
 there is a difference, 0 when none, 77 when FOLDER is not given or empty.
 """
@@ -366,10 +366,11 @@ def compare_params(where, src, got, unicode):
 
 
 def main():
-    if len(sys.argv) < 3 or not os.path.isdir(sys.argv[2]):
-        print("no folder of sample units given")
+    folder = sys.argv[2] if len(sys.argv) > 2 else os.environ.get("QUILLON_DCU_SAMPLES", "")
+    if len(sys.argv) < 2 or not folder or not os.path.isdir(folder):
+        print("no folder of sample units given (QUILLON_DCU_SAMPLES)")
         return 77
-    cli, folder = sys.argv[1], sys.argv[2]
+    cli = sys.argv[1]
     problems, units, items, skipped = [], 0, 0, []
     for root, _, files in sorted(os.walk(folder)):
         for f in sorted(files):
