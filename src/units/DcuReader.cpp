@@ -95,6 +95,7 @@ public:
         }
         finishSources();
         resolveDeclarations();
+        keepTypedConstants();
     }
 
 private:
@@ -680,6 +681,10 @@ private:
             return;
         case tag::Code: {
             const uint64_t n = count(1);
+            // The unit's first block holds its code and data: typed
+            // constants keep their values there, at the offset they name.
+            if (ok() && !m_dataBlock)
+                m_dataBlock = m_bytes.chars().substr(static_cast<size_t>(m_pos), static_cast<size_t>(n));
             skip(n);
             return;
         }
@@ -1098,6 +1103,27 @@ private:
         if (n.name.find('<') != std::string_view::npos)
             typeKind = DcuTypeKind::Generic;
         declare(n, address, DcuDeclarationKind::Type, typeKind, number);
+    }
+
+    // The bytes of each typed constant of the interface from the data
+    // block, as many as its type takes when the unit tells (a type it
+    // defines), else up to MaxTypedConstBytes: the writer reads what the
+    // type needs of them.
+    void keepTypedConstants()
+    {
+        if (!m_dataBlock)
+            return;
+        for (const DcuDeclaration& d : m_out.declarations) {
+            if (d.kind != DcuDeclarationKind::TypedConst || d.address == 0 || d.address > m_out.addresses.size())
+                continue;
+            DcuAddressSlot& a = m_out.addresses[d.address - 1];
+            if (a.value < 0 || static_cast<uint64_t>(a.value) >= m_dataBlock->size())
+                continue;
+            uint64_t size = MaxTypedConstBytes;
+            if (a.type >= 1 && a.type <= m_out.types.size() && m_out.types[a.type - 1].size > 0)
+                size = std::min<uint64_t>(size, static_cast<uint64_t>(m_out.types[a.type - 1].size));
+            a.bytes = std::string(m_dataBlock->substr(static_cast<size_t>(a.value), static_cast<size_t>(size)));
+        }
     }
 
     // What the walk could not know when it met a declaration: the kind of
@@ -1920,8 +1946,9 @@ private:
     std::vector<bool> m_dispTypes;                       // an interface type is a dispinterface
     std::string m_unitName;
     Sink m_sink;
-    DcuAddressSlot m_scratch;  // what a record outside the numbering writes to
-    DcuTypeSlot m_scratchType; // the same for a type
+    std::optional<std::string_view> m_dataBlock; // the first code and data block
+    DcuAddressSlot m_scratch;                    // what a record outside the numbering writes to
+    DcuTypeSlot m_scratchType;                   // the same for a type
 };
 
 } // namespace

@@ -151,7 +151,9 @@ struct DcuTypeSlot {
 //   target: a method's procedure record (an interface method's procedure
 //     type), an absolute variable's address
 //   read, write, stored, defaultValue: a property's accessors (addresses)
-//   bytes: a constant's stored bytes when it is not an ordinal
+//   bytes: a constant's stored bytes when it is not an ordinal; a typed
+//     constant's bytes from the unit's data block (value is their offset
+//     there), at most MaxTypedConstBytes
 //   members: a routine's parameters and locals, by address
 struct DcuAddressSlot {
     uint8_t tag = 0;
@@ -194,6 +196,9 @@ struct DcuReadOptions {
     // 8 carry a few more fields there.
     bool inPackage = false;
 };
+
+// The most bytes kept of a typed constant's value.
+constexpr uint64_t MaxTypedConstBytes = 4096;
 
 // The deepest nesting of lists the walk follows.
 constexpr int DcuMaxNesting = 64;

@@ -195,7 +195,13 @@ double extendedValue(std::string_view b)
 
 class Writer {
 public:
-    explicit Writer(const DcuUnit& unit) : m_unit(unit), m_fmt(unit.identity.format) { indexUnit(); }
+    explicit Writer(const DcuUnit& unit)
+        : m_unit(unit),
+          m_fmt(unit.identity.format),
+          m_stepLimit(64 * (uint64_t{unit.types.size()} + unit.addresses.size()) + 100000)
+    {
+        indexUnit();
+    }
 
     UnitPascal write()
     {
@@ -618,6 +624,121 @@ private:
         return "(* " + std::to_string(b.size()) + " bytes: " + hex + " *)";
     }
 
+    // An imported ordinal or float type's size and sign by its name, as
+    // System declares it; 0 for any other.
+    struct Scalar {
+        int size = 0;
+        bool isSigned = false;
+        bool isFloat = false;
+    };
+
+    Scalar importedScalar(const std::string& name) const
+    {
+        const bool wide = from(F::D2009);
+        const bool is64 = m_unit.identity.platform != DcuPlatform::Win32 && from(F::XE2);
+        static const struct {
+            const char* name;
+            int size;
+            bool isSigned;
+            bool isFloat;
+        } table[] = {
+            {"Integer", 4, true, false},   {"Longint", 4, true, false},   {"Cardinal", 4, false, false},
+            {"LongWord", 4, false, false}, {"Byte", 1, false, false},     {"ShortInt", 1, true, false},
+            {"Word", 2, false, false},     {"SmallInt", 2, true, false},  {"Int64", 8, true, false},
+            {"UInt64", 8, false, false},   {"Boolean", 1, false, false},  {"ByteBool", 1, false, false},
+            {"WordBool", 2, false, false}, {"LongBool", 4, false, false}, {"AnsiChar", 1, false, false},
+            {"WideChar", 2, false, false}, {"Single", 4, true, true},     {"Double", 8, true, true},
+            {"Real", 8, true, true},       {"Currency", 8, true, true},   {"Comp", 8, true, true},
+        };
+        for (const auto& e : table) {
+            if (sameName(name, e.name))
+                return {e.size, e.isSigned, e.isFloat};
+        }
+        if (sameName(name, "Char"))
+            return {wide ? 2 : 1, false, false};
+        if (sameName(name, "Extended"))
+            return {is64 ? 8 : 10, true, true};
+        if (sameName(name, "NativeInt"))
+            return {is64 ? 8 : 4, true, false};
+        if (sameName(name, "NativeUInt"))
+            return {is64 ? 8 : 4, false, false};
+        return {};
+    }
+
+    static int64_t littleEndian(std::string_view b, int size, bool isSigned)
+    {
+        uint64_t v = 0;
+        for (int i = size - 1; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(b[static_cast<size_t>(i)]);
+        if (isSigned && size < 8 && (v >> (size * 8 - 1)) & 1)
+            v |= ~uint64_t{0} << (size * 8);
+        return static_cast<int64_t>(v);
+    }
+
+    static std::string floatOfSize(std::string_view b, int size)
+    {
+        if (size == 10)
+            return floatText(extendedValue(b));
+        if (size == 8) {
+            double v = 0;
+            std::memcpy(&v, b.data(), 8);
+            return floatText(v);
+        }
+        float v = 0;
+        std::memcpy(&v, b.data(), 4);
+        return floatText(v);
+    }
+
+    // A typed constant's value from the bytes the unit keeps of it: an
+    // ordinal, a float, a set or an array of characters. Strings and
+    // pointers are set by fixups and are not decoded.
+    std::optional<std::string> typedConstantValue(const DcuAddressSlot& c) const
+    {
+        const std::string_view b = c.bytes;
+        const DcuTypeSlot* t = type(c.type);
+        if (!t || b.empty())
+            return std::nullopt;
+        if (t->importUnit) {
+            const std::optional<std::string> name = typeName(c.type);
+            const Scalar s = name ? importedScalar(*name) : Scalar{};
+            if (s.size == 0 || b.size() < size_t(s.size))
+                return std::nullopt;
+            if (s.isFloat)
+                return sameName(*name, "Currency") ? floatText(static_cast<double>(littleEndian(b, 8, true)) / 10000.0)
+                                                   : floatOfSize(b, s.size);
+            return ordinalText(c.type, littleEndian(b, s.size, s.isSigned));
+        }
+        const auto size = static_cast<size_t>(t->size);
+        if (size == 0 || b.size() < size)
+            return std::nullopt;
+        switch (t->tag) {
+        case tag::Enum:
+        case tag::BoolRange:
+        case tag::CharRange:
+        case tag::IntRange:
+        case tag::WideCharRange:
+        case tag::WideRange:
+            if (size > 8)
+                return std::nullopt;
+            return ordinalText(c.type, littleEndian(b, static_cast<int>(size), t->low < 0));
+        case tag::Float:
+            return size == 4 || size == 8 || size == 10 ? std::optional(floatOfSize(b, static_cast<int>(size)))
+                                                        : std::nullopt;
+        case tag::Set:
+            return setText(c.type, b.substr(0, size));
+        case tag::Array: {
+            // An array of one-byte characters is written as its text.
+            const std::optional<std::string> element = typeName(t->base);
+            if (!element || !(sameName(*element, "AnsiChar") || (sameName(*element, "Char") && !from(F::D2009))))
+                return std::nullopt;
+            const std::string_view text = b.substr(0, size);
+            return quoted(text.substr(0, std::min(text.find('\0'), text.size())));
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+
     std::string setText(uint32_t setType, std::string_view b) const
     {
         const DcuTypeSlot* s = type(setType);
@@ -944,7 +1065,8 @@ private:
             out.text = d.name + " = " + *out.value + ";";
             break;
         case DcuDeclarationKind::TypedConst:
-            out.text = d.name + ": " + typeRef(s->type) + " = (* value in the data block *);";
+            out.value = typedConstantValue(*s);
+            out.text = d.name + ": " + typeRef(s->type) + " = " + out.value.value_or("(* value not decoded *)") + ";";
             break;
         case DcuDeclarationKind::ResourceString:
             out.text = d.name + " = (* text in the data block *);";

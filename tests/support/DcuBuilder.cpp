@@ -445,12 +445,19 @@ DcuBuilder& DcuBuilder::constantBytes(std::string_view n, uint32_t type, std::st
     return *this;
 }
 
-DcuBuilder& DcuBuilder::variable(uint8_t varTag, std::string_view n, uint32_t type, bool visible)
+DcuBuilder& DcuBuilder::variable(uint8_t varTag, std::string_view n, uint32_t type, bool visible, uint64_t offset)
 {
     tag(varTag);
     common(n, visible);
     address();
-    return packed(type).packed(0);
+    return packed(type).packed(offset);
+}
+
+DcuBuilder& DcuBuilder::dataBlock(std::string_view bytes)
+{
+    byte(0x6C).packed(bytes.size());
+    m_bytes.append(bytes);
+    return *this;
 }
 
 DcuBuilder& DcuBuilder::procedure(std::string_view n, uint32_t result, const std::vector<Param>& params, bool visible,

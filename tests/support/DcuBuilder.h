@@ -101,7 +101,10 @@ public:
     // A constant stored as bytes: a string, a float, a set.
     DcuBuilder& constantBytes(std::string_view n, uint32_t type, std::string_view bytes);
     // $20 var, $27 typed constant, $31 threadvar, $32 resourcestring.
-    DcuBuilder& variable(uint8_t varTag, std::string_view n, uint32_t type, bool visible = true);
+    // offset: where its value lies in the unit's data block (typed constants).
+    DcuBuilder& variable(uint8_t varTag, std::string_view n, uint32_t type, bool visible = true, uint64_t offset = 0);
+    // The unit's code and data block ($6C) holding bytes.
+    DcuBuilder& dataBlock(std::string_view bytes);
     // A procedure record; result 0 or a void type makes a procedure. Returns
     // its address through lastAddress().
     // callingConvention is 0 (register) or the tag $81 to $84.
