@@ -927,6 +927,13 @@ private:
     {
         std::string out;
         std::string current;
+        // Methods declared more than once by one name are overloads.
+        std::unordered_map<std::string, int> methodNames;
+        for (const uint32_t a : t.members) {
+            const DcuAddressSlot* s = address(a);
+            if (s && (s->tag == tag::Method || s->tag == tag::Constructor))
+                ++methodNames[s->name];
+        }
         for (const uint32_t a : t.members) {
             const DcuAddressSlot* s = address(a);
             if (!s || s->name.empty() || s->name.front() == '.' || !step() ||
@@ -934,6 +941,8 @@ private:
                  s->tag != tag::Constructor && s->tag != tag::Destructor && s->tag != tag::Property))
                 continue;
             PascalMember m = member(a, t, depth);
+            if ((s->tag == tag::Method || s->tag == tag::Constructor) && methodNames[s->name] > 1)
+                m.text += " overload;";
             if (sections && m.visibility != current) {
                 out += m.visibility + "\n";
                 current = m.visibility;

@@ -122,15 +122,23 @@ std::string regeneratedPascalFile(const UnitPascal& unit, std::string_view fromF
 
 std::optional<std::string> declarationText(const UnitPascal& unit, std::string_view name)
 {
-    const size_t dot = name.find('.');
+    // A declaration by its whole name first (a name may hold dots), then
+    // "TClass.Member".
     std::vector<const PascalDeclaration*> found;
+    for (const PascalDeclaration& d : unit.declarations) {
+        if (sameAsciiIgnoringCase(d.name, name))
+            found.push_back(&d);
+    }
+    if (!found.empty()) {
+        std::string out;
+        appendDeclarations(out, found);
+        return out.substr(1); // without the blank line before the first group
+    }
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return std::nullopt;
     std::string members;
     for (const PascalDeclaration& d : unit.declarations) {
-        if (dot == std::string_view::npos) {
-            if (sameAsciiIgnoringCase(d.name, name))
-                found.push_back(&d);
-            continue;
-        }
         if (!sameAsciiIgnoringCase(d.name, name.substr(0, dot)))
             continue;
         for (const PascalMember& m : d.members) {
@@ -138,13 +146,9 @@ std::optional<std::string> declarationText(const UnitPascal& unit, std::string_v
                 members.append(m.text).append("\n");
         }
     }
-    if (dot != std::string_view::npos)
-        return members.empty() ? std::nullopt : std::optional<std::string>(members);
-    if (found.empty())
+    if (members.empty())
         return std::nullopt;
-    std::string out;
-    appendDeclarations(out, found);
-    return out.substr(1); // without the blank line before the first group
+    return members;
 }
 
 } // namespace quillon
