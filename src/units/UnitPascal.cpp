@@ -1078,7 +1078,7 @@ private:
             out.text = d.name + ": " + typeRef(s->type) + " = " + out.value.value_or("(* value not decoded *)") + ";";
             break;
         case DcuDeclarationKind::ResourceString:
-            out.text = d.name + " = (* text in the data block *);";
+            out.text = d.name + " = (* text not decoded *);";
             break;
         case DcuDeclarationKind::Var:
         case DcuDeclarationKind::ThreadVar:
