@@ -465,8 +465,10 @@ void UnitsPage::showDeclaration(const QString& unit, const QString& name)
                     std::string(extractFileName(*dcp)) + " holds no unit named " + unit.toStdString() + ".");
     selectRow(row);
     {
+        // A nested class ("TOuter.TInner") is declared inside its outer
+        // class, whose name the filter takes.
         const QSignalBlocker block(UnitFilterEdit);
-        UnitFilterEdit->setText(name);
+        UnitFilterEdit->setText(name.section(QLatin1Char('.'), 0, 0));
     }
     if (!m_pascal)
         return;
