@@ -2,9 +2,9 @@
 // 12 (each 20 classes, 20 constants and 20 routines):
 //   BM_UnitsPageOpen: from the file's name to the list shown, with the
 //     first unit selected and its interface on view (target: 200 ms);
-//   BM_UnitsPageFirstInterface: selecting the first unit again once the
+//   BM_UnitsPageFirstInterface/0: selecting the first unit again once the
 //     list shows: its read, its Pascal and the coloured text (target:
-//     100 ms);
+//     100 ms); /1 the same for a unit of 20,000 declarations;
 //   BM_UnitsPageStates: the idle pass that reads how far every unit reads,
 //     all at once (no target: it runs in slices of 10 ms while the window
 //     is idle).
@@ -36,13 +36,13 @@ namespace {
 constexpr uint32_t kD12 = 0x2400034D;
 constexpr int kUnits = 1000;
 
-std::string syntheticUnit(const std::string& name)
+std::string syntheticUnit(const std::string& name, int rounds = 20)
 {
     test::DcuBuilder b(kD12);
     b.header(0x383E6EA0, name).source(name + ".pas").uses(false, "System", {{"TObject", true}, {"Integer", true}});
     const uint32_t object = 1, integer = 2;
     const uint32_t voidType = b.voidType();
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         const std::string n = std::to_string(i);
         b.typeName("TClass" + n, b.classType(object, {{"FCount", integer}, {"FSize", integer}}, {}));
         b.constant("Limit" + n, integer, i);
@@ -67,6 +67,21 @@ const QString& packageFile()
         if (!f.open(QIODevice::WriteOnly))
             std::abort();
         f.write(QByteArray::fromStdString(test::extendedDcp(kD12, "Big", units)));
+        return file;
+    }();
+    return path;
+}
+
+// One unit of 20,000 declarations, in a compiled package of its own.
+const QString& largeUnitFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("Large.dcp"));
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly))
+            std::abort();
+        f.write(QByteArray::fromStdString(test::extendedDcp(kD12, "Large", {{"Large", syntheticUnit("Large", 6667)}})));
         return file;
     }();
     return path;
@@ -103,7 +118,7 @@ BENCHMARK(BM_UnitsPageOpen)->Unit(benchmark::kMillisecond);
 void BM_UnitsPageFirstInterface(benchmark::State& state)
 {
     Page p;
-    p.page.openFile(packageFile());
+    p.page.openFile(state.range(0) ? largeUnitFile() : packageFile());
     QItemSelectionModel* selection = p.page.UnitListView->selectionModel();
     for (auto _ : state) {
         state.PauseTiming();
@@ -117,7 +132,7 @@ void BM_UnitsPageFirstInterface(benchmark::State& state)
         state.SkipWithError("no unit shown");
     state.counters["declarations"] = double(p.page.shownUnit()->declarations.size());
 }
-BENCHMARK(BM_UnitsPageFirstInterface)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnitsPageFirstInterface)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
 
 void BM_UnitsPageStates(benchmark::State& state)
 {

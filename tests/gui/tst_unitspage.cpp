@@ -281,6 +281,24 @@ private slots:
         QCOMPARE(m_dialogs->errors.size(), 1);
     }
 
+    // A unit of thousands of declarations is filtered once the typing
+    // pauses, not at every key.
+    void largeUnitFiltersAfterPause()
+    {
+        std::vector<std::string> classes;
+        for (int i = 0; i < 2100; ++i)
+            classes.push_back("TClass" + std::to_string(i));
+        m_form->setActivePage(units());
+        openByBox(write("Large.dcu", unitWithClasses(D12, "Large", classes)));
+        const UnitPascal* shown = units()->shownUnit();
+        QVERIFY(shown && shown->declarations.size() > 2000);
+        const QString whole = units()->UnitSourceMemo->toPlainText();
+        QTest::keyClicks(units()->UnitFilterEdit, QStringLiteral("TClass207"));
+        QCOMPARE(units()->UnitSourceMemo->toPlainText(), whole);
+        QTRY_COMPARE(units()->UnitSourceMemo->toPlainText(),
+                     QString::fromStdString(unitPascalText(*shown, "TClass207")));
+    }
+
     void compiledPackageNames_data()
     {
         QTest::addColumn<QString>("package");

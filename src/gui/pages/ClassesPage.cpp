@@ -49,7 +49,13 @@ ClassesPage::ClassesPage(PackageSession& session, Dialogs& dialogs, const WinePr
     ShowDeclarationBtn->setToolTip(
         QStringLiteral("Shows the selected class's declaration from its compiled unit on the Units page "
                        "(also: double-click the class)."));
+    // A flat button in the label's row, underlined as a link so that it
+    // reads as something to click.
     ShowDeclarationBtn->setFlat(true);
+    QFont link = ShowDeclarationBtn->font();
+    link.setUnderline(true);
+    ShowDeclarationBtn->setFont(link);
+    ShowDeclarationBtn->setCursor(Qt::PointingHandCursor);
     ShowDeclarationBtn->setFixedHeight(infoLabel->fontMetrics().height());
     ShowDeclarationBtn->setEnabled(false);
     lay->addWidget(ShowDeclarationBtn, 2, 2, Qt::AlignRight);

@@ -51,6 +51,10 @@ namespace {
 
 // How long one step of the idle pass reads before it lets events through.
 constexpr int kStateSliceMs = 10;
+// A unit of more declarations than this is filtered after a pause in the
+// typing of that long.
+constexpr size_t kLargeUnit = 2000;
+constexpr int kFilterPauseMs = 250;
 
 bool isUnitFile(const QString& fileName)
 {
@@ -160,7 +164,18 @@ UnitsPage::UnitsPage(PackageSession& session, Dialogs& dialogs, const WinePrefix
     onSignal(this, m_dialogs, UnitFileEdit, &QLineEdit::returnPressed, [this] { openFileInBox(); });
     onSignal(this, m_dialogs, UnitListView->selectionModel(), &QItemSelectionModel::selectionChanged,
              [this] { showSelectedUnit(); });
-    onSignal(this, m_dialogs, UnitFilterEdit, &QLineEdit::textChanged, [this] { applyFilter(); });
+    // The filter applies as it is typed; a large unit's text, which takes
+    // a while to lay out, waits for a pause in the typing.
+    m_filterTimer = new QTimer(this);
+    m_filterTimer->setSingleShot(true);
+    m_filterTimer->setInterval(kFilterPauseMs);
+    onSignal(this, m_dialogs, m_filterTimer, &QTimer::timeout, [this] { applyFilter(); });
+    onSignal(this, m_dialogs, UnitFilterEdit, &QLineEdit::textChanged, [this] {
+        if (m_pascal && m_pascal->declarations.size() > kLargeUnit)
+            m_filterTimer->start();
+        else
+            applyFilter();
+    });
     onSignal(this, m_dialogs, UnitSaveBtn, &QPushButton::clicked, [this] { saveAsPas(); });
     connect(UnitListView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         const int row = selectedRow();
@@ -418,6 +433,7 @@ void UnitsPage::applyFilter()
 
 void UnitsPage::showText()
 {
+    m_filterTimer->stop();
     const std::string filter = UnitFilterEdit->text().trimmed().toStdString();
     QString text = utf8(unitPascalText(*m_pascal, filter));
     if (!m_shownProblem.isEmpty())

@@ -67,7 +67,8 @@ public:
     void chooseFile();
     // Shows the interface of the list's selected unit.
     void showSelectedUnit();
-    // Narrows the shown interface to the filter's text.
+    // Narrows the shown interface to the filter's text (at once, or after a
+    // pause in the typing for a unit of thousands of declarations).
     void applyFilter();
     // Asks for a file and writes the shown unit's interface to it.
     void saveAsPas();
@@ -124,6 +125,7 @@ private:
     UnitListModel* m_model = nullptr;
     PascalHighlighter* m_highlighter = nullptr;
     QTimer* m_stateTimer = nullptr;
+    QTimer* m_filterTimer = nullptr;
     std::unique_ptr<OpenFile> m_open;
     std::string m_openPath;
     // The box holds the loaded package's compiled package, to be opened
