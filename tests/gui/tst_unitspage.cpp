@@ -321,6 +321,33 @@ private slots:
         QCOMPARE(QString::fromStdString(compiledPackageFileName(package.toStdString())), dcp);
     }
 
+    // The IDEs' DCP output folders, each platform's, with their macros
+    // resolved; a folder that is not there is left out.
+    void ideDcpOutputFolders()
+    {
+        const auto sz = [](const std::string& name, const std::string& data) {
+            std::string escaped;
+            for (const char c : data)
+                escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+            return "\"" + name + "\"=\"" + escaped + "\"";
+        };
+        TempPrefix prefix;
+        prefix.writeSystemReg(TempPrefix::key("Software\\Borland\\Delphi\\7.0", {sz("RootDir", "C:\\D7")}) +
+                              TempPrefix::key("Software\\Embarcadero\\BDS\\9.0", {sz("RootDir", "C:\\XE2")}));
+        prefix.writeUserReg(TempPrefix::key("Software\\Borland\\Delphi\\7.0\\Library",
+                                            {sz("Package DCP Output", "$(DELPHI)\\Projects\\Dcp")}) +
+                            TempPrefix::key("Software\\Embarcadero\\BDS\\9.0\\Library\\Win32",
+                                            {sz("Package DCP Output", "C:\\XE2Dcp\\$(Platform)")}) +
+                            TempPrefix::key("Software\\Embarcadero\\BDS\\9.0\\Library\\Win64",
+                                            {sz("Package DCP Output", "C:\\XE2Dcp\\$(Platform)")}));
+        prefix.writeFile("drive_c/D7/Projects/Dcp/Pkg.dcp", "x");
+        prefix.writeFile("drive_c/XE2Dcp/Win32/Pkg.dcp", "x");
+        const std::vector<std::string> folders = ideDcpFolders(prefix.prefix());
+        QCOMPARE(folders.size(), size_t(2));
+        QVERIFY2(QString::fromStdString(folders[0]).endsWith("drive_c/D7/Projects/Dcp"), folders[0].c_str());
+        QVERIFY2(QString::fromStdString(folders[1]).endsWith("drive_c/XE2Dcp/Win32"), folders[1].c_str());
+    }
+
     // A loaded package's compiled package is found in its folder (ignoring
     // case) or in the Dependencies page's folders, and opens when the page
     // comes to the front; a package without one empties the box again.
