@@ -16,7 +16,8 @@
 // packages' list; the Dependencies page owns its check, its own progress
 // dialog and the graph's run of dot; SmartFind owns its search; the
 // Resources page the resources it read; the Compare page the other build
-// it read.
+// it read; the Units page the compiled package or unit it opened, which is
+// never the session's.
 //
 // What the window remembers between runs (gui/WindowState.h) is read and
 // written here: its size, place and maximised state, the page shown last,
