@@ -19,6 +19,7 @@
 #include "gui/pages/ShownPage.h"
 #include "gui/pages/SmartFindPage.h"
 #include "gui/pages/SystemPage.h"
+#include "gui/pages/UnitsPage.h"
 #include "util/AsciiText.h"
 #include "util/Error.h"
 #include "util/FileNameText.h"
@@ -31,11 +32,13 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMimeData>
+#include <QProxyStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace quillon::gui {
@@ -61,6 +64,10 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs, const WinePrefix& prefi
     // gets smaller than that; enlarged, the lists and views grow with it
     // (see keepFixedSizes).
     const QSize opening = minimumSizeHint().expandedTo(QSize(451, 354));
+    // The Units page came later than the others: its tab joins at that
+    // size, the tabs set a little closer so that all stay in sight, and
+    // every other page keeps its controls where the opening size puts them.
+    addUnitsTab();
     setMinimumSize(opening);
     resize(opening);
     move(114, 60);
@@ -102,6 +109,7 @@ void MainWindow::makePages(const WinePrefix& prefix)
     m_pages->addTab(m_export, QStringLiteral("Export"));
     m_classes = new ClassesPage(*m_session, dialogs, prefix, nullptr);
     m_pages->addTab(m_classes, QStringLiteral("Classes"));
+    m_units = new UnitsPage(*m_session, dialogs, prefix, nullptr);
     m_find = new SmartFindPage(*m_session, dialogs, prefix, nullptr);
     m_pages->addTab(m_find, QStringLiteral("SmartFind"));
     m_system = new SystemPage(dialogs, prefix, nullptr);
@@ -123,6 +131,37 @@ void MainWindow::makePages(const WinePrefix& prefix)
     // Every page's tab stays in sight: the window is as wide as its tabs.
     m_pages->tabBar()->setUsesScrollButtons(false);
     setActivePage(m_about);
+}
+
+namespace {
+
+// The tabs' own room to either side of their captions, narrowed by a
+// number of pixels.
+class NarrowTabsStyle : public QProxyStyle {
+public:
+    NarrowTabsStyle(int narrower, QObject* parent) : m_narrower(narrower) { setParent(parent); }
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? std::max(value - m_narrower, 8) : value;
+    }
+
+private:
+    int m_narrower;
+};
+
+} // namespace
+
+void MainWindow::addUnitsTab()
+{
+    QTabBar* bar = m_pages->tabBar();
+    const int before = bar->sizeHint().width();
+    m_pages->insertTab(m_pages->indexOf(m_classes) + 1, m_units, QStringLiteral("Units"));
+    const int grown = bar->sizeHint().width() - before;
+    if (grown <= 0)
+        return;
+    const int perTab = (grown + bar->count() - 1) / bar->count();
+    bar->setStyle(new NarrowTabsStyle(perTab, bar));
 }
 
 void MainWindow::wirePages()
@@ -150,6 +189,16 @@ void MainWindow::wirePages()
     // A class's ancestors are also looked for in the Dependencies page's
     // extra folders.
     connect(m_dependencies, &DependenciesPage::searchFoldersChanged, m_classes, &ClassesPage::setExtraFolders);
+    // ... and so is the loaded package's compiled package.
+    connect(m_dependencies, &DependenciesPage::searchFoldersChanged, m_units, &UnitsPage::setExtraFolders);
+    // A class's declaration is shown from its compiled unit on the Units
+    // page; without a compiled package the error box says why.
+    connect(m_classes, &ClassesPage::declarationRequested, this, [this](const QString& unit, const QString& cls) {
+        guarded(this, *m_dialogs, [&] {
+            m_units->showDeclaration(unit, cls);
+            setActivePage(m_units);
+        });
+    });
     connect(m_system, &SystemPage::sharedPackagesRead, m_find, &SmartFindPage::setSharedPackages);
     connect(m_about, &AboutPage::backRequested, this, [this] { setActivePage(m_generalInfo); });
     // An export of the loaded package picked on the Compare page is shown
@@ -214,13 +263,18 @@ QString droppedFile(const QMimeData* data)
 
 void MainWindow::openFile(const QString& fileName)
 {
-    setActivePage(m_generalInfo);
-    if (fileName.endsWith(QStringLiteral(".dcp"), Qt::CaseInsensitive)) {
-        // Made absolute now, so that the proposal names this file
-        // wherever the dialog starts.
-        m_generalInfo->proposeDcp(absoluteFileName(fileNameBytes(fileName)));
+    const bool dcp = fileName.endsWith(QStringLiteral(".dcp"), Qt::CaseInsensitive);
+    if (dcp || fileName.endsWith(QStringLiteral(".dcu"), Qt::CaseInsensitive)) {
+        // Made absolute now, so that the box and the proposal name this
+        // file wherever the program started.
+        const std::string absolute = absoluteFileName(fileNameBytes(fileName));
+        if (dcp)
+            m_generalInfo->proposeDcp(absolute);
+        setActivePage(m_units);
+        guarded(this, *m_dialogs, [&] { m_units->openFile(fileNameText(absolute)); });
         return;
     }
+    setActivePage(m_generalInfo);
     guarded(this, *m_dialogs, [&] { m_generalInfo->openFileName(fileName); });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Quillon's one main window: a page control with nine pages (General Info,
-// Export, Classes, SmartFind, System, Dependencies, Resources, Compare,
-// About), each a class of its own (gui/pages/). The window makes the
+// Quillon's one main window: a page control with ten pages (General Info,
+// Export, Classes, Units, SmartFind, System, Dependencies, Resources,
+// Compare, About), each a class of its own (gui/pages/). The window makes the
 // package session and the pages and wires them: the pages follow the
 // session through its signals, and ask through their own for what only
 // the window can do (load a file on General Info, prepare a SmartFind
@@ -16,7 +16,8 @@
 // packages' list; the Dependencies page owns its check, its own progress
 // dialog and the graph's run of dot; SmartFind owns its search; the
 // Resources page the resources it read; the Compare page the other build
-// it read.
+// it read; the Units page the compiled package or unit it opened, which is
+// never the session's.
 //
 // What the window remembers between runs (gui/WindowState.h) is read and
 // written here: its size, place and maximised state, the page shown last,
@@ -55,6 +56,7 @@ class RecentPackages;
 class RememberingDialogs;
 class SmartFindPage;
 class SystemPage;
+class UnitsPage;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -84,9 +86,10 @@ public:
     void runListingPass();
 
     // A file handed over from outside the window (the command line, a
-    // drop), on the General Info page: a compiled package (.dcp) is what
-    // the next "Extract from DCP" proposes; any other file loads there as
-    // a typed name does (GeneralInfoPage::openFileName).
+    // drop): a compiled package (.dcp) or unit (.dcu) opens on the Units
+    // page (and a compiled package is what the next "Extract from DCP"
+    // proposes); any other file loads on the General Info page as a typed
+    // name does (GeneralInfoPage::openFileName).
     void openFile(const QString& fileName);
     // The command line's file: the General Info page at once, the file
     // itself once the window is shown, so that an error box has its window.
@@ -116,6 +119,8 @@ protected:
 
 private:
     void makePages(const WinePrefix& prefix);
+    // Puts the Units page's tab after Classes without widening the window.
+    void addUnitsTab();
     void wirePages();
     // A page came to the front.
     void showPage();
@@ -141,6 +146,7 @@ private:
     GeneralInfoPage* m_generalInfo = nullptr;
     ExportPage* m_export = nullptr;
     ClassesPage* m_classes = nullptr;
+    UnitsPage* m_units = nullptr;
     SmartFindPage* m_find = nullptr;
     SystemPage* m_system = nullptr;
     DependenciesPage* m_dependencies = nullptr;

@@ -35,7 +35,8 @@ QString helpText(const QList<QCommandLineOption>& options)
     }
     const Line file{QStringLiteral("FILE"),
                     QStringLiteral("A package or other module to load (.bpl, .dpl, .dll, .exe), or a\n"
-                                   "compiled package (.dcp) for \"Extract from DCP\" to propose.")};
+                                   "compiled package (.dcp) or unit (.dcu) to show on the Units page\n"
+                                   "(a compiled package is also what \"Extract from DCP\" proposes).")};
     qsizetype width = file.names.size();
     for (const Line& l : lines)
         width = std::max(width, l.names.size());

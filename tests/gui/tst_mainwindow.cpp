@@ -109,8 +109,8 @@ private slots:
         QStringList captions;
         for (int i = 0; i < tabs->count(); ++i)
             captions << tabs->tabText(i);
-        QCOMPARE(captions, (QStringList{"General Info", "Export", "Classes", "SmartFind", "System", "Dependencies",
-                                        "Resources", "Compare", "About"}));
+        QCOMPARE(captions, (QStringList{"General Info", "Export", "Classes", "Units", "SmartFind", "System",
+                                        "Dependencies", "Resources", "Compare", "About"}));
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Quillon"));
         QVERIFY(m_dialogs->errors.isEmpty());
     }

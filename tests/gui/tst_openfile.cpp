@@ -10,6 +10,7 @@
 #include "gui/pages/AboutPage.h"
 #include "gui/pages/GeneralInfoPage.h"
 #include "gui/pages/SystemPage.h"
+#include "gui/pages/UnitsPage.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempPrefix.h"
 #include "support/WindowPages.h"
@@ -195,29 +196,30 @@ private slots:
         QCOMPARE(page(), pageOf<GeneralInfoPage>(*m_form));
     }
 
-    // A compiled package is not loaded: the next "Extract from DCP" (and
-    // only the next) proposes it, by its whole path even when it came
+    // A compiled package is not loaded but shown on the Units page; the
+    // next "Extract from DCP" (and only the next) proposes it, by its whole path even when it came
     // relative to the folder the program started in.
     void compiledPackageIsProposedToExtract()
     {
         const QString start = QDir::currentPath();
         const auto back = qScopeGuard([&] { QDir::setCurrent(start); });
         QVERIFY(QDir::setCurrent(kFixtures));
-        m_form->openAtStart(QStringLiteral("dpk/DemoCtl70.DCP"));
+        m_form->openAtStart(QStringLiteral("dpk/DemoCtl70.dcp"));
         QCoreApplication::processEvents();
         QVERIFY(QDir::setCurrent(start));
 
-        QCOMPARE(page(), pageOf<GeneralInfoPage>(*m_form));
+        // It opens on the Units page.
+        QCOMPARE(page(), pageOf<UnitsPage>(*m_form));
+        QCOMPARE(pageOf<UnitsPage>(*m_form)->UnitFileEdit->text(), kFixtures + "/dpk/DemoCtl70.dcp");
         QVERIFY(!m_form->session().package());
         QVERIFY(pageOf<GeneralInfoPage>(*m_form)->FileNameEdit->text().isEmpty());
-        QVERIFY(m_dialogs->errors.isEmpty());
+        QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('|')));
         QPushButton* extract = pageOf<GeneralInfoPage>(*m_form)->DPKFromDCPBtn;
-        QCOMPARE(m_form->focusWidget(), extract);
 
         QTest::mouseClick(extract, Qt::LeftButton); // the dialog is cancelled
         QTest::mouseClick(extract, Qt::LeftButton);
         QCOMPARE(m_dialogs->fileRequests.size(), size_t(2));
-        QCOMPARE(m_dialogs->fileRequests[0].fileName, kFixtures + "/dpk/DemoCtl70.DCP");
+        QCOMPARE(m_dialogs->fileRequests[0].fileName, kFixtures + "/dpk/DemoCtl70.dcp");
         QCOMPARE(m_dialogs->fileRequests[0].initialDir, kFixtures + "/dpk");
         QCOMPARE(m_dialogs->fileRequests[1].fileName, QStringLiteral(".DCP"));
     }

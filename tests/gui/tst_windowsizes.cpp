@@ -128,6 +128,12 @@ private slots:
         row("ClassesTabSheet", "MethodMemo", R::Grows);
         row("ClassesTabSheet", "ClassStatusBar/panel2", R::BottomLeft);
 
+        row("UnitsTabSheet", "UnitFileEdit", R::GrowsWide);
+        row("UnitsTabSheet", "UnitFileBtn", R::TopRight);
+        row("UnitsTabSheet", "UnitListView", R::Grows);
+        row("UnitsTabSheet", "UnitSourceMemo", R::Grows);
+        row("UnitsTabSheet", "UnitStatusBar/panel0", R::BottomLeft);
+
         row("FindTabSheet", "FindPackageShellTree", R::Grows);
         row("FindTabSheet", "FindPackageListView", R::Grows);
         row("FindTabSheet", "PackSearchMaskEdit", R::TopRight);

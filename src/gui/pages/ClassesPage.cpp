@@ -19,6 +19,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -40,7 +41,24 @@ ClassesPage::ClassesPage(PackageSession& session, Dialogs& dialogs, const WinePr
     lay->addWidget(ClassUnitListBox, 1, 0);
     lay->addWidget(ClassDefListBox, 1, 1);
     lay->addWidget(ClassMemberListBox, 1, 2);
-    lay->addWidget(new QLabel(QStringLiteral("Function Info:"), p), 2, 0, 1, 3);
+    auto* infoLabel = new QLabel(QStringLiteral("Function Info:"), p);
+    lay->addWidget(infoLabel, 2, 0, 1, 2);
+    // The selected class as its unit declares it, on the Units page; as
+    // high as the label's row, so that the lists and memo keep their room.
+    ShowDeclarationBtn = pushButton(p, "ShowDeclarationBtn", QStringLiteral("Show Declaration"));
+    ShowDeclarationBtn->setToolTip(
+        QStringLiteral("Shows the selected class's declaration from its compiled unit on the Units page "
+                       "(also: double-click the class)."));
+    // A flat button in the label's row, underlined as a link so that it
+    // reads as something to click.
+    ShowDeclarationBtn->setFlat(true);
+    QFont link = ShowDeclarationBtn->font();
+    link.setUnderline(true);
+    ShowDeclarationBtn->setFont(link);
+    ShowDeclarationBtn->setCursor(Qt::PointingHandCursor);
+    ShowDeclarationBtn->setFixedHeight(infoLabel->fontMetrics().height());
+    ShowDeclarationBtn->setEnabled(false);
+    lay->addWidget(ShowDeclarationBtn, 2, 2, Qt::AlignRight);
     MethodMemo = named(new QPlainTextEdit(p), "MethodMemo");
     MethodMemo->setReadOnly(true);
     MethodMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -69,6 +87,10 @@ ClassesPage::ClassesPage(PackageSession& session, Dialogs& dialogs, const WinePr
     onSignal(this, m_dialogs, ClassUnitListBox, &ListBox::entryClicked, [this] { showUnitClasses(); });
     onSignal(this, m_dialogs, ClassDefListBox, &ListBox::entryClicked, [this] { showClassMembers(); });
     onSignal(this, m_dialogs, ClassMemberListBox, &ListBox::entryClicked, [this] { showMember(); });
+    onSignal(this, m_dialogs, ShowDeclarationBtn, &QPushButton::clicked, [this] { showDeclaration(); });
+    onSignal(this, m_dialogs, ClassDefListBox, &QListWidget::itemDoubleClicked, [this] { showDeclaration(); });
+    connect(ClassDefListBox, &QListWidget::itemSelectionChanged, this,
+            [this] { ShowDeclarationBtn->setEnabled(ClassDefListBox->selectedRow() >= 0); });
 
     // The lists and the class data point into the package: they go before
     // it does. The package a load leaves (whole or partial) is the one
@@ -297,6 +319,17 @@ void ClassesPage::appendMemoBlock(const QString& block)
     cursor.insertText(text);
     MethodMemo->setTextCursor(cursor);
     MethodMemo->ensureCursorVisible();
+}
+
+void ClassesPage::showDeclaration()
+{
+    const int row = ClassDefListBox->selectedRow();
+    const int unitRow = ClassUnitListBox->selectedRow();
+    if (row < 0 || unitRow < 0)
+        return;
+    const NameEncoding encoding = m_package ? m_package->nameEncoding() : NameEncoding::Ansi;
+    emit declarationRequested(nameBytesText(bytesOf(ClassUnitListBox, unitRow), encoding),
+                              nameBytesText(bytesOf(ClassDefListBox, row), encoding));
 }
 
 void ClassesPage::showMember()

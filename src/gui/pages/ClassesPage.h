@@ -17,6 +17,7 @@
 #include <vector>
 
 class QPlainTextEdit;
+class QPushButton;
 
 namespace quillon {
 class LoadedPackage;
@@ -65,17 +66,24 @@ public:
     void showUnitClasses();
     void showClassMembers();
     void showMember();
+    // Asks for the selected class's declaration to be shown from its
+    // compiled unit (declarationRequested).
+    void showDeclaration();
 
     SortedListBox* ClassUnitListBox = nullptr;
     SortedListBox* ClassDefListBox = nullptr;
     SortedListBox* ClassMemberListBox = nullptr;
     QPlainTextEdit* MethodMemo = nullptr;
+    QPushButton* ShowDeclarationBtn = nullptr;
     PanelStatusBar* ClassStatusBar = nullptr;
     ProgressMeter* ClassesOpMeter = nullptr;
 
 signals:
     // The listing pass is to run for the loaded package.
     void listingRequested();
+    // The declaration of class cls of unit is to be shown from the loaded
+    // package's compiled package (on the Units page).
+    void declarationRequested(const QString& unit, const QString& cls);
 
 private:
     struct ClassData;
