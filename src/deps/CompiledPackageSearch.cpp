@@ -46,17 +46,32 @@ std::optional<std::string> inFolder(const std::string& folder, const QString& fi
 
 } // namespace
 
-std::optional<std::string> findCompiledPackage(std::string_view packageFile, const std::vector<std::string>& folders)
+std::vector<std::string> compiledPackageFileNames(std::string_view packageFile,
+                                                  const std::optional<std::string>& ownName)
 {
-    const std::string name = compiledPackageFileName(packageFile);
-    if (name.empty())
-        return std::nullopt;
-    const QString fileName = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-    if (auto own = inFolder(std::string(extractFilePath(packageFile)), fileName))
-        return own;
-    for (const std::string& folder : folders)
-        if (auto found = inFolder(folder, fileName))
-            return found;
+    std::vector<std::string> names;
+    if (std::string byFile = compiledPackageFileName(packageFile); !byFile.empty())
+        names.push_back(std::move(byFile));
+    // An own name is a plain identifier; anything else is not a file name.
+    if (ownName && !ownName->empty() && isAscii(*ownName) && ownName->find_first_of("/\\:") == std::string::npos &&
+        (names.empty() || !sameAsciiIgnoringCase(names.front(), *ownName + ".dcp")))
+        names.push_back(*ownName + ".dcp");
+    return names;
+}
+
+std::optional<std::string> findCompiledPackage(std::string_view packageFile, const std::vector<std::string>& folders,
+                                               const std::optional<std::string>& ownName)
+{
+    const std::vector<std::string> names = compiledPackageFileNames(packageFile, ownName);
+    std::vector<std::string> places{std::string(extractFilePath(packageFile))};
+    places.insert(places.end(), folders.begin(), folders.end());
+    for (const std::string& folder : places) {
+        for (const std::string& name : names) {
+            const QString fileName = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+            if (auto found = inFolder(folder, fileName))
+                return found;
+        }
+    }
     return std::nullopt;
 }
 

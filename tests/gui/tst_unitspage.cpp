@@ -319,6 +319,11 @@ private slots:
         QFETCH(QString, package);
         QFETCH(QString, dcp);
         QCOMPARE(QString::fromStdString(compiledPackageFileName(package.toStdString())), dcp);
+        // The own name adds a second name only when it differs.
+        QCOMPARE(compiledPackageFileNames(package.toStdString(), std::string("vcl")).back(), "vcl.dcp");
+        QCOMPARE(compiledPackageFileNames(package.toStdString(), dcp.chopped(4).toUpper().toStdString()).size(),
+                 size_t(1));
+        QCOMPARE(compiledPackageFileNames(package.toStdString(), std::string("../x")).size(), size_t(1));
     }
 
     // The IDEs' DCP output folders, each platform's, with their macros
@@ -359,7 +364,8 @@ private slots:
         QVERIFY(QFile::copy(kFixtures + "/DemoPkg.dpl", own.filePath("DemoPkg.dpl")));
         const std::string dcp = extendedDcp(D2009, "Pkg", {{"Only", unitWithClasses(D2009, "Only", {})}});
         writeAll(own.filePath("DEMOCTL70.DCP"), QByteArray::fromStdString(dcp));
-        writeAll(extra.filePath("DemoBase70.dcp"), QByteArray::fromStdString(dcp));
+        // Named by the package's own name, without the library suffix.
+        writeAll(extra.filePath("DemoBase.dcp"), QByteArray::fromStdString(dcp));
         units()->setExtraFolders({extra.path().toStdString()});
 
         m_form->loadPackageFile(own.filePath("DemoCtl70.bpl"));
@@ -369,7 +375,7 @@ private slots:
         QCOMPARE(listRows(units()->unitList()).size(), 1);
 
         m_form->loadPackageFile(own.filePath("DemoBase70.bpl"));
-        QCOMPARE(units()->UnitFileEdit->text(), extra.filePath("DemoBase70.dcp"));
+        QCOMPARE(units()->UnitFileEdit->text(), extra.filePath("DemoBase.dcp"));
         m_form->loadPackageFile(own.filePath("DemoPkg.dpl"));
         QVERIFY(units()->UnitFileEdit->text().isEmpty());
         QCOMPARE(units()->unitList()->rowCount(), 0);

@@ -211,7 +211,7 @@ std::optional<std::string> UnitsPage::loadedPackageDcp()
         m_ideFolders = ideDcpFolders(m_prefix);
     std::vector<std::string> folders = *m_ideFolders;
     folders.insert(folders.end(), m_extraFolders.begin(), m_extraFolders.end());
-    return findCompiledPackage(m_session.fileName(), folders);
+    return findCompiledPackage(m_session.fileName(), folders, m_session.package()->ownName());
 }
 
 void UnitsPage::followPackage()
@@ -230,9 +230,19 @@ void UnitsPage::followPackage()
         clearUnits();
         m_boxFromPackage = false;
     }
-    const std::string name = compiledPackageFileName(m_session.fileName());
-    if (!name.empty())
-        setMessage(QStringLiteral("No %1 found for the loaded package.").arg(fileNameText(name)));
+    const std::string names = wantedNames();
+    if (!names.empty())
+        setMessage(QStringLiteral("No %1 found for the loaded package.").arg(fileNameText(names)));
+}
+
+std::string UnitsPage::wantedNames() const
+{
+    const std::optional<std::string> ownName =
+        m_session.package() ? m_session.package()->ownName() : std::optional<std::string>();
+    std::string out;
+    for (const std::string& name : compiledPackageFileNames(m_session.fileName(), ownName))
+        out += (out.empty() ? "" : " or ") + name;
+    return out;
 }
 
 void UnitsPage::clearUnits()
@@ -465,7 +475,7 @@ void UnitsPage::showDeclaration(const QString& unit, const QString& name)
 {
     const std::optional<std::string> dcp = loadedPackageDcp();
     if (!dcp) {
-        const std::string wanted = compiledPackageFileName(m_session.fileName());
+        const std::string wanted = wantedNames();
         throw Error(ErrorKind::NotFound,
                     "No compiled package (" + (wanted.empty() ? std::string(".dcp") : wanted) +
                         ") was found for the loaded package in its folder, the IDE's DCP output folders or the "

@@ -106,6 +106,9 @@ public:
 
 private:
     struct OpenFile;
+    // The names the loaded package's compiled package is looked for by
+    // ("DemoCtl70.dcp or DemoCtl.dcp").
+    std::string wantedNames() const;
     void clearUnits();
     void followPackage();
     // Reads the unit of row whole; its state is set in the list.
