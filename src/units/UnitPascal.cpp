@@ -1018,7 +1018,10 @@ private:
             return head + "\n" + memberSections(*t, &d.members, 0, from(F::D2006) || true) + "end";
         }
         case tag::Record:
-            return (t->flags & 0x01 ? "packed " : "") + recordBody(n, 0, &d.members);
+            // Which bit of the record's first byte means packed is not
+            // known (the same record has 3 there in 2006 and 0 in 10.3),
+            // so packed is not written.
+            return recordBody(n, 0, &d.members);
         case tag::Interface: {
             const bool disp = (t->flags & 0x04) != 0;
             std::string head = disp ? "dispinterface" : "interface";
