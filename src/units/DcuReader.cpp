@@ -1169,7 +1169,7 @@ private:
         case tag::Object:
             return DcuTypeKind::Object;
         case tag::Interface:
-            return i < m_dispTypes.size() && m_dispTypes[i] ? DcuTypeKind::DispInterface : DcuTypeKind::Interface;
+            return (m_out.types[i].flags & 0x04) ? DcuTypeKind::DispInterface : DcuTypeKind::Interface;
         case tag::Enum:
             return DcuTypeKind::Enum;
         case tag::Set:
@@ -1192,7 +1192,7 @@ private:
         case tag::Pointer:
             return DcuTypeKind::Pointer;
         case tag::ProcType:
-            return i < m_methodTypes.size() && m_methodTypes[i] ? DcuTypeKind::MethodType : DcuTypeKind::ProcedureType;
+            return (m_out.types[i].flags & 0x10) ? DcuTypeKind::MethodType : DcuTypeKind::ProcedureType;
         case tag::Float:
             return DcuTypeKind::Float;
         case tag::File:
@@ -1480,7 +1480,6 @@ private:
             const auto result = static_cast<uint32_t>(P());
             typeSlot(number).flags = flags;
             typeSlot(number).base = result;
-            markMethodType(number, (flags & 0x10) != 0);
             return list(ListKind::Params, depth, typeSink(number));
         }
         case tag::Record:
@@ -1542,13 +1541,6 @@ private:
         default:
             return unknown(t, at);
         }
-    }
-
-    void markMethodType(uint32_t number, bool ofObject)
-    {
-        if (m_methodTypes.size() < number)
-            m_methodTypes.resize(number);
-        m_methodTypes[number - 1] = ofObject;
     }
 
     void classDefinition(uint8_t t, uint32_t number, int depth)
@@ -1639,9 +1631,6 @@ private:
             }
         }
         const bool disp = (flags & 0x04) != 0;
-        if (m_dispTypes.size() < number)
-            m_dispTypes.resize(number);
-        m_dispTypes[number - 1] = disp;
         list(disp ? ListKind::Disp : ListKind::Interface, depth, typeSink(number));
     }
 
@@ -1942,8 +1931,6 @@ private:
     std::vector<Pending> m_pending;                      // beside each declaration
     std::unordered_map<uint64_t, uint32_t> m_firstNames; // type number: address of its first name
     std::unordered_set<uint64_t> m_visiblyNamed;         // type numbers named in the source
-    std::vector<bool> m_methodTypes;                     // a procedure type is "of object"
-    std::vector<bool> m_dispTypes;                       // an interface type is a dispinterface
     std::string m_unitName;
     Sink m_sink;
     std::optional<std::string_view> m_dataBlock; // the first code and data block

@@ -9,6 +9,7 @@
 #include "units/DcuTags.h"
 #include "util/AsciiText.h"
 #include "util/Codepage.h"
+#include "util/Utf16Text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -97,42 +98,6 @@ uint16_t readU16(std::string_view b, size_t at)
     return v;
 }
 
-// UTF-16 units as UTF-8; unpaired surrogates become U+FFFD.
-std::string utf8FromUtf16(std::string_view b, size_t at, size_t units)
-{
-    std::string out;
-    for (size_t i = 0; i < units; ++i) {
-        uint32_t c = readU16(b, at + 2 * i);
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
-            const uint32_t low = readU16(b, at + 2 * (i + 1));
-            if (low >= 0xDC00 && low < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            } else {
-                c = 0xFFFD;
-            }
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // A string constant as the unit stores it: the string's memory block with
 // a reference count of -1. Up to 2007: count, length, the bytes, a zero;
 // from 2009 the code page and the character size come first.
@@ -146,7 +111,7 @@ std::optional<std::string> stringConstant(std::string_view b, bool from2009)
         if ((elementSize != 1 && elementSize != 2) || uint64_t{length} * elementSize > b.size() - 12)
             return std::nullopt;
         if (elementSize == 2)
-            return utf8FromUtf16(b, 12, length);
+            return utf16BytesToUtf8(ByteView(reinterpret_cast<const uint8_t*>(b.data()) + 12, uint64_t{length} * 2));
         return std::string(b.substr(12, length));
     }
     if (b.size() < 8 || readU32(b, 0) != 0xFFFFFFFF)

@@ -308,7 +308,7 @@ uint32_t DcuBuilder::recordType(const std::vector<Field>& fields)
     return t;
 }
 
-uint32_t DcuBuilder::classHead(uint32_t parent)
+uint32_t DcuBuilder::classHead(uint32_t parent, int64_t instanceSize)
 {
     const uint32_t t = typeCommon(0x46);
     if (from(F::D2006))
@@ -320,7 +320,7 @@ uint32_t DcuBuilder::classHead(uint32_t parent)
             packed(0);
         byte(0);
     }
-    packed(parent).packed(0).packedSigned(4);
+    packed(parent).packed(0).packedSigned(instanceSize);
     packed(0).packed(0).packed(0).packed(0);
     if (from(F::D8))
         packed(0);
@@ -352,26 +352,7 @@ DcuBuilder& DcuBuilder::property(std::string_view n, uint32_t type, uint32_t rea
 uint32_t DcuBuilder::classType(uint32_t parent, const std::vector<Field>& fields, const std::vector<Method>& methods,
                                const std::string& property, uint32_t propertyType)
 {
-    const uint32_t t = typeCommon(0x46);
-    if (from(F::D2006))
-        byte(0);
-    if (from(F::D2009)) {
-        if (from(F::XE2))
-            byte(0);
-        else
-            packed(0);
-        byte(0);
-    }
-    packed(parent).packed(0).packedSigned(static_cast<int64_t>(4 + 4 * fields.size()));
-    packed(0).packed(0).packed(0).packed(0);
-    if (from(F::D8))
-        packed(0);
-    else
-        byte(0);
-    if (from(F::D2010))
-        packed(0);
-    if (from(F::D3))
-        packedSigned(0); // no interfaces
+    const uint32_t t = classHead(parent, static_cast<int64_t>(4 + 4 * fields.size()));
     members(fields, methods, false);
     if (!property.empty()) {
         // Read by the first field, which the class's first member address

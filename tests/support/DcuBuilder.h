@@ -90,7 +90,7 @@ public:
                        const std::string& property = {}, uint32_t propertyType = 0);
     // The head of a class whose members the test writes itself (fields,
     // methods, property), closed by endList().
-    uint32_t classHead(uint32_t parent);
+    uint32_t classHead(uint32_t parent, int64_t instanceSize = 4);
     DcuBuilder& endList() { return byte(0x63); }
     uint32_t interfaceType(uint32_t parent, const std::vector<Method>& methods, bool disp = false);
 
