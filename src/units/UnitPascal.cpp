@@ -354,7 +354,7 @@ private:
                 const DcuTypeSlot* a = type(element);
                 if (!a || a->tag != tag::Array || (k > 0 && typeName(element)))
                     break;
-                out += (k ? ", " : "") + indexText(a->index, depth);
+                out += (k ? ", " : "") + typeRef(a->index, depth);
                 element = a->base;
             }
             return out + "] of " + typeRef(element, depth);
@@ -390,17 +390,6 @@ private:
         default:
             return "?";
         }
-    }
-
-    // An array's index: a named type by its name, a range by its bounds.
-    std::string indexText(uint32_t n, int depth) const
-    {
-        if (std::optional<std::string> name = typeName(n))
-            return *name;
-        const DcuTypeSlot* t = type(n);
-        if (t && t->tag == tag::Enum)
-            return structure(n, depth + 1);
-        return structure(n, depth + 1);
     }
 
     static std::string floatName(uint64_t kind)
@@ -980,7 +969,7 @@ private:
             std::string head = "object";
             if (t->base)
                 head += "(" + typeRef(t->base) + ")";
-            return head + "\n" + memberSections(*t, &d.members, 0, from(F::D2006) || true) + "end";
+            return head + "\n" + memberSections(*t, &d.members, 0, true) + "end";
         }
         case tag::Record:
             // Which bit of the record's first byte means packed is not
