@@ -86,7 +86,8 @@ bool hasSignature(const PascalDeclaration& d)
 {
     return d.kind == DcuDeclarationKind::Procedure || d.kind == DcuDeclarationKind::Function ||
            (d.kind == DcuDeclarationKind::Type &&
-            (d.typeKind == DcuTypeKind::ProcedureType || d.typeKind == DcuTypeKind::MethodType));
+            (d.typeKind == DcuTypeKind::ProcedureType || d.typeKind == DcuTypeKind::MethodType ||
+             d.typeKind == DcuTypeKind::ReferenceType));
 }
 
 std::string declarationJson(const PascalDeclaration& d)

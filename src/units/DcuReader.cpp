@@ -1169,6 +1169,8 @@ private:
         case tag::Object:
             return DcuTypeKind::Object;
         case tag::Interface:
+            if (m_out.types[i].flags & 0x80)
+                return DcuTypeKind::ReferenceType;
             return (m_out.types[i].flags & 0x04) ? DcuTypeKind::DispInterface : DcuTypeKind::Interface;
         case tag::Enum:
             return DcuTypeKind::Enum;
@@ -1223,7 +1225,7 @@ private:
         uint64_t result = 0;
         if (!isCompilerRoutine(n.name)) {
             if (from(F::D3))
-                P();
+                slot(address).routineFlags = P();
             result = P();
             slot(address).type = static_cast<uint32_t>(result);
             if (from(F::D8))
@@ -1996,6 +1998,8 @@ const char* typeKindText(DcuTypeKind kind)
         return "procedure type";
     case DcuTypeKind::MethodType:
         return "method type";
+    case DcuTypeKind::ReferenceType:
+        return "reference type";
     case DcuTypeKind::Float:
         return "float";
     case DcuTypeKind::Alias:

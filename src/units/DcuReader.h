@@ -93,6 +93,7 @@ enum class DcuTypeKind : uint8_t {
     Generic,
     File,
     Variant,
+    ReferenceType, // "reference to function ...": an interface the unit flags as such
 };
 
 struct DcuDeclaration {
@@ -119,7 +120,8 @@ struct DcuDeclaration {
 //     (the parameters, by address)
 //   record, object, class: base (the parent), flags, members (fields,
 //     methods and properties by address); class: interfaces
-//   interface: base (the parent), flags ($04 dispinterface), guid, members
+//   interface: base (the parent), flags ($04 dispinterface, $80 "reference to"
+//     type whose one method is Invoke), guid, members
 //   imported type: importUnit (its uses record's place in interfaceUses or
 //     implementationUses, see DcuUnit::importUnitName)
 struct DcuTypeSlot {
@@ -172,6 +174,12 @@ struct DcuAddressSlot {
     uint32_t write = 0;
     uint32_t stored = 0;
     int64_t defaultValue = 0;
+    // A routine's own flags word (Delphi 3 on). From Delphi 2005 the bits
+    // measured are: 0x01 class method, 0x02 function, 0x04 and 0x40 a
+    // method with Self, 0x08 no parameters, 0x20 abstract, 0x80
+    // constructor, 0x100 destructor, 0x800 overload, 0x40000 final,
+    // 0x2000000 inline.
+    uint64_t routineFlags = 0;
     std::string bytes;
     std::vector<uint32_t> members;
 };

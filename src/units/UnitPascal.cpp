@@ -29,6 +29,21 @@ using F = DcuFormat;
 // hostile unit may nest unnamed types without end or in a cycle.
 constexpr int MaxTypeDepth = 16;
 
+// The bits of a routine's flags word, from Delphi 2005 (measured on the
+// samples of 2005 to 12 against their sources and the run-time library's
+// declarations).
+namespace routine {
+constexpr uint64_t ClassMethod = 0x01;
+constexpr uint64_t HasSelf = 0x44; // either bit: a method that gets Self
+constexpr uint64_t Abstract = 0x20;
+constexpr uint64_t Overload = 0x800;
+constexpr uint64_t Final = 0x40000;
+constexpr uint64_t Inline = 0x2000000;
+} // namespace routine
+
+// A property flag: the default array property of its class.
+constexpr uint64_t DefaultProperty = 0x20;
+
 // The value a property stores for "no default" and "no index".
 constexpr int64_t NoValue = std::numeric_limits<int32_t>::min();
 
@@ -756,7 +771,32 @@ private:
         return "";
     }
 
-    PascalMember member(uint32_t a, const DcuTypeSlot& owner, int depth) const
+    // A routine's flags word where its bits are known.
+    uint64_t routineWord(const DcuAddressSlot* proc) const
+    {
+        return proc && proc->tag == tag::Proc && from(F::D2005) ? proc->routineFlags : 0;
+    }
+
+    // The directives a method's or routine's flags word keeps, after the
+    // binding (virtual, override...): "abstract", "final", "static",
+    // "overload" and "inline", in the order Delphi's own sources use.
+    static std::string routineDirectives(uint64_t word, bool isStatic, bool overloaded)
+    {
+        std::string out;
+        if (word & routine::Abstract)
+            out += " abstract;";
+        if (word & routine::Final)
+            out += " final;";
+        if (isStatic)
+            out += " static;";
+        if (overloaded || (word & routine::Overload))
+            out += " overload;";
+        if (word & routine::Inline)
+            out += " inline;";
+        return out;
+    }
+
+    PascalMember member(uint32_t a, const DcuTypeSlot& owner, int depth, bool overloaded = false) const
     {
         const DcuAddressSlot& m = *address(a);
         PascalMember out;
@@ -780,6 +820,7 @@ private:
         case tag::Constructor:
         case tag::Destructor: {
             Signature s;
+            uint64_t word = 0;
             if (inInterface) {
                 // The address is the procedure type with the parameters.
                 const DcuTypeSlot* p = type(m.target);
@@ -787,8 +828,11 @@ private:
                     s = signature(p->members, p->base, p->callingConvention, depth);
             } else if (const DcuAddressSlot* p = address(m.target)) {
                 s = signature(p->members, p->type, p->callingConvention, depth);
+                word = routineWord(p);
             }
-            const bool isClass = s.classMethod || (!inInterface && s.hasSelf == false && classMember(m));
+            // A static class method gets neither Self nor the class.
+            const bool isStatic = m.tag == tag::Method && (word & routine::ClassMethod) && !(word & routine::HasSelf);
+            const bool isClass = isStatic || s.classMethod || (!inInterface && s.hasSelf == false && classMember(m));
             std::string head;
             if (m.tag == tag::Constructor) {
                 out.kind = "constructor";
@@ -810,6 +854,7 @@ private:
             if (s.callingConvention != "register")
                 out.text += " " + s.callingConvention + ";";
             out.text += methodDirectives(m, inInterface);
+            out.text += routineDirectives(word, isStatic, overloaded);
             if (inInterface && owner.flags & 0x04)
                 out.text += " dispid " + decimal(m.value) + ";";
             out.parameters = std::move(s.parameters);
@@ -843,6 +888,7 @@ private:
     std::string propertyText(const DcuAddressSlot& p, int depth) const
     {
         std::string out = "property " + p.name;
+        bool isArray = false;
         // A property redeclared to change its visibility has no type.
         if (p.type) {
             // An array property's type is the signature of its reader: the
@@ -851,6 +897,7 @@ private:
             uint32_t valueType = p.type;
             const DcuTypeSlot* t = type(p.type);
             if (t && t->tag == tag::ProcType && !typeName(p.type)) {
+                isArray = true;
                 std::vector<PascalParameter> params = signature(t->members, t->base, 0, depth).parameters;
                 if (p.value != NoValue && !params.empty())
                     params.pop_back();
@@ -872,12 +919,16 @@ private:
             out += " stored " + s;
         if (p.defaultValue != NoValue && p.type)
             out += " default " + ordinalText(p.type, p.defaultValue);
-        return out + ";";
+        out += ";";
+        if (isArray && (p.flags & DefaultProperty))
+            out += " default;";
+        return out;
     }
 
     // The members of a class, record, object or interface, with their
     // visibility sections (none in an interface).
-    std::string memberSections(const DcuTypeSlot& t, std::vector<PascalMember>* members, int depth, bool sections) const
+    std::string memberSections(const DcuTypeSlot& t, std::vector<PascalMember>* members, int depth, bool sections,
+                               const std::vector<uint32_t>* list = nullptr) const
     {
         std::string out;
         std::string current;
@@ -888,15 +939,14 @@ private:
             if (s && (s->tag == tag::Method || s->tag == tag::Constructor))
                 ++methodNames[s->name];
         }
-        for (const uint32_t a : t.members) {
+        for (const uint32_t a : list ? *list : t.members) {
             const DcuAddressSlot* s = address(a);
             if (!s || s->name.empty() || s->name.front() == '.' || !step() ||
                 (s->tag != tag::Field && s->tag != tag::ClassVar && s->tag != tag::Var && s->tag != tag::Method &&
                  s->tag != tag::Constructor && s->tag != tag::Destructor && s->tag != tag::Property))
                 continue;
-            PascalMember m = member(a, t, depth);
-            if ((s->tag == tag::Method || s->tag == tag::Constructor) && methodNames[s->name] > 1)
-                m.text += " overload;";
+            PascalMember m =
+                member(a, t, depth, (s->tag == tag::Method || s->tag == tag::Constructor) && methodNames[s->name] > 1);
             if (sections && m.visibility != current) {
                 out += m.visibility + "\n";
                 current = m.visibility;
@@ -915,13 +965,147 @@ private:
             return "?";
         // Records keep no sections unless a member is not public.
         bool sections = false;
+        std::vector<uint32_t> fields;
         for (const uint32_t a : t->members) {
             const DcuAddressSlot* s = address(a);
             if (s && (s->tag == tag::Field || s->tag == tag::Method || s->tag == tag::Property) &&
                 visibility(*s) != "public")
                 sections = from(F::D2006);
+            if (s && s->tag == tag::Field && !s->name.empty())
+                fields.push_back(a);
         }
-        return "record\n" + memberSections(*t, members, depth, sections) + "end";
+        const std::string head = misaligned(fields) ? "packed record\n" : "record\n";
+
+        // The variant part starts with the first field laid out at or after
+        // the offset a later field goes back to; it is the record's last part.
+        const std::optional<int64_t> base = variantBase(fields);
+        if (!base)
+            return head + memberSections(*t, members, depth, sections) + "end";
+        std::vector<uint32_t> fixed;
+        std::vector<uint32_t> variant;
+        for (const uint32_t a : t->members) {
+            const DcuAddressSlot* s = address(a);
+            if (variant.empty() && !(s && s->tag == tag::Field && !s->name.empty() && s->value >= *base))
+                fixed.push_back(a);
+            else if (s && s->tag == tag::Field && !s->name.empty())
+                variant.push_back(a);
+            else if (s && !s->name.empty() && s->name.front() != '.')
+                return head + memberSections(*t, members, depth, sections) + "end"; // not a variant part after all
+        }
+        std::string out = head + memberSections(*t, members, depth, sections, &fixed);
+        out += "  case Integer of\n";
+        for (const std::string& alternative : alternatives(*t, variant, *base, depth, members))
+            out += "    " + alternative + ";\n";
+        return out + "end";
+    }
+
+    // Where a record's fields go back to an earlier offset (or stay at the
+    // same one): the variant part's start. The unit keeps neither the
+    // selector nor the case labels, only the offsets, so the alternatives
+    // are written "case Integer of" with labels counted from 0.
+    std::optional<int64_t> variantBase(const std::vector<uint32_t>& fields) const
+    {
+        for (size_t i = 1; i < fields.size(); ++i) {
+            const int64_t offset = address(fields[i])->value;
+            if (offset <= address(fields[i - 1])->value)
+                return offset;
+        }
+        return std::nullopt;
+    }
+
+    // The alternatives of a variant part laid out from base, one text each
+    // ("0: (A: Integer; B: Byte)"); a nested variant part is written inside
+    // its alternative.
+    std::vector<std::string> alternatives(const DcuTypeSlot& owner, const std::vector<uint32_t>& fields, int64_t base,
+                                          int depth, std::vector<PascalMember>* members) const
+    {
+        std::vector<std::vector<uint32_t>> groups;
+        for (const uint32_t a : fields) {
+            if (groups.empty() || address(a)->value == base)
+                groups.emplace_back();
+            groups.back().push_back(a);
+        }
+        std::vector<std::string> out;
+        for (size_t g = 0; g < groups.size(); ++g) {
+            if (!step())
+                break;
+            std::string text = decimal(static_cast<int64_t>(g)) + ": (";
+            const std::optional<int64_t> nested = depth < MaxTypeDepth ? variantBase(groups[g]) : std::nullopt;
+            std::vector<uint32_t> inner;
+            bool first = true;
+            for (const uint32_t a : groups[g]) {
+                if (nested && (!inner.empty() || address(a)->value >= *nested)) {
+                    inner.push_back(a);
+                    continue;
+                }
+                PascalMember m = member(a, owner, depth + 1);
+                text += (first ? "" : " ") + m.text;
+                first = false;
+                if (members)
+                    members->push_back(std::move(m));
+            }
+            if (!inner.empty()) {
+                text += std::string(first ? "" : " ") + "case Integer of ";
+                const std::vector<std::string> sub = alternatives(owner, inner, *nested, depth + 1, members);
+                for (size_t i = 0; i < sub.size(); ++i)
+                    text += (i ? "; " : "") + sub[i];
+            } else if (!first && text.back() == ';') {
+                text.pop_back();
+            }
+            out.push_back(text + ")");
+        }
+        return out;
+    }
+
+    // A field's natural alignment where the unit tells it: the size of an
+    // ordinal, float, pointer or reference of 2, 4 or 8 bytes; 0 if unknown.
+    int alignmentOf(uint32_t n) const
+    {
+        const DcuTypeSlot* t = type(n);
+        if (!t)
+            return 0;
+        int64_t size = 0;
+        switch (t->tag) {
+        case tag::ImportedType:
+        case tag::ImportedTypeAlias: {
+            const std::optional<std::string> name = typeName(n);
+            size = name ? importedScalar(*name).size : 0;
+            break;
+        }
+        case tag::BoolRange:
+        case tag::CharRange:
+        case tag::IntRange:
+        case tag::WideCharRange:
+        case tag::WideRange:
+        case tag::Enum:
+        case tag::Float:
+        case tag::Pointer:
+        case tag::Class:
+        case tag::ClassOf:
+        case tag::AnsiString:
+        case tag::WideString:
+        case tag::UnicodeString:
+        case tag::Interface:
+        case tag::DynArray:
+            size = t->size;
+            break;
+        default:
+            break;
+        }
+        return size == 2 || size == 4 || size == 8 ? static_cast<int>(size) : 0;
+    }
+
+    // A field laid out off its natural alignment: only a packed record
+    // does that (Delphi aligns fields to their size, up to 8 bytes).
+    bool misaligned(const std::vector<uint32_t>& fields) const
+    {
+        for (const uint32_t a : fields) {
+            const DcuAddressSlot* f = address(a);
+            const int align = alignmentOf(f->type);
+            if (align && f->value >= 0 && f->value % align != 0)
+                return true;
+        }
+        return false;
     }
 
     std::string classHead(const DcuTypeSlot& t, int depth) const
@@ -955,6 +1139,32 @@ private:
         return out + "}']";
     }
 
+    // "reference to function(...): R": the unit keeps it as an interface
+    // whose one method, Invoke, has the signature.
+    std::string referenceType(const DcuTypeSlot& t, PascalDeclaration& d) const
+    {
+        for (const uint32_t a : t.members) {
+            const DcuAddressSlot* m = address(a);
+            if (!m || m->tag != tag::Method || !sameName(m->name, "Invoke"))
+                continue;
+            const DcuTypeSlot* p = type(m->target);
+            if (!p || p->tag != tag::ProcType)
+                break;
+            const Signature s = signature(p->members, p->base, p->callingConvention, 0);
+            std::string out = std::string("reference to ") + (s.result ? "function" : "procedure");
+            out += parameterList(s.parameters);
+            if (s.result)
+                out += ": " + *s.result;
+            if (s.callingConvention != "register")
+                out += "; " + s.callingConvention;
+            d.parameters = s.parameters;
+            d.result = s.result;
+            d.callingConvention = s.callingConvention;
+            return out;
+        }
+        return "reference to procedure (* signature not found *)";
+    }
+
     // A type declaration's right-hand side with its members.
     std::string definition(uint32_t n, PascalDeclaration& d) const
     {
@@ -973,10 +1183,12 @@ private:
         }
         case tag::Record:
             // Which bit of the record's first byte means packed is not
-            // known (the same record has 3 there in 2006 and 0 in 10.3),
-            // so packed is not written.
+            // known (the same record has 3 there in 2006 and 0 in 10.3):
+            // the field offsets tell it instead.
             return recordBody(n, 0, &d.members);
         case tag::Interface: {
+            if (t->flags & 0x80)
+                return referenceType(*t, d);
             const bool disp = (t->flags & 0x04) != 0;
             std::string head = disp ? "dispinterface" : "interface";
             if (t->base && !disp)
@@ -1055,8 +1267,8 @@ private:
             out.text += ";";
             if (sig.callingConvention != "register")
                 out.text += " " + sig.callingConvention + ";";
-            if (m_overloaded.count(d.name))
-                out.text += " overload;";
+            out.text += routineDirectives(routineWord(s) & (routine::Overload | routine::Inline), false,
+                                          m_overloaded.count(d.name) != 0);
             out.parameters = sig.parameters;
             out.result = sig.result;
             out.callingConvention = sig.callingConvention;

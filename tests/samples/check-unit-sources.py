@@ -236,9 +236,10 @@ def parse_body(toks, i, what):
             while toks[j] != ";":
                 j += 1
             j += 1
-            if j < len(toks) and toks[j].lower() == "default" and toks[j + 1] == ";":
+            default = j < len(toks) and toks[j].lower() == "default" and toks[j + 1] == ";"
+            if default:
                 j += 2
-            members.append(dict(name=name, kind="property", visibility=visibility, type=typ))
+            members.append(dict(name=name, kind="property", visibility=visibility, type=typ, default=default))
             class_member = False
             i = j
             continue
@@ -333,6 +334,8 @@ def check(cli, dcu, pas):
                 t = member_type(g)
                 if t is None or not same_type(m["type"], t, unicode):
                     problems.append(f"{where}: type {t}, source {m['type']}")
+            if m["kind"] == "property" and m["default"] != g["text"].endswith("; default;"):
+                problems.append(f"{where}: default array property {not m['default']}, source {m['default']}")
             if "params" in m:
                 problems += compare_params(where, m["params"], g.get("parameters", []), unicode)
                 if m["result"] and not (g.get("result") and same_type(m["result"], g["result"], unicode)):

@@ -264,6 +264,8 @@ void DcuBuilder::members(const std::vector<Field>& fields, const std::vector<Met
     for (const Field& f : fields) {
         tag(0x2C);
         memberHead(f.name, f.flags);
+        if (f.offset >= 0)
+            offset = f.offset;
         packed(f.type).packedSigned(offset);
         offset += 4;
     }
@@ -374,7 +376,7 @@ uint32_t DcuBuilder::classType(uint32_t parent, const std::vector<Field>& fields
     return t;
 }
 
-uint32_t DcuBuilder::interfaceType(uint32_t parent, const std::vector<Method>& methods, bool disp)
+uint32_t DcuBuilder::interfaceType(uint32_t parent, const std::vector<Method>& methods, uint8_t flags)
 {
     const uint32_t t = typeCommon(0x54);
     if (from(F::D2009))
@@ -382,7 +384,7 @@ uint32_t DcuBuilder::interfaceType(uint32_t parent, const std::vector<Method>& m
     packed(parent).packedSigned(static_cast<int64_t>(methods.size()));
     for (int i = 0; i < 16; ++i)
         byte(static_cast<uint8_t>(0x10 + i));
-    byte(disp ? 0x04 : 0);
+    byte(flags);
     if (from(F::D8)) {
         if (from(F::D2010))
             packed(0);
@@ -442,7 +444,7 @@ DcuBuilder& DcuBuilder::dataBlock(std::string_view bytes)
 }
 
 DcuBuilder& DcuBuilder::procedure(std::string_view n, uint32_t result, const std::vector<Param>& params, bool visible,
-                                  uint8_t callingConvention)
+                                  uint8_t callingConvention, uint64_t routineFlags)
 {
     byte(0x28);
     common(n, visible);
@@ -453,7 +455,7 @@ DcuBuilder& DcuBuilder::procedure(std::string_view n, uint32_t result, const std
     if (n.empty() || n.front() == '.' || n.front() == '$')
         return *this;
     if (from(F::D3))
-        packed(0);
+        packed(routineFlags);
     packed(result);
     if (from(F::D8))
         packed(0);

@@ -43,6 +43,7 @@ public:
         std::string name;
         uint32_t type = 0;
         uint64_t flags = 2;
+        int64_t offset = -1; // -1: 4 bytes after the field before (the first at 4)
     };
     struct Method {
         std::string name;
@@ -92,7 +93,8 @@ public:
     // methods, property), closed by endList().
     uint32_t classHead(uint32_t parent, int64_t instanceSize = 4);
     DcuBuilder& endList() { return byte(0x63); }
-    uint32_t interfaceType(uint32_t parent, const std::vector<Method>& methods, bool disp = false);
+    // flags: $04 dispinterface, $80 a "reference to" type (one method, Invoke).
+    uint32_t interfaceType(uint32_t parent, const std::vector<Method>& methods, uint8_t flags = 0);
 
     // Declarations; visible ones belong to the interface.
     DcuBuilder& typeName(std::string_view n, uint32_t type, bool visible = true);
@@ -107,9 +109,10 @@ public:
     DcuBuilder& dataBlock(std::string_view bytes);
     // A procedure record; result 0 or a void type makes a procedure. Returns
     // its address through lastAddress().
-    // callingConvention is 0 (register) or the tag $81 to $84.
+    // callingConvention is 0 (register) or the tag $81 to $84;
+    // routineFlags the routine's flags word (abstract, inline...).
     DcuBuilder& procedure(std::string_view n, uint32_t result, const std::vector<Param>& params = {},
-                          bool visible = true, uint8_t callingConvention = 0);
+                          bool visible = true, uint8_t callingConvention = 0, uint64_t routineFlags = 0);
     // A property of the class being built: its type, read and write
     // accessors (addresses, 0 for none) and default (INT32_MIN for none).
     DcuBuilder& property(std::string_view n, uint32_t type, uint32_t read, uint32_t write, int64_t defaultValue,
