@@ -1033,27 +1033,33 @@ private:
     }
 
     // A constant's type, kind, size and value, into the constant's slot.
+    // A constant's type, kind and value as a constant record (and an
+    // attribute's argument) keeps them.
+    DcuAttributeArgument readConstant()
+    {
+        DcuAttributeArgument c;
+        c.type = static_cast<uint32_t>(P());
+        if (from(F::D5))
+            c.constKind = static_cast<uint8_t>(P());
+        const uint64_t size = count(1);
+        c.hasValue = size == 0 && !(from(F::XE2) && c.constKind == 4);
+        if (c.hasValue)
+            c.value = I();
+        else
+            c.bytes = std::string(bytesAsText(size));
+        return c;
+    }
+
     uint64_t constantValue(uint32_t address)
     {
-        const uint64_t type = P();
-        uint64_t kind = 0;
-        if (from(F::D5))
-            kind = P();
-        const uint64_t size = count(1);
-        int64_t value = 0;
-        std::string_view bytes;
-        const bool ordinal = size == 0 && !(from(F::XE2) && kind == 4);
-        if (ordinal)
-            value = I();
-        else
-            bytes = bytesAsText(size);
+        DcuAttributeArgument c = readConstant();
         DcuAddressSlot& a = slot(address);
-        a.type = static_cast<uint32_t>(type);
-        a.constKind = static_cast<uint8_t>(kind);
-        a.hasValue = ordinal;
-        a.value = value;
-        a.bytes = std::string(bytes);
-        return type;
+        a.type = c.type;
+        a.constKind = c.constKind;
+        a.hasValue = c.hasValue;
+        a.value = c.value;
+        a.bytes = std::move(c.bytes);
+        return a.type;
     }
 
     void constant(uint64_t at, ListKind kind)
@@ -1667,7 +1673,7 @@ private:
                 return;
             switch (sub) {
             case 1: {
-                P();
+                const uint64_t subject = P();
                 const uint64_t g = P();
                 const bool era2005 = from(F::D2005) && before(F::D2009);
                 if (from(F::D2006) && before(F::D10_1) && !isIOS() && !(isAndroid() && before(F::D10_4)) &&
@@ -1679,7 +1685,7 @@ private:
                     if (g & 1)
                         ndx();
                     if (from(F::XE6) && (g & 0x80000000))
-                        attributes();
+                        attributes(subject);
                 }
                 if ((era2005 && (g & 0x80000)) || (from(F::D2009) && (g & 0x40000)))
                     inlineBlock();
@@ -1786,13 +1792,21 @@ private:
         }
     }
 
-    void attributes()
+    // The attributes on the declaration or member at subject: each names
+    // its constructor (an address), then the attribute class (a type
+    // number; measured on XE6 to 12 units against their sources), then its
+    // arguments.
+    void attributes(uint64_t subject)
     {
         const uint64_t n = count(4);
+        std::vector<DcuAttribute> found;
         for (uint64_t i = 0; i < n && ok(); ++i) {
-            refAddress(P());
+            DcuAttribute attribute;
+            const uint64_t constructor = P();
+            refAddress(constructor);
             P();
-            P();
+            attribute.type = static_cast<uint32_t>(P());
+            attribute.constructor = static_cast<uint32_t>(constructor);
             const uint64_t m = count(2);
             for (uint64_t j = 0; j < m && ok(); ++j) {
                 const uint64_t argAt = m_pos;
@@ -1800,14 +1814,25 @@ private:
                 if (kind == 0) {
                     // A constant as a const record holds it: type, kind,
                     // size and value.
-                    constantValue(0);
+                    attribute.arguments.push_back(readConstant());
                 } else if (kind == 1) {
                     P();
-                    refAddress(P());
+                    const uint64_t reference = P();
+                    refAddress(reference);
+                    DcuAttributeArgument a;
+                    a.isConstant = false;
+                    a.reference = static_cast<uint32_t>(reference);
+                    attribute.arguments.push_back(std::move(a));
                 } else if (ok()) {
                     return fail(argAt, "an attribute argument of unknown kind " + std::to_string(kind));
                 }
             }
+            found.push_back(std::move(attribute));
+        }
+        if (ok() && !found.empty() && subject >= 1 && subject <= m_out.addresses.size()) {
+            std::vector<DcuAttribute>& list = m_out.attributes[static_cast<uint32_t>(subject)];
+            for (DcuAttribute& a : found)
+                list.push_back(std::move(a));
         }
     }
 

@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quillon {
@@ -184,6 +185,26 @@ struct DcuAddressSlot {
     std::vector<uint32_t> members;
 };
 
+// An attribute on a declaration or member ([Name(arguments)]): the
+// attribute class by type number, its constructor by address, and each
+// argument: a constant (type, kind, value or bytes, as a constant record
+// keeps them) or a reference to an address.
+struct DcuAttributeArgument {
+    bool isConstant = true;
+    uint32_t type = 0;
+    uint8_t constKind = 0;
+    bool hasValue = false;
+    int64_t value = 0;
+    std::string bytes;
+    uint32_t reference = 0; // not a constant: the address it names
+};
+
+struct DcuAttribute {
+    uint32_t type = 0;
+    uint32_t constructor = 0;
+    std::vector<DcuAttributeArgument> arguments;
+};
+
 struct DcuUnit {
     DcuIdentity identity;
     uint32_t size = 0;                       // the header's size field
@@ -195,8 +216,10 @@ struct DcuUnit {
     std::vector<DcuDeclaration> declarations;
     std::vector<DcuTypeSlot> types;        // type n is types[n - 1]
     std::vector<DcuAddressSlot> addresses; // address n is addresses[n - 1]
-    bool complete = false;                 // the walk reached the end tag
-    std::optional<Failure> problem;        // why it stopped early (Malformed, with the offset)
+    // The attributes the unit keeps (XE6 on), by the address they are on.
+    std::unordered_map<uint32_t, std::vector<DcuAttribute>> attributes;
+    bool complete = false;          // the walk reached the end tag
+    std::optional<Failure> problem; // why it stopped early (Malformed, with the offset)
 };
 
 struct DcuReadOptions {

@@ -771,6 +771,44 @@ private:
         return "";
     }
 
+    // "[Name(arguments)]" for each attribute the unit keeps on address a,
+    // "" when it has none. Delphi lets FooAttribute be written Foo.
+    std::string attributeText(uint32_t a) const
+    {
+        const auto it = m_unit.attributes.find(a);
+        if (it == m_unit.attributes.end())
+            return "";
+        std::string out;
+        for (const DcuAttribute& attribute : it->second) {
+            if (!step())
+                break;
+            std::string name = typeRef(attribute.type);
+            constexpr std::string_view suffix = "Attribute";
+            if (name.size() > suffix.size() && name.ends_with(suffix))
+                name.resize(name.size() - suffix.size());
+            out += "[" + name;
+            for (size_t i = 0; i < attribute.arguments.size(); ++i) {
+                const DcuAttributeArgument& arg = attribute.arguments[i];
+                out += i ? ", " : "(";
+                if (arg.isConstant) {
+                    DcuAddressSlot c;
+                    c.tag = tag::Const;
+                    c.type = arg.type;
+                    c.constKind = arg.constKind;
+                    c.hasValue = arg.hasValue;
+                    c.value = arg.value;
+                    c.bytes = arg.bytes;
+                    out += constantText(c);
+                } else {
+                    const DcuAddressSlot* r = address(arg.reference);
+                    out += r && !r->name.empty() ? r->name : "?";
+                }
+            }
+            out += attribute.arguments.empty() ? "]" : ")]";
+        }
+        return out;
+    }
+
     // A routine's flags word where its bits are known.
     uint64_t routineWord(const DcuAddressSlot* proc) const
     {
@@ -870,6 +908,14 @@ private:
         }
     }
 
+    PascalMember memberWithAttributes(uint32_t a, const DcuTypeSlot& owner, int depth, bool overloaded = false) const
+    {
+        PascalMember m = member(a, owner, depth, overloaded);
+        if (const std::string attributes = attributeText(a); !attributes.empty())
+            m.text = attributes + " " + m.text;
+        return m;
+    }
+
     // A property's accessor by its member name: a method's accessor may be
     // its procedure record, named "TClass.Method".
     std::string accessorName(uint32_t a) const
@@ -945,8 +991,8 @@ private:
                 (s->tag != tag::Field && s->tag != tag::ClassVar && s->tag != tag::Var && s->tag != tag::Method &&
                  s->tag != tag::Constructor && s->tag != tag::Destructor && s->tag != tag::Property))
                 continue;
-            PascalMember m =
-                member(a, t, depth, (s->tag == tag::Method || s->tag == tag::Constructor) && methodNames[s->name] > 1);
+            PascalMember m = memberWithAttributes(
+                a, t, depth, (s->tag == tag::Method || s->tag == tag::Constructor) && methodNames[s->name] > 1);
             if (sections && m.visibility != current) {
                 out += m.visibility + "\n";
                 current = m.visibility;
@@ -1038,7 +1084,7 @@ private:
                     inner.push_back(a);
                     continue;
                 }
-                PascalMember m = member(a, owner, depth + 1);
+                PascalMember m = memberWithAttributes(a, owner, depth + 1);
                 text += (first ? "" : " ") + m.text;
                 first = false;
                 if (members)
@@ -1278,6 +1324,8 @@ private:
             out.text = d.name + ";";
             break;
         }
+        if (const std::string attributes = attributeText(d.address); !attributes.empty())
+            out.text = attributes + "\n" + out.text;
         return out;
     }
 

@@ -181,11 +181,13 @@ def parse_body(toks, i, what):
             i += 1
         i += 1
     class_member = False
+    attributes = []  # the names of the attributes on the next member
     while i < len(toks):
         t = toks[i].lower()
         if t == "end":
             return i + 1, members
         if t == "[":  # attributes
+            attributes.append(toks[i + 1])
             while i < len(toks) and toks[i] != "]":
                 i += 1
             i += 1
@@ -207,7 +209,9 @@ def parse_body(toks, i, what):
             k = "method" if kind in ("procedure", "function") else kind
             if class_member and k == "method":
                 k = "class method"
-            members.append(dict(name=name, kind=k, visibility=visibility, params=params, result=result))
+            members.append(dict(name=name, kind=k, visibility=visibility, params=params, result=result,
+                                attributes=attributes))
+            attributes = []
             class_member = False
             i = j + 1
             # Directives after the heading.
@@ -239,7 +243,9 @@ def parse_body(toks, i, what):
             default = j < len(toks) and toks[j].lower() == "default" and toks[j + 1] == ";"
             if default:
                 j += 2
-            members.append(dict(name=name, kind="property", visibility=visibility, type=typ, default=default))
+            members.append(dict(name=name, kind="property", visibility=visibility, type=typ, default=default,
+                                attributes=attributes))
+            attributes = []
             class_member = False
             i = j
             continue
@@ -263,13 +269,15 @@ def parse_body(toks, i, what):
             k += 1
         typ = " ".join(toks[j + 1 : k])
         for n in names:
-            members.append(dict(name=n, kind="class var" if class_member else "field", visibility=visibility, type=typ))
+            members.append(dict(name=n, kind="class var" if class_member else "field", visibility=visibility, type=typ,
+                                attributes=attributes))
+        attributes = []
         i = k + 1
     return i, members
 
 
 def member_type(m):
-    text = m["text"]
+    text = re.sub(r"^(\[[^\]]*\] )+", "", m["text"])  # without its attributes
     if m["kind"] in ("field", "class var"):
         return text.split(":", 1)[1].rstrip(";").strip()
     if m["kind"] == "property":
@@ -336,6 +344,11 @@ def check(cli, dcu, pas):
                     problems.append(f"{where}: type {t}, source {m['type']}")
             if m["kind"] == "property" and m["default"] != g["text"].endswith("; default;"):
                 problems.append(f"{where}: default array property {not m['default']}, source {m['default']}")
+            # Attributes by name, with or without the Attribute suffix.
+            written = re.findall(r"\[([\w.]+)", re.match(r"^(\[[^\]]*\] )*", g["text"]).group(0))
+            if [w.split(".")[-1].lower().removesuffix("attribute") for w in written] != [
+                    a.lower().removesuffix("attribute") for a in m["attributes"]]:
+                problems.append(f"{where}: attributes {written}, source {m['attributes']}")
             if "params" in m:
                 problems += compare_params(where, m["params"], g.get("parameters", []), unicode)
                 if m["result"] and not (g.get("result") and same_type(m["result"], g["result"], unicode)):

@@ -469,6 +469,16 @@ DcuBuilder& DcuBuilder::procedure(std::string_view n, uint32_t result, const std
     return byte(0x63);
 }
 
+DcuBuilder& DcuBuilder::attribute(uint32_t subject, uint32_t attributeType, uint32_t constructor,
+                                  const std::vector<std::pair<uint32_t, int64_t>>& arguments)
+{
+    byte(0x9C).byte(1).packed(subject).packed(0x80000000);
+    packed(1).packed(constructor).packed(0).packed(attributeType).packed(arguments.size());
+    for (const auto& [type, value] : arguments)
+        packed(0).packed(type).packed(0).packed(0).packedSigned(value);
+    return byte(0xFF);
+}
+
 DcuBuilder& DcuBuilder::code(size_t length)
 {
     byte(0x6C).packed(length);

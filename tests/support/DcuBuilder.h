@@ -117,6 +117,11 @@ public:
     // accessors (addresses, 0 for none) and default (INT32_MIN for none).
     DcuBuilder& property(std::string_view n, uint32_t type, uint32_t read, uint32_t write, int64_t defaultValue,
                          uint64_t flags = 2);
+    // An extra-information record ($9C, XE6 on) that puts one attribute of
+    // type attributeType on the record at subject, with ordinal constant
+    // arguments (type, value); constructor is the address it is made by.
+    DcuBuilder& attribute(uint32_t subject, uint32_t attributeType, uint32_t constructor,
+                          const std::vector<std::pair<uint32_t, int64_t>>& arguments = {});
     DcuBuilder& code(size_t length);              // $6C
     DcuBuilder& fillAddressesAt(int64_t address); // $9E
     DcuBuilder& end();                            // $61

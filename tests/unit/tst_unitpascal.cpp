@@ -210,8 +210,9 @@ std::string partsUnit(uint32_t magic)
             {"Int64", true},
             {"Boolean", true},
             {"TObject", true},
-            {"IInterface", true}});
-    const uint32_t integer = 1, byteT = 2, int64 = 3, boolean = 4, object = 5, iinterface = 6;
+            {"IInterface", true},
+            {"VersionAttribute", true}});
+    const uint32_t integer = 1, byteT = 2, int64 = 3, boolean = 4, object = 5, iinterface = 6, version = 7;
     const uint32_t voidT = b.voidType();
     b.typeName("TCell", b.recordType({{"Tag", byteT, 2, 0}, {"Value", integer, 2, 1}}));
     b.typeName("TValue", b.recordType({{"Kind", byteT, 2, 0},
@@ -232,6 +233,11 @@ std::string partsUnit(uint32_t magic)
     const uint32_t getMember = b.lastAddress();
     b.property("Items", items, getMember, 0, INT32_MIN, 0x22).endList();
     b.typeName("TTable", table);
+    if (b.from(DcuFormat::XE6)) {
+        // Attributes, which the unit keeps after the records they are on.
+        b.attribute(b.lastAddress(), version, 1, {{integer, 2}});
+        b.attribute(getMember, version, 1);
+    }
 
     if (b.from(DcuFormat::D2005)) {
         const uint32_t bag = b.lastType() + 1;
@@ -349,6 +355,7 @@ void TestUnitPascal::layoutsAndDirectives()
     QFETCH(uint32_t, magic);
     const bool from2005 = magic != D7;
     const bool from2009 = from2005 && magic != D2006;
+    const bool fromXE6 = magic == D12;
     QString expected = R"(unit Parts;
 
 interface
@@ -374,6 +381,10 @@ type
     property Items[Index: Integer]: Integer read Get; default;
   end;
 )";
+    if (fromXE6) {
+        expected.replace("  TTable = class", "  [Version(2)]\n  TTable = class")
+            .replace("    function Get", "    [Version] function Get");
+    }
     if (from2005) {
         expected += R"(
   TBag = class(TObject)
