@@ -1103,9 +1103,10 @@ private:
         return out;
     }
 
-    // A field's natural alignment where the unit tells it: the size of an
-    // ordinal, float, pointer or reference of 2, 4 or 8 bytes; 0 if unknown.
-    int alignmentOf(uint32_t n) const
+    // A field's size where the unit tells it: an ordinal, float, pointer or
+    // reference of 1, 2, 4 or 8 bytes; 0 if unknown. It is also the field's
+    // natural alignment.
+    int scalarSize(uint32_t n) const
     {
         const DcuTypeSlot* t = type(n);
         if (!t)
@@ -1138,20 +1139,29 @@ private:
         default:
             break;
         }
-        return size == 2 || size == 4 || size == 8 ? static_cast<int>(size) : 0;
+        return size == 1 || size == 2 || size == 4 || size == 8 ? static_cast<int>(size) : 0;
     }
 
-    // A field laid out off its natural alignment: only a packed record
-    // does that (Delphi aligns fields to their size, up to 8 bytes).
+    // A record laid out as only a packed one is: a field off its natural
+    // alignment (Delphi aligns fields to their size, up to 8 bytes) and no
+    // gap after any field of known size. A gap means a smaller alignment
+    // ({$A2}, {$A4}) that packed would not reproduce.
     bool misaligned(const std::vector<uint32_t>& fields) const
     {
-        for (const uint32_t a : fields) {
-            const DcuAddressSlot* f = address(a);
-            const int align = alignmentOf(f->type);
-            if (align && f->value >= 0 && f->value % align != 0)
-                return true;
+        bool off = false;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const DcuAddressSlot* f = address(fields[i]);
+            const int size = scalarSize(f->type);
+            if (size > 1 && f->value >= 0 && f->value % size != 0)
+                off = true;
+            if (i == 0)
+                continue;
+            const DcuAddressSlot* before = address(fields[i - 1]);
+            const int beforeSize = scalarSize(before->type);
+            if (beforeSize && f->value > before->value && f->value != before->value + beforeSize)
+                return false;
         }
-        return false;
+        return off;
     }
 
     std::string classHead(const DcuTypeSlot& t, int depth) const

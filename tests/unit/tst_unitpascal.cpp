@@ -215,6 +215,8 @@ std::string partsUnit(uint32_t magic)
     const uint32_t integer = 1, byteT = 2, int64 = 3, boolean = 4, object = 5, iinterface = 6, version = 7;
     const uint32_t voidT = b.voidType();
     b.typeName("TCell", b.recordType({{"Tag", byteT, 2, 0}, {"Value", integer, 2, 1}}));
+    // Laid out by {$A4}, not packed.
+    b.typeName("TPair4", b.recordType({{"Tag", byteT, 2, 0}, {"Big", int64, 2, 4}}));
     b.typeName("TValue", b.recordType({{"Kind", byteT, 2, 0},
                                        {"I", integer, 2, 8},
                                        {"L", int64, 2, 8},
@@ -364,6 +366,11 @@ type
   TCell = packed record
     Tag: Byte;
     Value: Integer;
+  end;
+
+  TPair4 = record
+    Tag: Byte;
+    Big: Int64;
   end;
 
   TValue = record
