@@ -424,7 +424,8 @@ void UnitsPage::showSelectedUnit()
     m_model->setState(row, unit.complete ? UnitListRow::State::Whole : UnitListRow::State::InPart, problemText(unit));
     m_pascal = writeUnitPascal(unit);
     UnitSaveBtn->setEnabled(true);
-    const QString declarations = QStringLiteral("%1 declarations").arg(m_pascal->declarations.size());
+    const size_t count = m_pascal->declarations.size();
+    const QString declarations = QStringLiteral("%1 declaration%2").arg(count).arg(count == 1 ? "" : "s");
     if (unit.complete) {
         setMessage(QStringLiteral("%1: %2, %3, %4.").arg(r.name, r.compiler, r.platform, declarations));
     } else {
