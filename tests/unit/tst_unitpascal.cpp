@@ -284,13 +284,7 @@ UnitPascal unitPascalOf(const std::string& bytes)
 
 UnitPascal shapesPascal(uint32_t magic)
 {
-    const std::string bytes = shapesUnit(magic);
-    Result<DcuUnit> unit = readDcu(ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    if (!unit)
-        return {};
-    if (!unit->complete && unit->problem)
-        qWarning("%s", unit->problem->what.c_str());
-    return writeUnitPascal(*unit);
+    return unitPascalOf(shapesUnit(magic));
 }
 
 } // namespace
