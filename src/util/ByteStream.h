@@ -37,6 +37,10 @@ public:
     using Source = std::function<size_t(int64_t off, char* into, size_t n)>;
     // Bytes read from a source at a time.
     static constexpr size_t DefaultChunk = size_t{64} * 1024;
+    // The longest zero-terminated name loadToZero() reads over a source; a
+    // longer one counts as a name without its zero, so that a damaged file
+    // cannot make the window as large as itself.
+    static constexpr int64_t MaxNameLength = int64_t{1} << 20;
 
     ByteStream() = default;
     explicit ByteStream(std::string_view bytes) : m_view(viewOf(bytes)), m_size(static_cast<int64_t>(bytes.size())) {}
@@ -75,7 +79,8 @@ public:
     // next zero byte, or, when there is none before the end, the bytes up to
     // the end. Over a source the second case holds at most one chunk: a
     // name without its zero is never kept, and reading the rest of a huge
-    // file into memory for it would cost as much as the file.
+    // file into memory for it would cost as much as the file. Nor is a zero
+    // looked for further than MaxNameLength bytes on.
     void loadToZero()
     {
         if (!m_source || m_pos < 0 || m_pos >= m_size)
@@ -89,8 +94,9 @@ public:
         // lies before it, then read exactly the name.
         std::string scratch(m_chunk, '\0');
         int64_t off = m_pos + static_cast<int64_t>(rest().size());
-        while (off < m_size) {
-            const size_t want = static_cast<size_t>(std::min<int64_t>(m_size - off, static_cast<int64_t>(m_chunk)));
+        const int64_t scanEnd = std::min(m_size, m_pos + MaxNameLength + 1); // the name and its zero
+        while (off < scanEnd) {
+            const size_t want = static_cast<size_t>(std::min<int64_t>(scanEnd - off, static_cast<int64_t>(m_chunk)));
             const size_t got = m_source(off, scratch.data(), want);
             if (got == 0) {
                 m_size = off;

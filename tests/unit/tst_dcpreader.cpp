@@ -447,6 +447,14 @@ void TestDcpReader::sourceWindows()
     QVERIFY(readZString(s).size() <= 16);
     QVERIFY(s.ended());
 
+    // A zero further on than the longest name is not looked for.
+    std::vector<char> huge(size_t(ByteStream::MaxNameLength) + 100, 'h');
+    huge.push_back('\0');
+    ByteStream h(int64_t(huge.size()), sourceOver(huge), 4096);
+    h.loadToZero();
+    QVERIFY(h.rest().size() <= 4096);
+    QVERIFY(h.rest().find('\0') == std::string_view::npos);
+
     // Fields across a window's edge, and one past the end.
     ByteStream t(int64_t(bytes.size()), sourceOver(bytes), 4);
     t.seek(1);
