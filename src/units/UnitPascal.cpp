@@ -661,21 +661,41 @@ private:
     // A typed constant's value from the bytes the unit keeps of it: an
     // ordinal, a float, a set or an array of characters. Strings and
     // pointers are set by fixups and are not decoded.
-    std::optional<std::string> typedConstantValue(const DcuAddressSlot& c) const
+    std::optional<std::string> typedConstantValue(const DcuAddressSlot& c) const { return valueOf(c.type, c.bytes, 0); }
+
+    // The bytes a value of type n takes: an imported scalar's size, or the
+    // size the unit gives a type it defines; 0 if unknown.
+    size_t valueSize(uint32_t n) const
     {
-        const std::string_view b = c.bytes;
-        const DcuTypeSlot* t = type(c.type);
-        if (!t || b.empty())
+        const DcuTypeSlot* t = type(n);
+        if (!t)
+            return 0;
+        if (t->importUnit) {
+            const std::optional<std::string> name = typeName(n);
+            return name ? static_cast<size_t>(importedScalar(*name).size) : 0;
+        }
+        return t->size > 0 ? static_cast<size_t>(t->size) : 0;
+    }
+
+    // A value of type n from its bytes, as a typed constant is written:
+    // ordinals, floats and sets as constants, an array of one-byte
+    // characters as its text, other arrays as (a, b, ...) and records as
+    // (Field: value; ...). Nothing for a value the unit sets by a fixup
+    // (strings, pointers, classes) or whose layout is not known.
+    std::optional<std::string> valueOf(uint32_t n, std::string_view b, int depth) const
+    {
+        const DcuTypeSlot* t = type(n);
+        if (!t || b.empty() || depth > MaxTypeDepth || !step())
             return std::nullopt;
         if (t->importUnit) {
-            const std::optional<std::string> name = typeName(c.type);
+            const std::optional<std::string> name = typeName(n);
             const Scalar s = name ? importedScalar(*name) : Scalar{};
             if (s.size == 0 || b.size() < size_t(s.size))
                 return std::nullopt;
             if (s.isFloat)
                 return sameName(*name, "Currency") ? floatText(static_cast<double>(littleEndian(b, 8, true)) / 10000.0)
                                                    : floatOfSize(b, s.size);
-            return ordinalText(c.type, littleEndian(b, s.size, s.isSigned));
+            return ordinalText(n, littleEndian(b, s.size, s.isSigned));
         }
         const auto size = static_cast<size_t>(t->size);
         if (size == 0 || b.size() < size)
@@ -689,19 +709,55 @@ private:
         case tag::WideRange:
             if (size > 8)
                 return std::nullopt;
-            return ordinalText(c.type, littleEndian(b, static_cast<int>(size), t->low < 0));
+            return ordinalText(n, littleEndian(b, static_cast<int>(size), t->low < 0));
         case tag::Float:
             return size == 4 || size == 8 || size == 10 ? std::optional(floatOfSize(b, static_cast<int>(size)))
                                                         : std::nullopt;
         case tag::Set:
-            return setText(c.type, b.substr(0, size));
+            return setText(n, b.substr(0, size));
         case tag::Array: {
             // An array of one-byte characters is written as its text.
             const std::optional<std::string> element = typeName(t->base);
-            if (!element || !(sameName(*element, "AnsiChar") || (sameName(*element, "Char") && !from(F::D2009))))
+            if (element && (sameName(*element, "AnsiChar") || (sameName(*element, "Char") && !from(F::D2009)))) {
+                const std::string_view text = b.substr(0, size);
+                return quoted(text.substr(0, std::min(text.find('\0'), text.size())));
+            }
+            const size_t each = valueSize(t->base);
+            if (each == 0 || size % each != 0)
                 return std::nullopt;
-            const std::string_view text = b.substr(0, size);
-            return quoted(text.substr(0, std::min(text.find('\0'), text.size())));
+            std::string out = "(";
+            for (size_t at = 0; at < size; at += each) {
+                const std::optional<std::string> v = valueOf(t->base, b.substr(at, each), depth + 1);
+                if (!v)
+                    return std::nullopt;
+                out += (at ? ", " : "") + *v;
+            }
+            return out + ")";
+        }
+        case tag::Record: {
+            // Fields at their offsets; a variant part's fields share bytes
+            // and its labels are not kept, so such a record is not written.
+            std::vector<uint32_t> fields;
+            for (const uint32_t a : t->members) {
+                const DcuAddressSlot* f = address(a);
+                if (f && f->tag == tag::Field && !f->name.empty())
+                    fields.push_back(a);
+            }
+            if (fields.empty() || variantBase(fields))
+                return std::nullopt;
+            std::string out = "(";
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const DcuAddressSlot* f = address(fields[i]);
+                const size_t each = valueSize(f->type);
+                if (each == 0 || f->value < 0 || static_cast<size_t>(f->value) + each > size)
+                    return std::nullopt;
+                const std::optional<std::string> v =
+                    valueOf(f->type, b.substr(static_cast<size_t>(f->value), each), depth + 1);
+                if (!v)
+                    return std::nullopt;
+                out += (i ? "; " : "") + f->name + ": " + *v;
+            }
+            return out + ")";
         }
         default:
             return std::nullopt;

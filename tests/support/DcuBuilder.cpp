@@ -167,9 +167,9 @@ DcuBuilder& DcuBuilder::memberHead(std::string_view n, uint64_t flags)
     return *this;
 }
 
-uint32_t DcuBuilder::typeCommon(uint8_t typeTag)
+uint32_t DcuBuilder::typeCommon(uint8_t typeTag, int64_t size)
 {
-    byte(typeTag).packed(0).packedSigned(4).packed(0);
+    byte(typeTag).packed(0).packedSigned(size).packed(0);
     if (from(F::D2005))
         packed(0);
     return ++m_types;
@@ -226,9 +226,9 @@ uint32_t DcuBuilder::pointerType(uint32_t target)
     return t;
 }
 
-uint32_t DcuBuilder::arrayType(uint32_t index, uint32_t element)
+uint32_t DcuBuilder::arrayType(uint32_t index, uint32_t element, int64_t size)
 {
-    const uint32_t t = typeCommon(0x4C);
+    const uint32_t t = typeCommon(0x4C, size);
     byte(0).packed(index).packed(element);
     return t;
 }
@@ -292,9 +292,9 @@ void DcuBuilder::members(const std::vector<Field>& fields, const std::vector<Met
     }
 }
 
-uint32_t DcuBuilder::recordType(const std::vector<Field>& fields)
+uint32_t DcuBuilder::recordType(const std::vector<Field>& fields, int64_t size)
 {
-    const uint32_t t = typeCommon(0x4D);
+    const uint32_t t = typeCommon(0x4D, size);
     byte(0);
     if (from(F::D2005)) {
         if (from(F::D2006))

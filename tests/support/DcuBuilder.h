@@ -83,10 +83,11 @@ public:
     uint32_t rangeType(uint32_t base, int64_t low, int64_t high); // $44
     uint32_t stringType();                                        // $52 AnsiString
     uint32_t pointerType(uint32_t target);
-    uint32_t arrayType(uint32_t index, uint32_t element);
+    // size: the bytes a value of the type takes (4 unless given).
+    uint32_t arrayType(uint32_t index, uint32_t element, int64_t size = 4);
     uint32_t setType(uint32_t base);
     uint32_t procType(bool ofObject, uint32_t result, const std::vector<Param>& params = {});
-    uint32_t recordType(const std::vector<Field>& fields);
+    uint32_t recordType(const std::vector<Field>& fields, int64_t size = 4);
     uint32_t classType(uint32_t parent, const std::vector<Field>& fields, const std::vector<Method>& methods,
                        const std::string& property = {}, uint32_t propertyType = 0);
     // The head of a class whose members the test writes itself (fields,
@@ -132,7 +133,7 @@ public:
 private:
     DcuBuilder& common(std::string_view n, bool visible, bool nestedTypeName = false);
     DcuBuilder& memberHead(std::string_view n, uint64_t flags);
-    uint32_t typeCommon(uint8_t typeTag);
+    uint32_t typeCommon(uint8_t typeTag, int64_t size = 4);
 
 public:
     void members(const std::vector<Field>& fields, const std::vector<Method>& methods, bool inInterface);

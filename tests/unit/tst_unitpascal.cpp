@@ -264,11 +264,19 @@ std::string partsUnit(uint32_t magic)
         const uint32_t invoke = b.procType(false, boolean, {{"X", integer}});
         b.typeName("TTest", b.interfaceType(iinterface, {{"Invoke", invoke}}, 0x80));
     }
+    // Typed constants of a record and an array type, from the data block:
+    // (3, -4) at 0, (2, 3, 5) at 8.
+    const uint32_t point = b.recordType({{"X", integer, 2, 0}, {"Y", integer, 2, 4}}, 8);
+    b.typeName("TPoint2", point);
+    const uint32_t triple = b.arrayType(b.rangeType(integer, 0, 2), integer, 12);
+    b.typeName("TTriple", triple);
+    b.variable(0x27, "Corner", point, true, 0).variable(0x27, "Primes", triple, true, 8);
     if (b.from(DcuFormat::D2005)) {
         b.procedure("Square", integer, {{"X", integer}}, true, 0, 0x2000002);
         b.procedure("Log", voidT, {}, true, 0, 0x808);
     }
     b.procedure("Parts", voidT).procedure("Finalization", voidT);
+    b.dataBlock(std::string("\x03\0\0\0\xFC\xFF\xFF\xFF\x02\0\0\0\x03\0\0\0\x05\0\0\0", 20));
     return b.end().finish();
 }
 
@@ -400,6 +408,18 @@ type
     }
     if (from2009)
         expected += "\n  TTest = reference to function(X: Integer): Boolean;\n";
+    expected += R"(
+  TPoint2 = record
+    X: Integer;
+    Y: Integer;
+  end;
+
+  TTriple = array[0..2] of Integer;
+
+const
+  Corner: TPoint2 = (X: 3; Y: -4);
+  Primes: TTriple = (2, 3, 5);
+)";
     if (from2005)
         expected += "\nfunction Square(X: Integer): Integer; inline;\nprocedure Log; overload;\n";
     expected += "\nimplementation\n\nend.\n";
