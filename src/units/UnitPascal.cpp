@@ -722,6 +722,14 @@ private:
                 const std::string_view text = b.substr(0, size);
                 return quoted(text.substr(0, std::min(text.find('\0'), text.size())));
             }
+            // And, from 2009, one of UTF-16 characters up to its first zero
+            // character (before 2009 the text is taken as ANSI throughout).
+            if (element && from(F::D2009) && (sameName(*element, "WideChar") || sameName(*element, "Char"))) {
+                size_t length = 0;
+                while (length + 1 < size && (b[length] != 0 || b[length + 1] != 0))
+                    length += 2;
+                return quoted(utf16BytesToUtf8(ByteView(reinterpret_cast<const uint8_t*>(b.data()), length)));
+            }
             const size_t each = valueSize(t->base);
             if (each == 0 || size % each != 0)
                 return std::nullopt;

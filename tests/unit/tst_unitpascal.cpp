@@ -211,8 +211,9 @@ std::string partsUnit(uint32_t magic)
             {"Boolean", true},
             {"TObject", true},
             {"IInterface", true},
-            {"VersionAttribute", true}});
-    const uint32_t integer = 1, byteT = 2, int64 = 3, boolean = 4, object = 5, iinterface = 6, version = 7;
+            {"VersionAttribute", true},
+            {"Char", true}});
+    const uint32_t integer = 1, byteT = 2, int64 = 3, boolean = 4, object = 5, iinterface = 6, version = 7, charT = 8;
     const uint32_t voidT = b.voidType();
     b.typeName("TCell", b.recordType({{"Tag", byteT, 2, 0}, {"Value", integer, 2, 1}}));
     // Laid out by {$A4}, not packed.
@@ -271,12 +272,17 @@ std::string partsUnit(uint32_t magic)
     const uint32_t triple = b.arrayType(b.rangeType(integer, 0, 2), integer, 12);
     b.typeName("TTriple", triple);
     b.variable(0x27, "Corner", point, true, 0).variable(0x27, "Primes", triple, true, 8);
+    if (b.from(DcuFormat::D2009)) {
+        // Text in an array of UTF-16 characters, up to its zero: "Hé" at 20.
+        const uint32_t chars = b.arrayType(b.rangeType(integer, 0, 3), charT, 8);
+        b.variable(0x27, "Greeting", chars, true, 20);
+    }
     if (b.from(DcuFormat::D2005)) {
         b.procedure("Square", integer, {{"X", integer}}, true, 0, 0x2000002);
         b.procedure("Log", voidT, {}, true, 0, 0x808);
     }
     b.procedure("Parts", voidT).procedure("Finalization", voidT);
-    b.dataBlock(std::string("\x03\0\0\0\xFC\xFF\xFF\xFF\x02\0\0\0\x03\0\0\0\x05\0\0\0", 20));
+    b.dataBlock(std::string("\x03\0\0\0\xFC\xFF\xFF\xFF\x02\0\0\0\x03\0\0\0\x05\0\0\0H\0\xE9\0\0\0!\0", 28));
     return b.end().finish();
 }
 
@@ -420,6 +426,8 @@ const
   Corner: TPoint2 = (X: 3; Y: -4);
   Primes: TTriple = (2, 3, 5);
 )";
+    if (from2009)
+        expected += "  Greeting: array[0..3] of Char = 'Hé';\n";
     if (from2005)
         expected += "\nfunction Square(X: Integer): Integer; inline;\nprocedure Log; overload;\n";
     expected += "\nimplementation\n\nend.\n";
