@@ -658,9 +658,8 @@ private:
         return floatText(v);
     }
 
-    // A typed constant's value from the bytes the unit keeps of it: an
-    // ordinal, a float, a set or an array of characters. Strings and
-    // pointers are set by fixups and are not decoded.
+    // A typed constant's value from the bytes the unit keeps of it (see
+    // valueOf for what is decoded).
     std::optional<std::string> typedConstantValue(const DcuAddressSlot& c) const { return valueOf(c.type, c.bytes, 0); }
 
     // The bytes a value of type n takes: an imported scalar's size, or the
