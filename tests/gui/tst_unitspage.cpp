@@ -36,9 +36,7 @@ using namespace quillon::test;
 
 namespace {
 
-constexpr uint32_t D3 = 0x44518641;
-constexpr uint32_t D2009 = 0x14000039;
-constexpr uint32_t D12 = 0x2400034D;
+using namespace dcu_magic;
 
 const QString kFixtures = QStringLiteral(QUILLON_FIXTURES_DIR);
 

@@ -558,7 +558,7 @@ std::string firstFormDcp(const std::string& package, const std::vector<std::pair
     // then the source's time, index and the uses tag (6 bytes), and the uses
     // record reads as the file record that ends the list: a name and the
     // end marker as its version stamp.
-    DcuBuilder module(0x44518641);
+    DcuBuilder module(dcu_magic::D3);
     module.header(0x383E6EA0, package).source(package + ".dpk");
     module.byte(0x64).name("System").u32(0xFFFFFFFF).byte(0x63).end();
     std::vector<std::pair<std::string, std::string>> images = units;

@@ -24,6 +24,17 @@
 
 namespace quillon::test {
 
+// The first four bytes of units of the compilers the tests build for.
+namespace dcu_magic {
+constexpr uint32_t D3 = 0x44518641;
+constexpr uint32_t D7 = 0x0F0000DF;
+constexpr uint32_t D2006 = 0x12000023;
+constexpr uint32_t D2009 = 0x14000039;
+constexpr uint32_t XE2Win64 = 0x1700234B;
+constexpr uint32_t D104Android64 = 0x2200874D;
+constexpr uint32_t D12 = 0x2400034D;
+} // namespace dcu_magic
+
 class DcuBuilder {
 public:
     struct Import {
