@@ -1679,11 +1679,19 @@ private:
                 if (from(F::D2006) && before(F::D10_1) && !isIOS() && !(isAndroid() && before(F::D10_4)) &&
                     (g & 0x1000000))
                     P();
+                std::string_view message;
                 if (from(F::D2009)) {
                     if (g & 0x800000)
                         P();
                     if (g & 1)
-                        ndx();
+                        message = ndx();
+                }
+                if (ok() && (g & 0x0F) && subject >= 1 && subject <= m_out.addresses.size()) {
+                    DcuHints& h = m_out.hints[static_cast<uint32_t>(subject)];
+                    h.bits = static_cast<uint8_t>(g & 0x0F);
+                    h.message = message;
+                }
+                if (from(F::D2009)) {
                     if (from(F::XE6) && (g & 0x80000000))
                         attributes(subject);
                 }

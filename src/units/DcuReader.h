@@ -205,6 +205,23 @@ struct DcuAttribute {
     std::vector<DcuAttributeArgument> arguments;
 };
 
+// The hint directives on a declaration or member. From Delphi 7 the unit
+// keeps them in the extra information: the low bits of its flags word are
+// 1 deprecated, 2 platform, 4 library (and 8, the next, experimental), and
+// from 2009 a deprecation message follows when bit 1 is set. Delphi 6
+// keeps the first three in bits 9 to 11 of a declaration's own flags word.
+namespace dcu_hint {
+constexpr uint8_t Deprecated = 0x01;
+constexpr uint8_t Platform = 0x02;
+constexpr uint8_t Library = 0x04;
+constexpr uint8_t Experimental = 0x08;
+} // namespace dcu_hint
+
+struct DcuHints {
+    uint8_t bits = 0;    // dcu_hint values
+    std::string message; // deprecated 'message' (2009 on); may be empty
+};
+
 struct DcuUnit {
     DcuIdentity identity;
     uint32_t size = 0;                       // the header's size field
@@ -218,6 +235,8 @@ struct DcuUnit {
     std::vector<DcuAddressSlot> addresses; // address n is addresses[n - 1]
     // The attributes the unit keeps (XE6 on), by the address they are on.
     std::unordered_map<uint32_t, std::vector<DcuAttribute>> attributes;
+    // The hints the extra information keeps (Delphi 7 on), by address.
+    std::unordered_map<uint32_t, DcuHints> hints;
     bool complete = false;          // the walk reached the end tag
     std::optional<Failure> problem; // why it stopped early (Malformed, with the offset)
 };

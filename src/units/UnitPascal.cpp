@@ -793,22 +793,22 @@ private:
 
     std::string visibility(const DcuAddressSlot& m) const
     {
+        // From Delphi 8 the second flags word keeps it: rotated right by
+        // one it gives the section in bits 1 to 3 and "strict" in bit 4
+        // (bit 0 is the class method's).
         uint64_t x = 0;
         if (from(F::D8))
             x = ((m.flags1 & ~uint64_t{0x10}) << 1) | ((m.flags1 & 0x10) >> 4);
         else
             x = m.flags;
+        const bool strict = from(F::D8) && (x & 0x10);
         switch (x & 0x0E) {
         case 0x00:
-            return "private";
+            return strict ? "strict private" : "private";
         case 0x02:
             return "public";
         case 0x04:
-            return "protected";
-        case 0x06:
-            return "strict private";
-        case 0x08:
-            return "strict protected";
+            return strict ? "strict protected" : "protected";
         default:
             return "published";
         }
@@ -872,6 +872,53 @@ private:
         return out;
     }
 
+    // The hint directives on address a: from the extra information (Delphi
+    // 7 on), or for a declaration of Delphi 6 from bits 9 to 11 of its own
+    // flags word.
+    DcuHints hints(uint32_t a, bool topLevel = false) const
+    {
+        if (const auto it = m_unit.hints.find(a); it != m_unit.hints.end())
+            return it->second;
+        DcuHints h;
+        if (topLevel && m_fmt == F::D6) {
+            if (const DcuAddressSlot* s = address(a))
+                h.bits = static_cast<uint8_t>((s->flags >> 9) & 7);
+        }
+        return h;
+    }
+
+    // "deprecated 'Use Y'", "platform"... separated by sep; "" for none.
+    std::string hintWords(const DcuHints& h, std::string_view sep) const
+    {
+        std::string out;
+        const auto add = [&](std::string word) { out += (out.empty() ? "" : std::string(sep)) + word; };
+        if (h.bits & dcu_hint::Deprecated)
+            add(h.message.empty() ? "deprecated" : "deprecated " + quoted(h.message));
+        if (h.bits & dcu_hint::Platform)
+            add("platform");
+        if (h.bits & dcu_hint::Library)
+            add("library");
+        if (h.bits & dcu_hint::Experimental)
+            add("experimental");
+        return out;
+    }
+
+    // Adds the hints to a declaration's text: a routine's as directives
+    // after it ("; deprecated;"), anything else's before its last ';'
+    // ("X: Integer platform;", "end deprecated;").
+    void addHints(std::string& text, const DcuHints& h, bool routine) const
+    {
+        if (!h.bits)
+            return;
+        if (routine) {
+            text += " " + hintWords(h, "; ") + ";";
+            return;
+        }
+        const size_t semicolon = text.rfind(';');
+        if (semicolon != std::string::npos)
+            text.insert(semicolon, " " + hintWords(h, " "));
+    }
+
     // A routine's flags word where its bits are known.
     uint64_t routineWord(const DcuAddressSlot* proc) const
     {
@@ -914,6 +961,8 @@ private:
                 // A dispinterface's property, laid out as a member.
                 out.kind = "property";
                 out.text = "property " + m.name + ": " + typeRef(m.type, depth) + " dispid " + decimal(m.value) + ";";
+            } else {
+                addHints(out.text, hints(a), false);
             }
             return out;
         }
@@ -958,6 +1007,11 @@ private:
             out.text += routineDirectives(word, isStatic, overloaded);
             if (inInterface && owner.flags & 0x04)
                 out.text += " dispid " + decimal(m.value) + ";";
+            // The hints may be kept on the member or on its procedure.
+            DcuHints h = hints(a);
+            if (!h.bits && !inInterface)
+                h = hints(m.target);
+            addHints(out.text, h, true);
             out.parameters = std::move(s.parameters);
             out.result = std::move(s.result);
             return out;
@@ -1234,7 +1288,10 @@ private:
             parents.push_back(typeRef(t.base, depth));
         for (const uint32_t i : t.interfaces)
             parents.push_back(typeRef(i, depth));
-        std::string out = "class";
+        // From Delphi 8 the class flags' bit $40 marks a sealed class. (Its
+        // bit $04 is set on an abstract class and on every class that
+        // descends from one, measured, so "class abstract" is not told.)
+        std::string out = from(F::D8) && (t.flags & 0x40) ? "class sealed" : "class";
         if (!parents.empty()) {
             out += "(";
             for (size_t i = 0; i < parents.size(); ++i)
@@ -1397,6 +1454,8 @@ private:
             out.text = d.name + ";";
             break;
         }
+        addHints(out.text, hints(d.address, true),
+                 d.kind == DcuDeclarationKind::Procedure || d.kind == DcuDeclarationKind::Function);
         if (const std::string attributes = attributeText(d.address); !attributes.empty())
             out.text = attributes + "\n" + out.text;
         return out;

@@ -143,7 +143,8 @@ DcuBuilder& DcuBuilder::uses(bool implementation, std::string_view unit, const s
 
 DcuBuilder& DcuBuilder::common(std::string_view n, bool visible, bool nestedTypeName)
 {
-    name(n).packed(visible ? 0x40 : 0);
+    name(n).packed((visible ? 0x40 : 0) | m_nextFlags);
+    m_nextFlags = 0;
     if (from(F::D8))
         packed(0);
     if (from(F::D2009))
@@ -155,11 +156,14 @@ DcuBuilder& DcuBuilder::common(std::string_view n, bool visible, bool nestedType
 
 DcuBuilder& DcuBuilder::memberHead(std::string_view n, uint64_t flags)
 {
+    const bool strict = (flags & Strict) != 0;
+    flags &= ~Strict;
     name(n).packed(flags);
     if (from(F::D8)) {
-        // The visibility apart: 0 private, 1 public, 2 protected, 5 published.
+        // The visibility apart: 0 private, 1 public, 2 protected, 5
+        // published; 8 and $0A strict private and strict protected.
         const uint64_t visibility = flags & 0x0E;
-        packed(visibility == 0 ? 0 : visibility == 4 ? 2 : visibility == 0x0A ? 5 : 1);
+        packed((visibility == 0 ? 0 : visibility == 4 ? 2 : visibility == 0x0A ? 5 : 1) + (strict ? 8 : 0));
     }
     if (from(F::D2009))
         packed(0);
@@ -310,7 +314,7 @@ uint32_t DcuBuilder::recordType(const std::vector<Field>& fields, int64_t size)
     return t;
 }
 
-uint32_t DcuBuilder::classHead(uint32_t parent, int64_t instanceSize)
+uint32_t DcuBuilder::classHead(uint32_t parent, int64_t instanceSize, uint64_t flags)
 {
     const uint32_t t = typeCommon(0x46);
     if (from(F::D2006))
@@ -325,9 +329,9 @@ uint32_t DcuBuilder::classHead(uint32_t parent, int64_t instanceSize)
     packed(parent).packed(0).packedSigned(instanceSize);
     packed(0).packed(0).packed(0).packed(0);
     if (from(F::D8))
-        packed(0);
+        packed(flags);
     else
-        byte(0);
+        byte(static_cast<uint8_t>(flags));
     if (from(F::D2010))
         packed(0);
     if (from(F::D3))
@@ -477,6 +481,17 @@ DcuBuilder& DcuBuilder::attribute(uint32_t subject, uint32_t attributeType, uint
     for (const auto& [type, value] : arguments)
         packed(0).packed(type).packed(0).packed(0).packedSigned(value);
     return byte(0xFF);
+}
+
+DcuBuilder& DcuBuilder::hints(uint32_t subject, uint8_t bits, std::string_view message)
+{
+    byte(0x9C).byte(1).packed(subject).packed(bits);
+    if (from(F::D2009) && (bits & 1)) {
+        packed(message.size());
+        m_bytes.append(message);
+    }
+    // The run of entries ends with a byte of the era.
+    return byte(from(F::D2009) ? 0xFF : from(F::D2005) ? 0x0F : from(F::D8) ? 0x0D : 0x06);
 }
 
 DcuBuilder& DcuBuilder::code(size_t length)

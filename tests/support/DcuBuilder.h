@@ -27,6 +27,7 @@ namespace quillon::test {
 // The first four bytes of units of the compilers the tests build for.
 namespace dcu_magic {
 constexpr uint32_t D3 = 0x44518641;
+constexpr uint32_t D6 = 0x0E0000DD;
 constexpr uint32_t D7 = 0x0F0000DF;
 constexpr uint32_t D2006 = 0x12000023;
 constexpr uint32_t D2009 = 0x14000039;
@@ -49,7 +50,8 @@ public:
     };
     // Member flags up to Delphi 7: the visibility (0 private, 2 public, 4
     // protected, $0A published) and $20 override, $40 virtual, $80
-    // dynamic, $C0 message; later units keep the visibility apart.
+    // dynamic, $C0 message; later units keep the visibility apart, where
+    // Strict (not written itself) makes private and protected strict.
     struct Field {
         std::string name;
         uint32_t type = 0;
@@ -63,6 +65,8 @@ public:
         uint8_t tag = 0x2D; // $2E constructor, $2F destructor
         int64_t slot = -1;  // the VMT slot or message number; -1 counts them
     };
+
+    static constexpr uint64_t Strict = uint64_t{1} << 40;
 
     // magic must be one identifyDcu accepts.
     explicit DcuBuilder(uint32_t magic);
@@ -103,7 +107,8 @@ public:
                        const std::string& property = {}, uint32_t propertyType = 0);
     // The head of a class whose members the test writes itself (fields,
     // methods, property), closed by endList().
-    uint32_t classHead(uint32_t parent, int64_t instanceSize = 4);
+    // flags: the class flags ($40 sealed from Delphi 8).
+    uint32_t classHead(uint32_t parent, int64_t instanceSize = 4, uint64_t flags = 0);
     DcuBuilder& endList() { return byte(0x63); }
     // flags: $04 dispinterface, $80 a "reference to" type (one method, Invoke).
     uint32_t interfaceType(uint32_t parent, const std::vector<Method>& methods, uint8_t flags = 0);
@@ -134,6 +139,17 @@ public:
     // arguments (type, value); constructor is the address it is made by.
     DcuBuilder& attribute(uint32_t subject, uint32_t attributeType, uint32_t constructor,
                           const std::vector<std::pair<uint32_t, int64_t>>& arguments = {});
+    // An extra-information record ($9C, Delphi 7 on) with hint bits on the
+    // record at subject: 1 deprecated, 2 platform, 4 library, 8
+    // experimental; from 2009 a deprecated hint carries message.
+    DcuBuilder& hints(uint32_t subject, uint8_t bits, std::string_view message = {});
+    // Flags ORed into the next declaration's own flags word (Delphi 6 keeps
+    // its hints there, in bits 9 to 11).
+    DcuBuilder& nextDeclarationFlags(uint64_t flags)
+    {
+        m_nextFlags = flags;
+        return *this;
+    }
     DcuBuilder& code(size_t length);              // $6C
     DcuBuilder& fillAddressesAt(int64_t address); // $9E
     DcuBuilder& end();                            // $61
@@ -156,6 +172,7 @@ private:
     std::string m_bytes;
     uint32_t m_types = 0;
     uint32_t m_addresses = 0;
+    uint64_t m_nextFlags = 0;
 };
 
 // A compiled package of the extended form ("PKX0") that holds the given

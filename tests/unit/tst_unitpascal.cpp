@@ -30,6 +30,8 @@ private slots:
     void filterAndOneDeclaration();
     void layoutsAndDirectives_data();
     void layoutsAndDirectives();
+    void hintsAndSections_data();
+    void hintsAndSections();
     void cli();
     void hostileTypes();
 
@@ -280,6 +282,48 @@ std::string partsUnit(uint32_t magic)
     return b.end().finish();
 }
 
+// A unit with hints on declarations and members, strict sections and a
+// sealed class. Delphi 6 keeps a declaration's hints in its own flags word
+// and none on members; later units keep them in extra-information records.
+std::string legacyUnit(uint32_t magic)
+{
+    DcuBuilder b(magic);
+    b.header(0x383E6EA0, "Legacy").source("Legacy.pas");
+    b.uses(false, "System", {{"Integer", true}, {"TObject", true}});
+    const uint32_t integer = 1, object = 2;
+    const uint32_t voidT = b.voidType();
+    const bool d6 = b.format() == DcuFormat::D6;
+    const auto hint = [&](uint8_t bits, std::string_view message = {}) {
+        if (!d6)
+            b.hints(b.lastAddress(), bits, message);
+    };
+
+    const uint32_t safe = b.lastType() + 1;
+    b.procedure("TSafe.Reset", voidT, {{"Self", safe}});
+    const uint32_t reset = b.lastAddress() - 1;
+    b.classHead(object, 12, 0x40);
+    b.members({{"FCount", integer, 0 | DcuBuilder::Strict, 4}}, {{"Reset", reset, 4 | DcuBuilder::Strict}}, false);
+    hint(1);
+    b.members({{"FTag", integer, 2, 8}}, {}, false);
+    hint(4);
+    b.endList().typeName("TSafe", safe);
+
+    b.nextDeclarationFlags(d6 ? 0x200 : 0).typeName("TOld", integer);
+    hint(1);
+    if (b.from(DcuFormat::D2006)) {
+        b.typeName("TNext", integer);
+        hint(8);
+    }
+    b.nextDeclarationFlags(d6 ? 0x400 : 0).constant("Limit", integer, 10);
+    hint(2);
+    b.nextDeclarationFlags(d6 ? 0xC00 : 0).variable(0x20, "Handle", integer);
+    hint(6);
+    b.nextDeclarationFlags(d6 ? 0x200 : 0).procedure("Beep", voidT);
+    hint(1, "Use Bell");
+    b.procedure("Legacy", voidT).procedure("Finalization", voidT);
+    return b.end().finish();
+}
+
 UnitPascal unitPascalOf(const std::string& bytes)
 {
     Result<DcuUnit> unit = readDcu(ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
@@ -444,6 +488,65 @@ const
             QCOMPARE(d.result.value_or(""), "Boolean");
         }
     }
+}
+
+void TestUnitPascal::hintsAndSections_data()
+{
+    QTest::addColumn<uint32_t>("magic");
+    QTest::newRow("Delphi 6") << D6;
+    QTest::newRow("Delphi 7") << D7;
+    QTest::newRow("Delphi 2006") << D2006;
+    QTest::newRow("Delphi 2009") << D2009;
+    QTest::newRow("Delphi 12") << D12;
+}
+
+void TestUnitPascal::hintsAndSections()
+{
+    QFETCH(uint32_t, magic);
+    const bool d6 = magic == D6;
+    const bool from2005 = !d6 && magic != D7;
+    QString expected = R"(unit Legacy;
+
+interface
+
+type
+  TSafe = class sealed(TObject)
+  strict private
+    FCount: Integer;
+  strict protected
+    procedure Reset; deprecated;
+  public
+    FTag: Integer library;
+  end;
+
+  TOld = Integer deprecated;
+  TNext = Integer experimental;
+
+const
+  Limit = 10 platform;
+
+var
+  Handle: Integer platform library;
+
+procedure Beep; deprecated 'Use Bell';
+
+implementation
+
+end.
+)";
+    if (!from2005) {
+        expected.replace(" sealed", "").replace("strict ", "").replace("  TNext = Integer experimental;\n", "");
+        expected.replace("procedure Beep; deprecated 'Use Bell';", "procedure Beep; deprecated;");
+    }
+    if (d6)
+        expected.replace(" deprecated;\n  public", "\n  public").replace("FTag: Integer library;", "FTag: Integer;");
+    if (magic == D2006)
+        expected.replace(" 'Use Bell'", "");
+    const QStringList lines = expected.split('\n');
+    const QStringList written = QString::fromStdString(unitPascalText(unitPascalOf(legacyUnit(magic)))).split('\n');
+    for (qsizetype i = 0; i < std::min(lines.size(), written.size()); ++i)
+        QCOMPARE(written[i], lines[i]);
+    QCOMPARE(written.size(), lines.size());
 }
 
 void TestUnitPascal::cli()
