@@ -44,10 +44,12 @@ std::string unitNameOf(std::string_view sourceName)
     return std::string(name);
 }
 
-// Names the compiler makes for itself: ":1", ":TForm1.:2", "{Unit}TList<X>".
+// Names the compiler makes for itself: ":1", ":TForm1.:2", "{Unit}TList<X>",
+// and "." (a resourcestring's text, a routine's helpers).
 bool isCompilerName(std::string_view name)
 {
-    return name.empty() || name.front() == ':' || name.front() == '{' || name.find(':') != std::string_view::npos;
+    return name.empty() || name.front() == ':' || name.front() == '{' || name.front() == '.' ||
+           name.find(':') != std::string_view::npos;
 }
 
 // Where the named records of the list being read go: the members of a type

@@ -11,6 +11,8 @@
 #include "util/Codepage.h"
 #include "util/Utf16Text.h"
 
+#include <QString>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -135,6 +137,46 @@ std::optional<std::string> stringConstant(std::string_view b, bool from2009)
     if (length > b.size() - 8)
         return std::nullopt;
     return std::string(b.substr(8, length));
+}
+
+// Text as a Pascal string literal of ASCII only: every other character as
+// #N, its UTF-16 code.
+std::string quotedAscii(std::string_view utf8)
+{
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    std::string out;
+    bool open = false;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 32 || c >= 127) {
+            if (open)
+                out += '\'';
+            open = false;
+            out += "#" + std::to_string(c);
+            continue;
+        }
+        if (!open)
+            out += '\'';
+        open = true;
+        out += static_cast<char>(c);
+        if (c == '\'')
+            out += '\'';
+    }
+    if (open)
+        out += '\'';
+    return out.empty() ? "''" : out;
+}
+
+// A wide string constant (kind 2): the count of UTF-16 units, the units
+// and a zero unit.
+std::optional<std::string> wideConstant(std::string_view b)
+{
+    if (b.size() < 6)
+        return std::nullopt;
+    const uint32_t count = readU32(b, 0);
+    if (uint64_t{count} * 2 + 6 != b.size())
+        return std::nullopt;
+    return utf16BytesToUtf8(ByteView(reinterpret_cast<const uint8_t*>(b.data()) + 4, uint64_t{count} * 2));
 }
 
 // The shortest decimal text that reads back as v, Delphi style.
@@ -546,6 +588,32 @@ private:
 
     // --- constants ------------------------------------------------------
 
+    // A string constant as a Pascal literal: wide (kind 2) or as a
+    // string's memory. Up to 2007 the text is turned into UTF-8 from the
+    // ANSI code page afterwards, so a wide one's other characters are
+    // written as #N.
+    std::optional<std::string> storedText(const DcuAddressSlot& c) const
+    {
+        if (c.hasValue)
+            return std::nullopt;
+        if (c.constKind == 2) {
+            if (std::optional<std::string> text = wideConstant(c.bytes))
+                return from(F::D2009) ? quoted(*text) : quotedAscii(*text);
+        }
+        if (std::optional<std::string> text = stringConstant(c.bytes, from(F::D2009)))
+            return quoted(*text);
+        return std::nullopt;
+    }
+
+    // A resourcestring's text: the constant the unit keeps right after it.
+    std::optional<std::string> resourceText(uint32_t a) const
+    {
+        const DcuAddressSlot* text = address(a + 1);
+        if (!text || text->tag != tag::Const)
+            return std::nullopt;
+        return storedText(*text);
+    }
+
     std::string constantText(const DcuAddressSlot& c) const
     {
         if (c.hasValue)
@@ -578,8 +646,8 @@ private:
                 return floatText(v);
             }
         }
-        if (std::optional<std::string> text = stringConstant(b, from(F::D2009)))
-            return quoted(*text);
+        if (std::optional<std::string> text = storedText(c))
+            return *text;
         if (t && t->tag == tag::Set)
             return setText(c.type, b);
         if (b.size() == 8) {
@@ -1423,7 +1491,8 @@ private:
             out.text = d.name + ": " + typeRef(s->type) + " = " + out.value.value_or("(* value not decoded *)") + ";";
             break;
         case DcuDeclarationKind::ResourceString:
-            out.text = d.name + " = (* text not decoded *);";
+            out.value = resourceText(d.address);
+            out.text = d.name + " = " + out.value.value_or("(* text not decoded *)") + ";";
             break;
         case DcuDeclarationKind::Var:
         case DcuDeclarationKind::ThreadVar:

@@ -419,17 +419,41 @@ DcuBuilder& DcuBuilder::constant(std::string_view n, uint32_t type, int64_t valu
     return packedSigned(value);
 }
 
-DcuBuilder& DcuBuilder::constantBytes(std::string_view n, uint32_t type, std::string_view bytes)
+DcuBuilder& DcuBuilder::constantBytes(std::string_view n, uint32_t type, std::string_view bytes, uint8_t kind)
 {
     byte(0x25);
     common(n, true);
     address();
     packed(type);
     if (from(F::D5))
-        packed(0);
+        packed(kind);
     packed(bytes.size());
     m_bytes.append(bytes);
     return *this;
+}
+
+DcuBuilder& DcuBuilder::resourceString(std::string_view n, uint32_t type, std::u16string_view text, bool utf16Memory)
+{
+    variable(0x32, n, type);
+    const auto add32 = [](std::string& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    std::string value;
+    if (!from(F::D2009)) {
+        // Up to 2007 one byte a character (the test's text is ASCII).
+        add32(value, 0xFFFFFFFF);
+        add32(value, static_cast<uint32_t>(text.size()));
+        for (const char16_t c : text)
+            value += static_cast<char>(c);
+        value += '\0';
+        return constantBytes(".", type, value, 1);
+    }
+    if (utf16Memory) {
+        value.append("\xB0\x04\x02\x00", 4); // code page 1200, two bytes a character
+        add32(value, 0xFFFFFFFF);
+    }
+    add32(value, static_cast<uint32_t>(text.size()));
+    value.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    value.append(2, '\0');
+    return constantBytes(".", type, value, utf16Memory ? 5 : 2);
 }
 
 DcuBuilder& DcuBuilder::variable(uint8_t varTag, std::string_view n, uint32_t type, bool visible, uint64_t offset)

@@ -117,8 +117,13 @@ public:
     DcuBuilder& typeName(std::string_view n, uint32_t type, bool visible = true);
     // A constant of an ordinal type; value may need the 9-byte packed form.
     DcuBuilder& constant(std::string_view n, uint32_t type, int64_t value, bool visible = true);
-    // A constant stored as bytes: a string, a float, a set.
-    DcuBuilder& constantBytes(std::string_view n, uint32_t type, std::string_view bytes);
+    // A constant stored as bytes: a string, a float, a set; kind is the
+    // constant's kind (Delphi 5 on: 1 string, 2 wide string...).
+    DcuBuilder& constantBytes(std::string_view n, uint32_t type, std::string_view bytes, uint8_t kind = 0);
+    // A resourcestring and, right after it, the constant of its text:
+    // a string's memory up to 2007 (kind 1); from 2009 wide (kind 2), or
+    // with utf16Memory a UnicodeString's memory (kind 5).
+    DcuBuilder& resourceString(std::string_view n, uint32_t type, std::u16string_view text, bool utf16Memory = false);
     // $20 var, $27 typed constant, $31 threadvar, $32 resourcestring.
     // offset: where its value lies in the unit's data block (typed constants).
     DcuBuilder& variable(uint8_t varTag, std::string_view n, uint32_t type, bool visible = true, uint64_t offset = 0);

@@ -318,6 +318,10 @@ std::string legacyUnit(uint32_t magic)
     hint(2);
     b.nextDeclarationFlags(d6 ? 0xC00 : 0).variable(0x20, "Handle", integer);
     hint(6);
+    // A resourcestring's text: UTF-16 from 2009, as wide constant and as
+    // a string's memory.
+    const uint32_t text = b.stringType();
+    b.resourceString("SHello", text, b.from(DcuFormat::D2009) ? u"Grüße, it's me" : u"It's me", b.from(DcuFormat::D12));
     b.nextDeclarationFlags(d6 ? 0x200 : 0).procedure("Beep", voidT);
     hint(1, "Use Bell");
     b.procedure("Legacy", voidT).procedure("Finalization", voidT);
@@ -528,6 +532,9 @@ const
 var
   Handle: Integer platform library;
 
+resourcestring
+  SHello = 'Grüße, it''s me';
+
 procedure Beep; deprecated 'Use Bell';
 
 implementation
@@ -542,6 +549,8 @@ end.
         expected.replace(" deprecated;\n  public", "\n  public").replace("FTag: Integer library;", "FTag: Integer;");
     if (magic == D2006)
         expected.replace(" 'Use Bell'", "");
+    if (magic != D2009 && magic != D12)
+        expected.replace("'Grüße, it''s me'", "'It''s me'");
     const QStringList lines = expected.split('\n');
     const QStringList written = QString::fromStdString(unitPascalText(unitPascalOf(legacyUnit(magic)))).split('\n');
     for (qsizetype i = 0; i < std::min(lines.size(), written.size()); ++i)
