@@ -691,11 +691,19 @@ private:
             return;
         }
         case tag::Fixups: {
+            // The fixups of the first code and data block: each entry moves
+            // on from the one before by its first field, then gives its
+            // kind and the address it points at.
+            const bool keep = m_dataBlock && !m_fixupsRead;
+            m_fixupsRead = m_fixupsRead || m_dataBlock.has_value();
             const uint64_t n = count(3);
+            uint64_t offset = 0;
             for (uint64_t i = 0; i < n && ok(); ++i) {
-                P();
-                u8();
-                P();
+                offset += P();
+                const uint8_t fixupKind = u8();
+                const uint64_t target = P();
+                if (keep && ok() && offset < m_dataBlock->size())
+                    m_fixups.push_back({static_cast<uint32_t>(offset), fixupKind, static_cast<uint32_t>(target)});
             }
             return;
         }
@@ -1117,13 +1125,21 @@ private:
     // block, as many as its type takes when the unit tells (a type it
     // defines), else up to MaxTypedConstBytes: the writer reads what the
     // type needs of them.
+    // Units with such constants also keep the block and its fixups, which
+    // give the values of strings and pointers.
     void keepTypedConstants()
     {
         if (!m_dataBlock)
             return;
+        bool any = false;
         for (const DcuDeclaration& d : m_out.declarations) {
             if (d.kind != DcuDeclarationKind::TypedConst || d.address == 0 || d.address > m_out.addresses.size())
                 continue;
+            if (!any) {
+                any = true;
+                m_out.dataBlock = std::string(*m_dataBlock);
+                m_out.fixups = std::move(m_fixups);
+            }
             DcuAddressSlot& a = m_out.addresses[d.address - 1];
             if (a.value < 0 || static_cast<uint64_t>(a.value) >= m_dataBlock->size())
                 continue;
@@ -1971,8 +1987,10 @@ private:
     std::string m_unitName;
     Sink m_sink;
     std::optional<std::string_view> m_dataBlock; // the first code and data block
-    DcuAddressSlot m_scratch;                    // what a record outside the numbering writes to
-    DcuTypeSlot m_scratchType;                   // the same for a type
+    std::vector<DcuFixup> m_fixups;              // its fixups
+    bool m_fixupsRead = false;
+    DcuAddressSlot m_scratch;  // what a record outside the numbering writes to
+    DcuTypeSlot m_scratchType; // the same for a type
 };
 
 } // namespace

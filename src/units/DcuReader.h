@@ -222,6 +222,15 @@ struct DcuHints {
     std::string message; // deprecated 'message' (2009 on); may be empty
 };
 
+// A fixup of the unit's code and data block: the linker puts the address
+// of target (plus what the block holds there) at offset. Kinds differ by
+// compiler; some mark where a declaration's memory starts and ends.
+struct DcuFixup {
+    uint32_t offset = 0;
+    uint8_t kind = 0;
+    uint32_t target = 0;
+};
+
 struct DcuUnit {
     DcuIdentity identity;
     uint32_t size = 0;                       // the header's size field
@@ -237,6 +246,10 @@ struct DcuUnit {
     std::unordered_map<uint32_t, std::vector<DcuAttribute>> attributes;
     // The hints the extra information keeps (Delphi 7 on), by address.
     std::unordered_map<uint32_t, DcuHints> hints;
+    // When the interface has typed constants: the first code and data
+    // block and its fixups, in the block's order.
+    std::string dataBlock;
+    std::vector<DcuFixup> fixups;
     bool complete = false;          // the walk reached the end tag
     std::optional<Failure> problem; // why it stopped early (Malformed, with the offset)
 };

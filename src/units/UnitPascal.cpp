@@ -672,7 +672,10 @@ private:
     Scalar importedScalar(const std::string& name) const
     {
         const bool wide = from(F::D2009);
+        // Extended is a Double on every platform but Win32 that the samples
+        // show; NativeInt is as wide as a pointer.
         const bool is64 = m_unit.identity.platform != DcuPlatform::Win32 && from(F::XE2);
+        const bool wideNative = is64Bit(m_unit.identity.platform);
         static const struct {
             const char* name;
             int size;
@@ -696,9 +699,9 @@ private:
         if (sameName(name, "Extended"))
             return {is64 ? 8 : 10, true, true};
         if (sameName(name, "NativeInt"))
-            return {is64 ? 8 : 4, true, false};
+            return {wideNative ? 8 : 4, true, false};
         if (sameName(name, "NativeUInt"))
-            return {is64 ? 8 : 4, false, false};
+            return {wideNative ? 8 : 4, false, false};
         return {};
     }
 
@@ -728,7 +731,219 @@ private:
 
     // A typed constant's value from the bytes the unit keeps of it (see
     // valueOf for what is decoded).
-    std::optional<std::string> typedConstantValue(const DcuAddressSlot& c) const { return valueOf(c.type, c.bytes, 0); }
+    std::optional<std::string> typedConstantValue(const DcuAddressSlot& c) const
+    {
+        return valueOf(c.type, c.bytes, 0, c.value);
+    }
+
+    // --- values the linker fills in ---------------------------------------
+
+    // What a pointer-sized value of a type is, to write it.
+    enum class Reference : uint8_t { None, String, AnsiChars, WideChars, Pointer, Procedure, ClassRef, Object };
+
+    Reference referenceKind(uint32_t n) const
+    {
+        const DcuTypeSlot* t = type(n);
+        if (!t)
+            return Reference::None;
+        const auto charsOf = [&](uint32_t element) {
+            const DcuTypeSlot* e = type(element);
+            const std::optional<std::string> name = typeName(element);
+            if ((e && e->tag == tag::WideCharRange) || (name && sameName(*name, "WideChar")) ||
+                (name && sameName(*name, "Char") && from(F::D2009)))
+                return Reference::WideChars;
+            if ((e && e->tag == tag::CharRange) || (name && (sameName(*name, "AnsiChar") || sameName(*name, "Char"))))
+                return Reference::AnsiChars;
+            return Reference::Pointer;
+        };
+        if (t->importUnit) {
+            const std::optional<std::string> name = typeName(n);
+            if (!name)
+                return Reference::None;
+            static const struct {
+                const char* name;
+                Reference kind;
+            } table[] = {
+                {"string", Reference::String},        {"AnsiString", Reference::String},
+                {"UnicodeString", Reference::String}, {"UTF8String", Reference::String},
+                {"RawByteString", Reference::String}, {"PAnsiChar", Reference::AnsiChars},
+                {"PWideChar", Reference::WideChars},  {"Pointer", Reference::Pointer},
+                {"TClass", Reference::ClassRef},      {"TObject", Reference::Object},
+                {"IInterface", Reference::Object},    {"IUnknown", Reference::Object},
+            };
+            for (const auto& e : table) {
+                if (sameName(*name, e.name))
+                    return e.kind;
+            }
+            if (sameName(*name, "PChar"))
+                return from(F::D2009) ? Reference::WideChars : Reference::AnsiChars;
+            return Reference::None;
+        }
+        switch (t->tag) {
+        case tag::AnsiString:
+        case tag::UnicodeString:
+            return Reference::String;
+        case tag::Pointer:
+            return charsOf(t->base);
+        case tag::ClassOf:
+            return Reference::ClassRef;
+        case tag::ProcType:
+            // A method pointer is two pointers: not one address.
+            return (t->flags & 0x10) ? Reference::None : Reference::Procedure;
+        case tag::Class:
+        case tag::Interface:
+            return Reference::Object;
+        default:
+            return Reference::None;
+        }
+    }
+
+    size_t pointerSize() const { return is64Bit(m_unit.identity.platform) ? 8 : 4; }
+
+    // The fixup kind that marks where a declaration's memory starts in the
+    // block; the next kind marks where one ends. Measured on units of
+    // Delphi 3, 2009, 2010, XE2 and 12, where code finds its string
+    // literals at the memory of the routine the marker names.
+    int memoryMarker() const
+    {
+        if (from(F::D2010))
+            return 0;
+        if (from(F::D2006))
+            return 0x0C;
+        if (from(F::D7))
+            return 6;
+        if (from(F::D3))
+            return 5;
+        return 3;
+    }
+
+    void indexFixups() const
+    {
+        if (m_fixupsIndexed)
+            return;
+        m_fixupsIndexed = true;
+        const int marker = memoryMarker();
+        for (const DcuFixup& f : m_unit.fixups) {
+            if (f.kind == marker || f.kind == marker + 1)
+                m_memoryStart.emplace(f.target, f.offset);
+            else
+                m_fixupAt.emplace(f.offset, f.target);
+        }
+    }
+
+    // A pointer-sized value at offset at of the block: the address a fixup
+    // puts there and what the block holds there, which is added to it; or
+    // nil when there is no fixup and the value is 0.
+    struct Pointee {
+        uint32_t target = 0; // 0: nil
+        uint64_t addend = 0;
+    };
+
+    std::optional<Pointee> pointeeAt(std::string_view b, int64_t at) const
+    {
+        const size_t size = pointerSize();
+        if (b.size() < size)
+            return std::nullopt;
+        const auto value = static_cast<uint64_t>(littleEndian(b, static_cast<int>(size), false));
+        indexFixups();
+        const auto it = at >= 0 ? m_fixupAt.find(static_cast<uint32_t>(at)) : m_fixupAt.end();
+        if (it == m_fixupAt.end()) {
+            if (value == 0)
+                return Pointee{};
+            return std::nullopt;
+        }
+        if (value > 0xFFFFFFFF)
+            return std::nullopt;
+        return Pointee{it->second, value};
+    }
+
+    // Where the memory of the declaration at address a starts in the block.
+    std::optional<uint64_t> memoryOf(uint32_t a) const
+    {
+        indexFixups();
+        const auto it = m_memoryStart.find(a);
+        if (it == m_memoryStart.end())
+            return std::nullopt;
+        return it->second;
+    }
+
+    // A string literal at p: its memory's header lies just before the
+    // characters (reference count -1 and the length; from 2009 the code
+    // page and the character size before them).
+    std::optional<std::string> stringAt(const Pointee& p) const
+    {
+        const std::optional<uint64_t> start = memoryOf(p.target);
+        const std::string_view block = m_unit.dataBlock;
+        const uint64_t header = from(F::D2009) ? 12 : 8;
+        if (!start || *start + p.addend < header || *start + p.addend > block.size())
+            return std::nullopt;
+        const uint64_t chars = *start + p.addend;
+        if (readU32(block, chars - 8) != 0xFFFFFFFF)
+            return std::nullopt;
+        const uint64_t length = readU32(block, chars - 4);
+        const uint64_t elementSize = from(F::D2009) ? readU16(block, chars - 10) : 1;
+        if ((elementSize != 1 && elementSize != 2) || length * elementSize > block.size() - chars)
+            return std::nullopt;
+        const std::string_view text = block.substr(chars, length * elementSize);
+        if (elementSize == 2)
+            return utf16BytesToUtf8(ByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        if (from(F::D2009) && readU16(block, chars - 12) != 65001 && !isAscii(text))
+            return fromAnsi(text).toStdString();
+        return std::string(text);
+    }
+
+    // The zero-terminated characters at p (a PAnsiChar or PWideChar).
+    std::optional<std::string> charsAt(const Pointee& p, bool wide) const
+    {
+        const std::optional<uint64_t> start = memoryOf(p.target);
+        const std::string_view block = m_unit.dataBlock;
+        if (!start || *start + p.addend >= block.size())
+            return std::nullopt;
+        const std::string_view rest = block.substr(*start + p.addend);
+        if (!wide)
+            return std::string(rest.substr(0, std::min(rest.find('\0'), rest.size())));
+        size_t length = 0;
+        while (length + 1 < rest.size() && (rest[length] != 0 || rest[length + 1] != 0))
+            length += 2;
+        return utf16BytesToUtf8(ByteView(reinterpret_cast<const uint8_t*>(rest.data()), length));
+    }
+
+    std::optional<std::string> referenceValue(Reference kind, std::string_view b, int64_t at) const
+    {
+        const std::optional<Pointee> p = pointeeAt(b, at);
+        if (!p)
+            return std::nullopt;
+        if (p->target == 0)
+            return kind == Reference::String ? "''" : "nil";
+        switch (kind) {
+        case Reference::String:
+            if (std::optional<std::string> text = stringAt(*p))
+                return quoted(*text);
+            return std::nullopt;
+        case Reference::AnsiChars:
+        case Reference::WideChars:
+            if (std::optional<std::string> text = charsAt(*p, kind == Reference::WideChars))
+                return quoted(*text);
+            return std::nullopt;
+        case Reference::Pointer:
+        case Reference::Procedure:
+        case Reference::ClassRef: {
+            // The address of a declaration by its name; a class's table is
+            // named after the class with a leading '.'.
+            const DcuAddressSlot* s = address(p->target);
+            if (p->addend != 0 || !s)
+                return std::nullopt;
+            std::string name = s->name;
+            if (!name.empty() && name.front() == '.')
+                name.erase(0, 1);
+            if (name.empty() || name.find_first_of(".:{$@") != std::string::npos)
+                return std::nullopt;
+            return kind == Reference::Pointer ? "@" + name : name;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
 
     // The bytes a value of type n takes: an imported scalar's size, or the
     // size the unit gives a type it defines; 0 if unknown.
@@ -737,6 +952,8 @@ private:
         const DcuTypeSlot* t = type(n);
         if (!t)
             return 0;
+        if (referenceKind(n) != Reference::None)
+            return pointerSize();
         if (t->importUnit) {
             const std::optional<std::string> name = typeName(n);
             return name ? static_cast<size_t>(importedScalar(*name).size) : 0;
@@ -749,11 +966,14 @@ private:
     // characters as its text, other arrays as (a, b, ...) and records as
     // (Field: value; ...). Nothing for a value the unit sets by a fixup
     // (strings, pointers, classes) or whose layout is not known.
-    std::optional<std::string> valueOf(uint32_t n, std::string_view b, int depth) const
+    // at is where b starts in the block (for the fixups), -1 if unknown.
+    std::optional<std::string> valueOf(uint32_t n, std::string_view b, int depth, int64_t at) const
     {
         const DcuTypeSlot* t = type(n);
         if (!t || b.empty() || depth > MaxTypeDepth || !step())
             return std::nullopt;
+        if (const Reference kind = referenceKind(n); kind != Reference::None)
+            return referenceValue(kind, b, at);
         if (t->importUnit) {
             const std::optional<std::string> name = typeName(n);
             const Scalar s = name ? importedScalar(*name) : Scalar{};
@@ -801,11 +1021,12 @@ private:
             if (each == 0 || size % each != 0)
                 return std::nullopt;
             std::string out = "(";
-            for (size_t at = 0; at < size; at += each) {
-                const std::optional<std::string> v = valueOf(t->base, b.substr(at, each), depth + 1);
+            for (size_t offset = 0; offset < size; offset += each) {
+                const std::optional<std::string> v =
+                    valueOf(t->base, b.substr(offset, each), depth + 1, at < 0 ? -1 : at + int64_t(offset));
                 if (!v)
                     return std::nullopt;
-                out += (at ? ", " : "") + *v;
+                out += (offset ? ", " : "") + *v;
             }
             return out + ")";
         }
@@ -826,8 +1047,8 @@ private:
                 const size_t each = valueSize(f->type);
                 if (each == 0 || f->value < 0 || static_cast<size_t>(f->value) + each > size)
                     return std::nullopt;
-                const std::optional<std::string> v =
-                    valueOf(f->type, b.substr(static_cast<size_t>(f->value), each), depth + 1);
+                const std::optional<std::string> v = valueOf(f->type, b.substr(static_cast<size_t>(f->value), each),
+                                                             depth + 1, at < 0 ? -1 : at + f->value);
                 if (!v)
                     return std::nullopt;
                 out += (i ? "; " : "") + f->name + ": " + *v;
@@ -1536,6 +1757,10 @@ private:
     // writes is bounded by its size, however its types refer to each other.
     mutable uint64_t m_steps = 0;
     uint64_t m_stepLimit = 0;
+    // The block's fixups by what they do, indexed when a value needs them.
+    mutable bool m_fixupsIndexed = false;
+    mutable std::unordered_map<uint32_t, uint64_t> m_memoryStart;   // address: where its memory starts
+    mutable std::unordered_map<uint32_t, uint32_t> m_fixupAt;       // offset: the address put there
     std::unordered_map<uint32_t, std::vector<uint32_t>> m_elements; // enumeration: its elements, by address
     std::unordered_set<std::string> m_ambiguous;                    // lower-case names several units export
     std::unordered_set<std::string> m_overloaded;                   // routines declared more than once

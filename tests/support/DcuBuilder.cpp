@@ -1,5 +1,7 @@
 #include "support/DcuBuilder.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <stdexcept>
 
@@ -246,7 +248,9 @@ uint32_t DcuBuilder::setType(uint32_t base)
 
 uint32_t DcuBuilder::procType(bool ofObject, uint32_t result, const std::vector<Param>& params)
 {
-    const uint32_t t = typeCommon(0x48);
+    // One pointer, or two for a method pointer.
+    const int64_t pointer = is64Bit(m_identity.platform) ? 8 : 4;
+    const uint32_t t = typeCommon(0x48, ofObject ? 2 * pointer : pointer);
     if (from(F::D3))
         packed(ofObject ? 0x10 : 0);
     packed(result);
@@ -468,6 +472,31 @@ DcuBuilder& DcuBuilder::dataBlock(std::string_view bytes)
 {
     byte(0x6C).packed(bytes.size());
     m_bytes.append(bytes);
+    return *this;
+}
+
+DcuBuilder& DcuBuilder::fixups(std::vector<Fixup> list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const Fixup& a, const Fixup& b) { return a.offset < b.offset; });
+    byte(0x6D).packed(list.size());
+    uint32_t at = 0;
+    for (const Fixup& f : list) {
+        packed(f.offset - at).byte(f.kind).packed(f.target);
+        at = f.offset;
+    }
+    return *this;
+}
+
+DcuBuilder& DcuBuilder::memoryRecord()
+{
+    if (!from(F::D8))
+        return procedure("", 0, {}, false);
+    tag(0x35);
+    common("", false);
+    address();
+    packed(0).packed(0);
+    if (from(F::XE))
+        byte(0);
     return *this;
 }
 

@@ -129,6 +129,17 @@ public:
     DcuBuilder& variable(uint8_t varTag, std::string_view n, uint32_t type, bool visible = true, uint64_t offset = 0);
     // The unit's code and data block ($6C) holding bytes.
     DcuBuilder& dataBlock(std::string_view bytes);
+    // Its fixups ($6D, after the block): the address of target goes at
+    // offset; kind as the compiler numbers them.
+    struct Fixup {
+        uint32_t offset = 0;
+        uint8_t kind = 0;
+        uint32_t target = 0;
+    };
+    DcuBuilder& fixups(std::vector<Fixup> list);
+    // An unnamed record that owns memory in the block, as string literals
+    // have: $35 from Delphi 8, before that an unnamed procedure record.
+    DcuBuilder& memoryRecord();
     // A procedure record; result 0 or a void type makes a procedure. Returns
     // its address through lastAddress().
     // callingConvention is 0 (register) or the tag $81 to $84;

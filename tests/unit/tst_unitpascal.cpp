@@ -32,6 +32,8 @@ private slots:
     void layoutsAndDirectives();
     void hintsAndSections_data();
     void hintsAndSections();
+    void linkedValues_data();
+    void linkedValues();
     void cli();
     void hostileTypes();
 
@@ -125,7 +127,7 @@ std::string shapesUnit(uint32_t magic)
     b.constantBytes("Ratio", extended, std::string(ratio, 10));
     b.constant("Flag", boolean, 1);
     // Typed constants keep their values in the data block: -2 at 0, 7 at 4;
-    // a string's is set by a fixup.
+    // a string's is set by a fixup, and with none and 0 there it is ''.
     b.variable(0x27, "Limit", integer, true, 0).variable(0x27, "Origin", digit, true, 4);
     b.variable(0x27, "Caption", string, true, 8);
     b.variable(0x20, "Current", box);
@@ -133,7 +135,7 @@ std::string shapesUnit(uint32_t magic)
                 {{"Value", integer, 0x22}, {"Factor", integer, 0x21, 1}, {"Done", boolean, 0x22, 0x80}}, true, 0x83);
     b.procedure("Reset", voidT).procedure("Reset", voidT, {{"Shape", shape}});
     b.procedure("Shapes", voidT).procedure("Finalization", voidT);
-    b.dataBlock(std::string("\xFE\xFF\xFF\xFF\x07\0\0\0\0\0\0\0", 12));
+    b.dataBlock(std::string("\xFE\xFF\xFF\xFF\x07\0\0\0\0\0\0\0\0\0\0\0", 16));
     return b.end().finish();
 }
 
@@ -178,7 +180,7 @@ const
   Flag = True;
   Limit: Integer = -2;
   Origin: TDigit = 7;
-  Caption: STRING = (* value not decoded *);
+  Caption: STRING = '';
 
 var
   Current: TShapeBox;
@@ -325,6 +327,110 @@ std::string legacyUnit(uint32_t magic)
     b.nextDeclarationFlags(d6 ? 0x200 : 0).procedure("Beep", voidT);
     hint(1, "Use Bell");
     b.procedure("Legacy", voidT).procedure("Finalization", voidT);
+    return b.end().finish();
+}
+
+// A unit whose typed constants hold strings and addresses, which the
+// linker sets from the fixups of the data block: a string's value points
+// at the characters of a literal whose memory a marker fixup opens.
+std::string linkedUnit(uint32_t magic)
+{
+    DcuBuilder b(magic);
+    b.header(0x383E6EA0, "Links").source("Links.pas");
+    b.uses(false, "System",
+           {{"Integer", true},
+            {"string", true},
+            {"PAnsiChar", true},
+            {"Pointer", true},
+            {"TClass", true},
+            {"TObject", true},
+            {".TObject", false}});
+    const uint32_t integer = 1, str = 2, pchar = 3, pointer = 4, classRef = 5, object = 6;
+    const uint32_t objectTable = b.lastAddress();
+    const bool wide = b.from(DcuFormat::D2009);
+    const size_t ptr = magic == XE2Win64 ? 8 : 4;
+    const uint8_t marker = b.from(DcuFormat::D2010) ? 0 : wide ? 0x0C : 6;
+    const uint8_t absolute = b.from(DcuFormat::D2010) ? 4 : 1;
+
+    const uint32_t voidT = b.voidType();
+    const uint32_t procT = b.procType(false, voidT);
+    b.typeName("TProc", procT);
+    const uint32_t names = b.arrayType(b.rangeType(integer, 0, 1), str, int64_t(2 * ptr));
+    b.typeName("TNames", names);
+    b.variable(0x20, "Counter", integer);
+    const uint32_t counter = b.lastAddress();
+    b.procedure("Beep", voidT);
+    const uint32_t beep = b.lastAddress();
+
+    // The values, one pointer each, then the literals' memory.
+    std::string block;
+    std::vector<DcuBuilder::Fixup> fixups;
+    const auto slot = [&](uint32_t target, uint32_t addend) {
+        if (target)
+            fixups.push_back({static_cast<uint32_t>(block.size()), absolute, target});
+        block.append(reinterpret_cast<const char*>(&addend), 4);
+        block.append(ptr - 4, '\0');
+    };
+    const auto u32 = [&](uint32_t v) { block.append(reinterpret_cast<const char*>(&v), 4); };
+    // A literal in the memory of target, which it opens or follows.
+    const auto literal = [&](uint32_t target, std::u16string_view text, bool opens) {
+        if (opens)
+            fixups.push_back({static_cast<uint32_t>(block.size()), marker, target});
+        if (wide) {
+            block.append("\xB0\x04\x02\x00", 4);
+            u32(0xFFFFFFFF);
+            u32(static_cast<uint32_t>(text.size()));
+            block.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+            block.append(2, '\0');
+            return;
+        }
+        u32(0xFFFFFFFF);
+        u32(static_cast<uint32_t>(text.size()));
+        for (const char16_t c : text)
+            block += static_cast<char>(c);
+        block += '\0';
+    };
+
+    b.memoryRecord();
+    const uint32_t title = b.lastAddress();
+    b.memoryRecord();
+    const uint32_t chars = b.lastAddress();
+    b.memoryRecord();
+    const uint32_t pair = b.lastAddress();
+
+    b.variable(0x27, "Title", str, true, 0);
+    b.variable(0x27, "Empty", str, true, ptr);
+    b.variable(0x27, "Name", pchar, true, 2 * ptr);
+    b.variable(0x27, "Hook", pointer, true, 3 * ptr);
+    b.variable(0x27, "Handler", procT, true, 4 * ptr);
+    b.variable(0x27, "Kind", classRef, true, 5 * ptr);
+    b.variable(0x27, "Nothing", object, true, 6 * ptr);
+    b.variable(0x27, "Pair", names, true, 7 * ptr);
+    b.procedure("Links", voidT).procedure("Finalization", voidT);
+
+    // Title, Empty, Name, Hook, Handler, Kind, Nothing, Pair[0], Pair[1];
+    // a string points past its literal's header (12 bytes from 2009, else
+    // 8), and Pair's second literal follows its first in one memory.
+    const size_t literals = 9 * ptr;
+    const uint32_t header = wide ? 12 : 8;
+    slot(title, header);
+    slot(0, 0);
+    slot(chars, 0);
+    slot(counter, 0);
+    slot(beep, 0);
+    slot(objectTable, 0);
+    slot(0, 0);
+    const size_t oneChar = wide ? 12 + 2 + 2 : 8 + 1 + 1;
+    slot(pair, header);
+    slot(pair, static_cast<uint32_t>(oneChar + header));
+    if (block.size() != literals)
+        qFatal("the slots take %zu bytes", block.size());
+    literal(title, wide ? u"Grüße!" : u"Hello!", true);
+    fixups.push_back({static_cast<uint32_t>(block.size()), marker, chars});
+    block += std::string("abc\0", 4);
+    literal(pair, u"a", true);
+    literal(pair, u"b", false);
+    b.dataBlock(block).fixups(fixups);
     return b.end().finish();
 }
 
@@ -553,6 +659,54 @@ end.
         expected.replace("'Grüße, it''s me'", "'It''s me'");
     const QStringList lines = expected.split('\n');
     const QStringList written = QString::fromStdString(unitPascalText(unitPascalOf(legacyUnit(magic)))).split('\n');
+    for (qsizetype i = 0; i < std::min(lines.size(), written.size()); ++i)
+        QCOMPARE(written[i], lines[i]);
+    QCOMPARE(written.size(), lines.size());
+}
+
+void TestUnitPascal::linkedValues_data()
+{
+    QTest::addColumn<uint32_t>("magic");
+    QTest::newRow("Delphi 7") << D7;
+    QTest::newRow("Delphi 2009") << D2009;
+    QTest::newRow("XE2 Win64") << XE2Win64;
+    QTest::newRow("Delphi 12") << D12;
+}
+
+void TestUnitPascal::linkedValues()
+{
+    QFETCH(uint32_t, magic);
+    QString expected = R"(unit Links;
+
+interface
+
+type
+  TProc = procedure;
+  TNames = array[0..1] of string;
+
+var
+  Counter: Integer;
+
+procedure Beep;
+
+const
+  Title: string = 'Grüße!';
+  Empty: string = '';
+  Name: PAnsiChar = 'abc';
+  Hook: Pointer = @Counter;
+  Handler: TProc = Beep;
+  Kind: TClass = TObject;
+  Nothing: TObject = nil;
+  Pair: TNames = ('a', 'b');
+
+implementation
+
+end.
+)";
+    if (magic == D7)
+        expected.replace("Grüße!", "Hello!");
+    const QStringList lines = expected.split('\n');
+    const QStringList written = QString::fromStdString(unitPascalText(unitPascalOf(linkedUnit(magic)))).split('\n');
     for (qsizetype i = 0; i < std::min(lines.size(), written.size()); ++i)
         QCOMPARE(written[i], lines[i]);
     QCOMPARE(written.size(), lines.size());
