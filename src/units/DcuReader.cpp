@@ -807,20 +807,43 @@ private:
             if (before(F::D2009))
                 return unknown(t, at);
             return;
-        case tag::TagA6:
+        case tag::TagA6: {
+            // A generic routine's type parameters: the type names in this
+            // list, each naming a generic parameter type ($59).
             if (before(F::D2009))
                 return unknown(t, at);
-            return list(ListKind::Plain, depth);
+            const Sink owner = m_sink;
+            const size_t before = m_out.addresses.size();
+            list(ListKind::Plain, depth);
+            if (kind != ListKind::Params || owner.kind != Sink::Address || owner.number == 0 || owner.number > before)
+                return;
+            for (size_t a = before; a < m_out.addresses.size(); ++a) {
+                if (m_out.addresses[a].tag == tag::TypeName)
+                    slot(owner.number).genericParams.push_back(static_cast<uint32_t>(a + 1));
+            }
+            return;
+        }
         case tag::TagA7: {
+            // The type parameters (or arguments) of a generic type: with an
+            // owner, of the type defined last; without, of the type whose
+            // list this is.
             if (before(F::D2009))
                 return unknown(t, at);
-            P();
+            const uint64_t owner = P();
             const uint64_t n = count(1);
+            std::vector<uint32_t> params;
             for (uint64_t i = 0; i < n && ok(); ++i) {
-                P();
+                params.push_back(static_cast<uint32_t>(P()));
                 if (from(F::D12))
                     nameInformation();
             }
+            uint32_t of = 0;
+            if (owner != 0)
+                of = m_lastDefinition;
+            else if (m_sink.kind == Sink::Type)
+                of = m_sink.number;
+            if (ok() && of >= 1 && of <= m_out.types.size() && m_out.types[of - 1].genericParams.empty())
+                m_out.types[of - 1].genericParams = std::move(params);
             return;
         }
         case tag::TagA8:
@@ -1403,6 +1426,7 @@ private:
         if (!ok())
             return;
         const uint32_t number = addType(t, at);
+        m_lastDefinition = number;
         typeSlot(number).size = size;
         switch (t) {
         case tag::Void:
@@ -1545,10 +1569,12 @@ private:
         case tag::Interface:
             return interfaceDefinition(number, depth);
         case tag::GenericArg: {
+            // A generic type parameter: the types it is constrained to,
+            // then a word whose bits are not known.
             const uint64_t n = count(1);
             for (uint64_t i = 0; i < n && ok(); ++i)
-                P();
-            P();
+                typeSlot(number).interfaces.push_back(static_cast<uint32_t>(P()));
+            typeSlot(number).flags = P();
             return;
         }
         case tag::GenericInst: {
@@ -1986,6 +2012,7 @@ private:
     std::unordered_set<uint64_t> m_visiblyNamed;         // type numbers named in the source
     std::string m_unitName;
     Sink m_sink;
+    uint32_t m_lastDefinition = 0;               // the type number of the last type definition
     std::optional<std::string_view> m_dataBlock; // the first code and data block
     std::vector<DcuFixup> m_fixups;              // its fixups
     bool m_fixupsRead = false;

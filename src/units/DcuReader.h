@@ -123,6 +123,7 @@ struct DcuDeclaration {
 //     methods and properties by address); class: interfaces
 //   interface: base (the parent), flags ($04 dispinterface, $80 "reference to"
 //     type whose one method is Invoke), guid, members
+//   generic parameter ($59): interfaces (its constraint types), flags
 //   imported type: importUnit (its uses record's place in interfaceUses or
 //     implementationUses, see DcuUnit::importUnitName)
 struct DcuTypeSlot {
@@ -140,7 +141,10 @@ struct DcuTypeSlot {
     uint32_t importUnit = 0;       // 1-based address of the uses record, 0 for a definition
     std::string guid;              // 16 bytes, interfaces only
     std::vector<uint32_t> members;
-    std::vector<uint32_t> interfaces;
+    std::vector<uint32_t> interfaces; // a class's; a generic parameter's constraint types
+    // A generic type's parameters (type numbers of generic parameter types,
+    // $59), or an instance's arguments.
+    std::vector<uint32_t> genericParams;
 };
 
 // One entry of the address numbering: the tag of the record that took it
@@ -183,6 +187,9 @@ struct DcuAddressSlot {
     uint64_t routineFlags = 0;
     std::string bytes;
     std::vector<uint32_t> members;
+    // A generic routine's type parameters: the addresses of their names,
+    // each naming a generic parameter type ($59).
+    std::vector<uint32_t> genericParams;
 };
 
 // An attribute on a declaration or member ([Name(arguments)]): the

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1208,6 +1209,76 @@ private:
             text.insert(semicolon, " " + hintWords(h, " "));
     }
 
+    // --- generics ----------------------------------------------------------
+
+    // A generic parameter as declared: its name and the types it is
+    // constrained to ("T: IComparable").
+    std::string genericParameter(const std::string& name, uint32_t n) const
+    {
+        std::string out = name;
+        const DcuTypeSlot* t = type(n);
+        if (!t || t->tag != tag::GenericArg)
+            return out;
+        for (size_t i = 0; i < t->interfaces.size(); ++i)
+            out += (i ? ", " : ": ") + typeRef(t->interfaces[i]);
+        return out;
+    }
+
+    // "<T, U>" or "<T: IFoo; U>", "" for none; separated by ';' once one of
+    // them has constraints, as Delphi needs.
+    static std::string genericList(const std::vector<std::string>& params)
+    {
+        if (params.empty())
+            return "";
+        const bool constrained =
+            std::any_of(params.begin(), params.end(), [](const std::string& p) { return p.find(':') != p.npos; });
+        std::string out = "<";
+        for (size_t i = 0; i < params.size(); ++i)
+            out += (i ? (constrained ? "; " : ", ") : "") + params[i];
+        return out + ">";
+    }
+
+    // A generic type's parameters, when the type has them as its own
+    // (generic parameter types; an instance's arguments are other types).
+    std::string typeParameters(uint32_t n) const
+    {
+        const DcuTypeSlot* t = type(n);
+        if (!t || t->genericParams.empty())
+            return "";
+        std::vector<std::string> params;
+        for (const uint32_t p : t->genericParams) {
+            const DcuTypeSlot* g = type(p);
+            const std::optional<std::string> name = typeName(p);
+            if (!g || g->tag != tag::GenericArg || !name)
+                return "";
+            params.push_back(genericParameter(*name, p));
+        }
+        return genericList(params);
+    }
+
+    // A generic routine's type parameters, from the names it keeps.
+    std::string routineParameters(const DcuAddressSlot* proc) const
+    {
+        if (!proc)
+            return "";
+        std::vector<std::string> params;
+        for (const uint32_t a : proc->genericParams) {
+            const DcuAddressSlot* n = address(a);
+            if (!n || n->name.empty())
+                return "";
+            params.push_back(genericParameter(n->name, n->type));
+        }
+        return genericList(params);
+    }
+
+    // A declared name without the compiler's count of type parameters:
+    // "TList`1" is TList.
+    static std::string withoutArity(const std::string& name)
+    {
+        const size_t tick = name.find('`');
+        return tick == std::string::npos ? name : name.substr(0, tick);
+    }
+
     // A routine's flags word where its bits are known.
     uint64_t routineWord(const DcuAddressSlot* proc) const
     {
@@ -1286,7 +1357,8 @@ private:
                 if (out.kind == "class method")
                     head = "class " + head;
             }
-            out.text = head + " " + m.name + parameterList(s.parameters);
+            out.text = head + " " + m.name + (inInterface ? "" : routineParameters(address(m.target))) +
+                       parameterList(s.parameters);
             if (s.result)
                 out.text += ": " + *s.result;
             out.text += ";";
@@ -1680,7 +1752,7 @@ private:
     PascalDeclaration declaration(const DcuDeclaration& d) const
     {
         PascalDeclaration out;
-        out.name = d.name;
+        out.name = withoutArity(d.name);
         out.kind = d.kind;
         out.typeKind = d.typeKind;
         const DcuAddressSlot* s = address(d.address);
@@ -1694,9 +1766,9 @@ private:
             // The declaration that names the type first defines it; any
             // other names it.
             if (t && t->nameAddress == d.address && !t->importUnit)
-                out.text = d.name + " = " + definition(s->type, out) + ";";
+                out.text = out.name + typeParameters(s->type) + " = " + definition(s->type, out) + ";";
             else
-                out.text = d.name + " = " + typeRef(s->type) + ";";
+                out.text = out.name + " = " + typeRef(s->type) + ";";
             break;
         }
         case DcuDeclarationKind::Const:
@@ -1727,7 +1799,8 @@ private:
         case DcuDeclarationKind::Procedure:
         case DcuDeclarationKind::Function: {
             const Signature sig = signature(s->members, s->type, s->callingConvention, 0);
-            out.text = std::string(sig.result ? "function " : "procedure ") + d.name + parameterList(sig.parameters);
+            out.text = std::string(sig.result ? "function " : "procedure ") + d.name + routineParameters(s) +
+                       parameterList(sig.parameters);
             if (sig.result)
                 out.text += ": " + *sig.result;
             out.text += ";";

@@ -475,6 +475,27 @@ DcuBuilder& DcuBuilder::dataBlock(std::string_view bytes)
     return *this;
 }
 
+uint32_t DcuBuilder::genericParameter(const std::vector<uint32_t>& constraints)
+{
+    const uint32_t t = typeCommon(0x59, 1);
+    packed(constraints.size());
+    for (const uint32_t c : constraints)
+        packed(c);
+    packed(0);
+    return t;
+}
+
+DcuBuilder& DcuBuilder::typeParameters(uint32_t owner, const std::vector<uint32_t>& params)
+{
+    byte(0xA7).packed(owner).packed(params.size());
+    for (const uint32_t p : params) {
+        packed(p);
+        if (from(F::D12))
+            packed(0); // name information of no kind the reader needs
+    }
+    return *this;
+}
+
 DcuBuilder& DcuBuilder::fixups(std::vector<Fixup> list)
 {
     std::stable_sort(list.begin(), list.end(), [](const Fixup& a, const Fixup& b) { return a.offset < b.offset; });
@@ -518,6 +539,17 @@ DcuBuilder& DcuBuilder::procedure(std::string_view n, uint32_t result, const std
         packed(0);
     if (callingConvention)
         byte(callingConvention);
+    if (!m_nextTypeParams.empty()) {
+        byte(0xA5).byte(0xA6);
+        for (const auto& [name, type] : m_nextTypeParams) {
+            byte(0x2A);
+            common(name, false, true);
+            address();
+            packed(type);
+        }
+        byte(0x63);
+        m_nextTypeParams.clear();
+    }
     for (const Param& p : params) {
         tag(p.tag);
         memberHead(p.name, p.flags);

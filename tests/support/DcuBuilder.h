@@ -113,6 +113,20 @@ public:
     // flags: $04 dispinterface, $80 a "reference to" type (one method, Invoke).
     uint32_t interfaceType(uint32_t parent, const std::vector<Method>& methods, uint8_t flags = 0);
 
+    // A generic type parameter ($59, 2009 on) constrained to the types
+    // given.
+    uint32_t genericParameter(const std::vector<uint32_t>& constraints = {});
+    // The type parameters of the type defined last ($A7): generic
+    // parameter types.
+    DcuBuilder& typeParameters(uint32_t owner, const std::vector<uint32_t>& params);
+    // Type parameters (name, generic parameter type) for the next
+    // procedure record, which keeps them in a list of its own ($A5 $A6).
+    DcuBuilder& nextRoutineTypeParameters(std::vector<std::pair<std::string, uint32_t>> params)
+    {
+        m_nextTypeParams = std::move(params);
+        return *this;
+    }
+
     // Declarations; visible ones belong to the interface.
     DcuBuilder& typeName(std::string_view n, uint32_t type, bool visible = true);
     // A constant of an ordinal type; value may need the 9-byte packed form.
@@ -189,6 +203,7 @@ private:
     uint32_t m_types = 0;
     uint32_t m_addresses = 0;
     uint64_t m_nextFlags = 0;
+    std::vector<std::pair<std::string, uint32_t>> m_nextTypeParams;
 };
 
 // A compiled package of the extended form ("PKX0") that holds the given

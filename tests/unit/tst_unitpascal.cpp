@@ -34,6 +34,8 @@ private slots:
     void hintsAndSections();
     void linkedValues_data();
     void linkedValues();
+    void generics_data();
+    void generics();
     void cli();
     void hostileTypes();
 
@@ -434,6 +436,44 @@ std::string linkedUnit(uint32_t magic)
     return b.end().finish();
 }
 
+// A unit that declares generic types and a generic method: each type
+// parameter is a generic parameter type ($59) named by a type name, a
+// generic type lists its parameters after its definition, and a generic
+// method's procedure record keeps their names in a list of its own.
+std::string boxesUnit(uint32_t magic)
+{
+    DcuBuilder b(magic);
+    b.header(0x383E6EA0, "Boxes").source("Boxes.pas");
+    b.uses(false, "System", {{"TObject", true}, {"IInterface", true}});
+    const uint32_t object = 1, iinterface = 2;
+
+    const uint32_t t = b.genericParameter();
+    b.typeName("T", t, false);
+    const uint32_t box = b.lastType() + 1;
+    b.procedure("TBox`1.Get", t, {{"Self", box}});
+    const uint32_t get = b.lastAddress() - 1;
+    b.classHead(object, 8);
+    b.members({{"FItem", t, 2, 4}}, {{"Get", get}}, false);
+    b.endList().typeParameters(box, {t}).typeName("TBox`1", box);
+
+    const uint32_t k = b.genericParameter({iinterface});
+    b.typeName("K", k, false);
+    const uint32_t v = b.genericParameter();
+    b.typeName("V", v, false);
+    const uint32_t keyed = b.recordType({{"Key", k, 2, 0}, {"Value", v, 2, 4}}, 8);
+    b.typeParameters(keyed, {k, v}).typeName("TKeyed`2", keyed);
+
+    const uint32_t x = b.genericParameter();
+    const uint32_t util = b.lastType() + 1;
+    b.nextRoutineTypeParameters({{"T", x}}).procedure("TUtil.Twice", x, {{"Self", util}, {"X", x}});
+    const uint32_t twice = b.lastAddress() - 3; // then T, Self and X
+    b.classHead(object);
+    b.members({}, {{"Twice", twice}}, false);
+    b.endList().typeName("TUtil", util);
+    b.procedure("Boxes", b.voidType()).procedure("Finalization", b.lastType());
+    return b.end().finish();
+}
+
 UnitPascal unitPascalOf(const std::string& bytes)
 {
     Result<DcuUnit> unit = readDcu(ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
@@ -710,6 +750,53 @@ end.
     for (qsizetype i = 0; i < std::min(lines.size(), written.size()); ++i)
         QCOMPARE(written[i], lines[i]);
     QCOMPARE(written.size(), lines.size());
+}
+
+void TestUnitPascal::generics_data()
+{
+    QTest::addColumn<uint32_t>("magic");
+    QTest::newRow("Delphi 2009") << D2009;
+    QTest::newRow("XE2 Win64") << XE2Win64;
+    QTest::newRow("Delphi 12") << D12;
+}
+
+void TestUnitPascal::generics()
+{
+    QFETCH(uint32_t, magic);
+    const QString expected = R"(unit Boxes;
+
+interface
+
+type
+  TBox<T> = class(TObject)
+  public
+    FItem: T;
+    function Get: T;
+  end;
+
+  TKeyed<K: IInterface; V> = record
+    Key: K;
+    Value: V;
+  end;
+
+  TUtil = class(TObject)
+  public
+    function Twice<T>(X: T): T;
+  end;
+
+implementation
+
+end.
+)";
+    const UnitPascal unit = unitPascalOf(boxesUnit(magic));
+    const QStringList lines = expected.split('\n');
+    const QStringList written = QString::fromStdString(unitPascalText(unit)).split('\n');
+    for (qsizetype i = 0; i < std::min(lines.size(), written.size()); ++i)
+        QCOMPARE(written[i], lines[i]);
+    QCOMPARE(written.size(), lines.size());
+    // The declarations go by their names without the parameter count.
+    QVERIFY(declarationText(unit, "TBox"));
+    QVERIFY(declarationText(unit, "TKeyed.Value"));
 }
 
 void TestUnitPascal::cli()
