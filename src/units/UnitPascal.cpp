@@ -254,17 +254,27 @@ private:
     // and which names more than one used unit exports.
     void indexUnit()
     {
-        // An enumeration's elements are its constants that the interface
-        // does not list as constants of their own.
+        // An enumeration's elements are the constants of its type that the
+        // unit writes right before its name, and that the interface does
+        // not list as constants of their own.
         std::unordered_set<uint32_t> declared;
         for (const DcuDeclaration& d : m_unit.declarations)
             declared.insert(d.address);
-        for (uint32_t a = 1; a <= m_unit.addresses.size(); ++a) {
-            const DcuAddressSlot& s = m_unit.addresses[a - 1];
-            if (s.tag == tag::Const && s.hasValue && !declared.count(a)) {
-                const DcuTypeSlot* t = type(s.type);
-                if (t && t->tag == tag::Enum)
-                    m_elements[s.type].push_back(a);
+        for (uint32_t n = 1; n <= m_unit.types.size(); ++n) {
+            const DcuTypeSlot& t = m_unit.types[n - 1];
+            if (t.tag != tag::Enum || t.importUnit || t.nameAddress == 0)
+                continue;
+            uint32_t first = t.nameAddress;
+            while (first > 1) {
+                const DcuAddressSlot& c = m_unit.addresses[first - 2];
+                if (c.tag != tag::Const || !c.hasValue || c.type != n)
+                    break;
+                --first;
+            }
+            for (uint32_t a = first; a < t.nameAddress; ++a) {
+                m_elementSet.insert(a);
+                if (!declared.count(a))
+                    m_elements[n].push_back(a);
             }
         }
         std::unordered_map<std::string, uint32_t> firstUnit;
@@ -1463,23 +1473,98 @@ private:
             if (s && (s->tag == tag::Method || s->tag == tag::Constructor))
                 ++methodNames[s->name];
         }
+        // Nested types and constants go in "type" and "const" blocks of
+        // their section; fields after such a block need "var".
+        enum class Block : uint8_t { None, Type, Const, Var } block = Block::None;
+        const bool nests = t.tag != tag::Interface;
         for (const uint32_t a : list ? *list : t.members) {
             const DcuAddressSlot* s = address(a);
-            if (!s || s->name.empty() || s->name.front() == '.' || !step() ||
-                (s->tag != tag::Field && s->tag != tag::ClassVar && s->tag != tag::Var && s->tag != tag::Method &&
-                 s->tag != tag::Constructor && s->tag != tag::Destructor && s->tag != tag::Property))
+            if (!s || s->name.empty() || s->name.front() == '.' || !step())
                 continue;
+            const bool nested = nests && (s->tag == tag::TypeName || s->tag == tag::Const);
+            if (!nested && s->tag != tag::Field && s->tag != tag::ClassVar && s->tag != tag::Var &&
+                s->tag != tag::Method && s->tag != tag::Constructor && s->tag != tag::Destructor &&
+                s->tag != tag::Property)
+                continue;
+            std::optional<std::string> nestedText;
+            if (nested) {
+                nestedText = nestedDeclaration(a, depth);
+                if (!nestedText)
+                    continue;
+            }
+            const std::string vis = t.tag == tag::Interface ? "public" : visibility(*s);
+            if (sections && vis != current) {
+                out += vis + "\n";
+                current = vis;
+                block = Block::None;
+            }
+            if (nestedText) {
+                const Block kind = s->tag == tag::TypeName ? Block::Type : Block::Const;
+                if (block != kind)
+                    out += kind == Block::Type ? "  type\n" : "  const\n";
+                block = kind;
+                out += indented(*nestedText, "    ");
+                continue;
+            }
             PascalMember m = memberWithAttributes(
                 a, t, depth, (s->tag == tag::Method || s->tag == tag::Constructor) && methodNames[s->name] > 1);
-            if (sections && m.visibility != current) {
-                out += m.visibility + "\n";
-                current = m.visibility;
+            std::string indent = "  ";
+            if (s->tag == tag::Field || s->tag == tag::Var) {
+                if (block == Block::Type || block == Block::Const) {
+                    out += "  var\n";
+                    block = Block::Var;
+                }
+                if (block == Block::Var)
+                    indent = "    ";
+            } else {
+                block = Block::None;
             }
-            out += "  " + m.text + "\n";
+            out += indent + m.text + "\n";
             if (members)
                 members->push_back(std::move(m));
         }
         return out;
+    }
+
+    // Each line of text with indent before it, and a line end after.
+    static std::string indented(const std::string& text, std::string_view indent)
+    {
+        std::string out;
+        size_t at = 0;
+        while (at <= text.size()) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            out += std::string(indent) + text.substr(at, end - at) + "\n";
+            at = end + 1;
+        }
+        return out;
+    }
+
+    // A type or constant declared inside a class or record, as its text;
+    // nothing for a type parameter's name or an enumeration's element.
+    std::optional<std::string> nestedDeclaration(uint32_t a, int depth) const
+    {
+        const DcuAddressSlot& s = *address(a);
+        if (s.name.find_first_of(":{") != std::string::npos)
+            return std::nullopt;
+        std::string text;
+        if (s.tag == tag::Const) {
+            if (m_elementSet.count(a))
+                return std::nullopt;
+            text = s.name + " = " + constantText(s) + ";";
+        } else {
+            const DcuTypeSlot* t = type(s.type);
+            if (!t || t->tag == tag::GenericArg)
+                return std::nullopt;
+            const std::string name = withoutArity(s.name);
+            if (t->nameAddress == a && !t->importUnit && depth < MaxTypeDepth) {
+                PascalDeclaration inner;
+                text = name + typeParameters(s.type) + " = " + definition(s.type, inner, depth + 1) + ";";
+            } else {
+                text = name + " = " + typeRef(s.type, depth) + ";";
+            }
+        }
+        addHints(text, hints(a), false);
+        return text;
     }
 
     std::string recordBody(uint32_t n, int depth, std::vector<PascalMember>* members = nullptr) const
@@ -1703,7 +1788,8 @@ private:
     }
 
     // A type declaration's right-hand side with its members.
-    std::string definition(uint32_t n, PascalDeclaration& d) const
+    // depth: how deep in other types' member lists the type is declared.
+    std::string definition(uint32_t n, PascalDeclaration& d, int depth = 0) const
     {
         const DcuTypeSlot* t = type(n);
         if (!t)
@@ -1711,18 +1797,18 @@ private:
         switch (t->tag) {
         case tag::Class:
         case tag::MetaClass:
-            return classHead(*t, 0) + "\n" + memberSections(*t, &d.members, 0, true) + "end";
+            return classHead(*t, depth) + "\n" + memberSections(*t, &d.members, depth, true) + "end";
         case tag::Object: {
             std::string head = "object";
             if (t->base)
-                head += "(" + typeRef(t->base) + ")";
-            return head + "\n" + memberSections(*t, &d.members, 0, true) + "end";
+                head += "(" + typeRef(t->base, depth) + ")";
+            return head + "\n" + memberSections(*t, &d.members, depth, true) + "end";
         }
         case tag::Record:
             // Which bit of the record's first byte means packed is not
             // known (the same record has 3 there in 2006 and 0 in 10.3):
             // the field offsets tell it instead.
-            return recordBody(n, 0, &d.members);
+            return recordBody(n, depth, &d.members);
         case tag::Interface: {
             if (t->flags & 0x80)
                 return referenceType(*t, d);
@@ -1835,6 +1921,7 @@ private:
     mutable std::unordered_map<uint32_t, uint64_t> m_memoryStart;   // address: where its memory starts
     mutable std::unordered_map<uint32_t, uint32_t> m_fixupAt;       // offset: the address put there
     std::unordered_map<uint32_t, std::vector<uint32_t>> m_elements; // enumeration: its elements, by address
+    std::unordered_set<uint32_t> m_elementSet;                      // every element's address
     std::unordered_set<std::string> m_ambiguous;                    // lower-case names several units export
     std::unordered_set<std::string> m_overloaded;                   // routines declared more than once
 

@@ -475,6 +475,25 @@ DcuBuilder& DcuBuilder::dataBlock(std::string_view bytes)
     return *this;
 }
 
+DcuBuilder& DcuBuilder::nestedTypeName(std::string_view n, uint32_t type, uint64_t visibility)
+{
+    byte(0x2A).name(n).packed(0).packed(visibility);
+    if (from(F::D2009))
+        packed(0);
+    address();
+    return packed(type);
+}
+
+DcuBuilder& DcuBuilder::nestedConstant(std::string_view n, uint32_t type, int64_t value, uint64_t visibility)
+{
+    byte(0x25).name(n).packed(0).packed(visibility);
+    if (from(F::D2009))
+        packed(0);
+    address();
+    packed(type).packed(0).packed(0);
+    return packedSigned(value);
+}
+
 uint32_t DcuBuilder::genericParameter(const std::vector<uint32_t>& constraints)
 {
     const uint32_t t = typeCommon(0x59, 1);

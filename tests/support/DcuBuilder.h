@@ -127,6 +127,12 @@ public:
         return *this;
     }
 
+    // A type name or an ordinal constant inside a class's or record's
+    // member list (Delphi 2006 on), in the section visibility names (0
+    // private, 1 public, 2 protected, as the second flags word keeps it).
+    DcuBuilder& nestedTypeName(std::string_view n, uint32_t type, uint64_t visibility);
+    DcuBuilder& nestedConstant(std::string_view n, uint32_t type, int64_t value, uint64_t visibility);
+
     // Declarations; visible ones belong to the interface.
     DcuBuilder& typeName(std::string_view n, uint32_t type, bool visible = true);
     // A constant of an ordinal type; value may need the 9-byte packed form.

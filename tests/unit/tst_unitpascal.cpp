@@ -36,6 +36,8 @@ private slots:
     void linkedValues();
     void generics_data();
     void generics();
+    void nestedDeclarations_data();
+    void nestedDeclarations();
     void cli();
     void hostileTypes();
 
@@ -474,6 +476,32 @@ std::string boxesUnit(uint32_t magic)
     return b.end().finish();
 }
 
+// A class with nested types and constants in its sections: the unit keeps
+// them in the class's member list, an enumeration's elements right before
+// its name, each with its section in the second flags word.
+std::string nestUnit(uint32_t magic)
+{
+    DcuBuilder b(magic);
+    b.header(0x383E6EA0, "Nest").source("Nest.pas");
+    b.uses(false, "System", {{"Integer", true}, {"TObject", true}, {"Byte", true}});
+    const uint32_t integer = 1, object = 2, byteT = 3;
+    const uint32_t voidT = b.voidType();
+    const uint32_t outer = b.lastType() + 1;
+    b.procedure("TOuter.Run", voidT, {{"Self", outer}});
+    const uint32_t run = b.lastAddress() - 1;
+    b.classHead(object, 8);
+    const uint32_t kind = b.enumType(byteT, 1);
+    b.nestedConstant("kOne", kind, 0, 0).nestedConstant("kTwo", kind, 1, 0).nestedTypeName("TKind", kind, 0);
+    b.nestedConstant("Limit", integer, 10, 0);
+    b.members({{"FKind", kind, 0, 4}}, {}, false);
+    b.nestedTypeName("TInner", b.recordType({{"X", integer, 2, 0}}), 1);
+    b.nestedConstant("Start", kind, 1, 1);
+    b.members({}, {{"Run", run}}, false);
+    b.endList().typeName("TOuter", outer);
+    b.procedure("Nest", voidT).procedure("Finalization", voidT);
+    return b.end().finish();
+}
+
 UnitPascal unitPascalOf(const std::string& bytes)
 {
     Result<DcuUnit> unit = readDcu(ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
@@ -797,6 +825,56 @@ end.
     // The declarations go by their names without the parameter count.
     QVERIFY(declarationText(unit, "TBox"));
     QVERIFY(declarationText(unit, "TKeyed.Value"));
+}
+
+void TestUnitPascal::nestedDeclarations_data()
+{
+    QTest::addColumn<uint32_t>("magic");
+    QTest::newRow("Delphi 2006") << D2006;
+    QTest::newRow("Delphi 2009") << D2009;
+    QTest::newRow("XE2 Win64") << XE2Win64;
+    QTest::newRow("Delphi 12") << D12;
+}
+
+void TestUnitPascal::nestedDeclarations()
+{
+    QFETCH(uint32_t, magic);
+    const QString expected = R"(unit Nest;
+
+interface
+
+type
+  TOuter = class(TObject)
+  private
+    type
+      TKind = (kOne, kTwo);
+    const
+      Limit = 10;
+    var
+      FKind: TKind;
+  public
+    type
+      TInner = record
+        X: Integer;
+      end;
+    const
+      Start = kTwo;
+    procedure Run;
+  end;
+
+implementation
+
+end.
+)";
+    const UnitPascal unit = unitPascalOf(nestUnit(magic));
+    const QStringList lines = expected.split('\n');
+    const QStringList written = QString::fromStdString(unitPascalText(unit)).split('\n');
+    for (qsizetype i = 0; i < std::min(lines.size(), written.size()); ++i)
+        QCOMPARE(written[i], lines[i]);
+    QCOMPARE(written.size(), lines.size());
+    // The members stay the fields, methods and properties.
+    QCOMPARE(unit.declarations.size(), size_t{1});
+    QCOMPARE(unit.declarations[0].members.size(), size_t{2});
 }
 
 void TestUnitPascal::cli()
