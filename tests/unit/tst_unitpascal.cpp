@@ -502,6 +502,17 @@ std::string nestUnit(uint32_t magic)
     return b.end().finish();
 }
 
+// Compares the text written with the text expected line by line, so that
+// a failure names the first line that differs.
+void compareLines(const std::string& written, const QString& expected)
+{
+    const QStringList lines = expected.split('\n');
+    const QStringList got = QString::fromStdString(written).split('\n');
+    for (qsizetype i = 0; i < std::min(lines.size(), got.size()); ++i)
+        QCOMPARE(got[i], lines[i]);
+    QCOMPARE(got.size(), lines.size());
+}
+
 UnitPascal unitPascalOf(const std::string& bytes)
 {
     Result<DcuUnit> unit = readDcu(ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
@@ -649,11 +660,9 @@ const
     expected += "\nimplementation\n\nend.\n";
 
     const UnitPascal unit = unitPascalOf(partsUnit(magic));
-    const QStringList lines = expected.split('\n');
-    const QStringList written = QString::fromStdString(unitPascalText(unit)).split('\n');
-    for (qsizetype i = 0; i < std::min(lines.size(), written.size()); ++i)
-        QCOMPARE(written[i], lines[i]);
-    QCOMPARE(written.size(), lines.size());
+    compareLines(unitPascalText(unit), expected);
+    if (QTest::currentTestFailed())
+        return;
 
     // Every field of a variant part is a member; a reference type has the
     // signature of its Invoke.
@@ -725,11 +734,7 @@ end.
         expected.replace(" 'Use Bell'", "");
     if (magic != D2009 && magic != D12)
         expected.replace("'Grüße, it''s me'", "'It''s me'");
-    const QStringList lines = expected.split('\n');
-    const QStringList written = QString::fromStdString(unitPascalText(unitPascalOf(legacyUnit(magic)))).split('\n');
-    for (qsizetype i = 0; i < std::min(lines.size(), written.size()); ++i)
-        QCOMPARE(written[i], lines[i]);
-    QCOMPARE(written.size(), lines.size());
+    compareLines(unitPascalText(unitPascalOf(legacyUnit(magic))), expected);
 }
 
 void TestUnitPascal::linkedValues_data()
@@ -773,11 +778,7 @@ end.
 )";
     if (magic == D7)
         expected.replace("Grüße!", "Hello!");
-    const QStringList lines = expected.split('\n');
-    const QStringList written = QString::fromStdString(unitPascalText(unitPascalOf(linkedUnit(magic)))).split('\n');
-    for (qsizetype i = 0; i < std::min(lines.size(), written.size()); ++i)
-        QCOMPARE(written[i], lines[i]);
-    QCOMPARE(written.size(), lines.size());
+    compareLines(unitPascalText(unitPascalOf(linkedUnit(magic))), expected);
 }
 
 void TestUnitPascal::generics_data()
@@ -817,11 +818,9 @@ implementation
 end.
 )";
     const UnitPascal unit = unitPascalOf(boxesUnit(magic));
-    const QStringList lines = expected.split('\n');
-    const QStringList written = QString::fromStdString(unitPascalText(unit)).split('\n');
-    for (qsizetype i = 0; i < std::min(lines.size(), written.size()); ++i)
-        QCOMPARE(written[i], lines[i]);
-    QCOMPARE(written.size(), lines.size());
+    compareLines(unitPascalText(unit), expected);
+    if (QTest::currentTestFailed())
+        return;
     // The declarations go by their names without the parameter count.
     QVERIFY(declarationText(unit, "TBox"));
     QVERIFY(declarationText(unit, "TKeyed.Value"));
@@ -867,11 +866,9 @@ implementation
 end.
 )";
     const UnitPascal unit = unitPascalOf(nestUnit(magic));
-    const QStringList lines = expected.split('\n');
-    const QStringList written = QString::fromStdString(unitPascalText(unit)).split('\n');
-    for (qsizetype i = 0; i < std::min(lines.size(), written.size()); ++i)
-        QCOMPARE(written[i], lines[i]);
-    QCOMPARE(written.size(), lines.size());
+    compareLines(unitPascalText(unit), expected);
+    if (QTest::currentTestFailed())
+        return;
     // The members stay the fields, methods and properties.
     QCOMPARE(unit.declarations.size(), size_t{1});
     QCOMPARE(unit.declarations[0].members.size(), size_t{2});
