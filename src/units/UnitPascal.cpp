@@ -1191,7 +1191,7 @@ private:
     std::string hintWords(const DcuHints& h, std::string_view sep) const
     {
         std::string out;
-        const auto add = [&](std::string word) { out += (out.empty() ? "" : std::string(sep)) + word; };
+        const auto add = [&](const std::string& word) { out += (out.empty() ? "" : std::string(sep)) + word; };
         if (h.bits & dcu_hint::Deprecated)
             add(h.message.empty() ? "deprecated" : "deprecated " + quoted(h.message));
         if (h.bits & dcu_hint::Platform)
