@@ -1289,10 +1289,17 @@ private:
         return tick == std::string::npos ? name : name.substr(0, tick);
     }
 
-    // A routine's flags word where its bits are known.
+    // A routine's flags word where its bits are known, in the layout of
+    // 2005 on; of Delphi 4 to 7 only overload is known ($1000 then).
     uint64_t routineWord(const DcuAddressSlot* proc) const
     {
-        return proc && proc->tag == tag::Proc && from(F::D2005) ? proc->routineFlags : 0;
+        if (!proc || proc->tag != tag::Proc)
+            return 0;
+        if (from(F::D2005))
+            return proc->routineFlags;
+        if (from(F::D4))
+            return (proc->routineFlags & 0x1000) ? routine::Overload : 0;
+        return 0;
     }
 
     // The directives a method's or routine's flags word keeps, after the

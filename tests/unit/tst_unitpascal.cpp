@@ -330,6 +330,9 @@ std::string legacyUnit(uint32_t magic)
     b.resourceString("SHello", text, b.from(DcuFormat::D2009) ? u"Grüße, it's me" : u"It's me", b.from(DcuFormat::D12));
     b.nextDeclarationFlags(d6 ? 0x200 : 0).procedure("Beep", voidT);
     hint(1, "Use Bell");
+    // A lone overload, which only the routine's flags word tells: $1000 up
+    // to Delphi 7, $800 from 2005.
+    b.procedure("Ring", voidT, {}, true, 0, b.from(DcuFormat::D2005) ? 0x808 : 0x1000);
     b.procedure("Legacy", voidT).procedure("Finalization", voidT);
     return b.end().finish();
 }
@@ -719,6 +722,7 @@ resourcestring
   SHello = 'Grüße, it''s me';
 
 procedure Beep; deprecated 'Use Bell';
+procedure Ring; overload;
 
 implementation
 
